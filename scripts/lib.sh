@@ -1,0 +1,119 @@
+# shellcheck shell=bash
+# Helpers shared by setup.sh, start.sh and test.sh. Sourced, never run.
+
+TAVIK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TAVIK_BUILD=${TAVIK_BUILD:-$TAVIK_ROOT/build}
+export TAVIK_DEPS=${TAVIK_DEPS:-/var/cache/tavik/deps}
+
+# Wine must never stop to offer Mono or Gecko, and its debug chatter
+# would bury the test output.
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+log() { printf '%s: %s\n' "${TAVIK_STEP:-tavik}" "$*"; }
+die() { printf '%s: error: %s\n' "${TAVIK_STEP:-tavik}" "$*" >&2; exit 1; }
+
+# INT and TERM go through exit, so each script's EXIT trap still cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# A failing command names itself and its line before the script exits.
+set -o errtrace
+trap 'printf "%s: error: \"%s\" failed (exit %d) at %s:%d\n" "${TAVIK_STEP:-tavik}" "$BASH_COMMAND" "$?" "${BASH_SOURCE[0]}" "$LINENO" >&2' ERR
+
+jobs_count() { nproc 2>/dev/null || echo 2; }
+
+# Configures build/ on first use (later runs only re-read the settings,
+# which takes a moment), then builds what changed. Extra arguments are
+# cache settings (-DX=Y).
+tavik_build() {
+  local args=(-DTAVIK_DEPS="$TAVIK_DEPS" "$@")
+  if [[ ! -f $TAVIK_BUILD/CMakeCache.txt ]]; then
+    log "configuring $TAVIK_BUILD"
+    local gen=()
+    command -v ninja >/dev/null && gen=(-G Ninja)
+    cmake -S "$TAVIK_ROOT" -B "$TAVIK_BUILD" "${gen[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$TAVIK_ROOT/cmake/mingw-w64.cmake" "${args[@]}" >/dev/null
+  else
+    cmake -S "$TAVIK_ROOT" -B "$TAVIK_BUILD" "${args[@]}" >/dev/null
+  fi
+  log "building"
+  cmake --build "$TAVIK_BUILD" --parallel "$(jobs_count)"
+}
+
+# Where the build put Tavik.exe: CMake writes it down at generation time.
+tavik_exe() {
+  local note=$TAVIK_BUILD/tavik-exe-path.txt exe=
+  [[ -f $note ]] && exe=$(<"$note")
+  if [[ -z $exe || ! -f $exe ]]; then
+    exe=$(find "$TAVIK_BUILD" -name Tavik.exe -type f -not -path '*wineprefix/*' -print -quit)
+  fi
+  [[ -n $exe && -f $exe ]] || die "Tavik.exe not found under $TAVIK_BUILD"
+  printf '%s\n' "$exe"
+}
+
+# Starts a private Xvfb on a display it picks itself (-displayfd), so two
+# runs never race for a number. Sets XVFB_PID and exports DISPLAY.
+xvfb_start() {
+  local fdfile
+  mkdir -p "$TAVIK_BUILD"
+  fdfile=$(mktemp "${TMPDIR:-/tmp}/tavik-xvfb.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$fdfile" </dev/null >"$TAVIK_BUILD/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+
+  for _ in $(seq 100); do
+    [[ -s $fdfile ]] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || { rm -f "$fdfile"; die "Xvfb did not start (see $TAVIK_BUILD/xvfb.log)"; }
+    sleep 0.1
+  done
+  local number
+  number=$(tr -dc '0-9' <"$fdfile")
+  rm -f "$fdfile"
+  [[ -n $number ]] || die "Xvfb gave no display number"
+  export DISPLAY=:$number
+  log "Xvfb on $DISPLAY (pid $XVFB_PID)"
+}
+
+# Ends a process we started, by pid: politely, then for sure.
+stop_pid() {
+  local pid=$1
+  [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# Raised when the way our prefixes are made changes, so they are made anew.
+WINE_PREFIX_RECIPE=2
+
+# Creates a Wine prefix on first use. A prefix of ours carries a mark once it
+# is complete; one without it was cut short (or is older) and is made anew.
+# A prefix the user named themselves is used as it is when it exists.
+wine_prefix_ensure() {
+  local prefix=$1 ours=$2
+  local mark=$prefix/.tavik-ready
+  [[ -f $mark && $(<"$mark") == "$WINE_PREFIX_RECIPE" ]] && return 0
+  if [[ $ours != yes && -f $prefix/system.reg ]]; then
+    return 0
+  fi
+  [[ $ours == yes ]] && rm -rf "$prefix"
+  log "creating Wine prefix $prefix"
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1
+  # Without a window manager, Wine waits 2 s for every window it closes.
+  WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\X11 Driver' \
+    /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  # Debian's Wine does not look in its own font folder: without Marlett the
+  # caption buttons, scroll arrows and check marks draw as letters, and
+  # without Tahoma dialogs fall back to a host font.
+  local fonts=/usr/share/wine/fonts
+  if compgen -G "$fonts/*.ttf" >/dev/null; then
+    cp "$fonts"/*.ttf "$prefix/drive_c/windows/Fonts/"
+  fi
+  WINEPREFIX=$prefix wineserver -w
+  printf '%s\n' "$WINE_PREFIX_RECIPE" >"$mark"
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets up, builds (warnings are errors unless TAVIK_WERROR=OFF) and runs
+# every test under Wine on a private Xvfb and a private Wine prefix.
+# Arguments go to ctest, e.g. scripts/test.sh -R Smoke
+set -euo pipefail
+TAVIK_STEP="test"
+# shellcheck source=scripts/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# Seconds one test may take before ctest ends it (a test's TIMEOUT wins).
+TEST_TIMEOUT=${TAVIK_TEST_TIMEOUT:-300}
+
+bash "$TAVIK_ROOT/scripts/setup.sh"
+tavik_build -DTAVIK_WERROR="${TAVIK_WERROR:-ON}"
+
+export WINEPREFIX=$TAVIK_BUILD/test-wineprefix
+XVFB_PID=
+SERVER_PID=
+finish() {
+  if [[ -n $SERVER_PID ]]; then
+    wineserver -k 2>/dev/null || true
+    stop_pid "$SERVER_PID"
+  fi
+  stop_pid "$XVFB_PID"
+}
+trap finish EXIT
+
+xvfb_start
+# A server left behind by an interrupted run on this prefix would refuse ours.
+wineserver -k 2>/dev/null || true
+wine_prefix_ensure "$WINEPREFIX" yes
+
+# One persistent server for the whole run, primed before ctest: Wine's
+# services start with the first program and would otherwise inherit
+# ctest's output pipe, and the first test would hang.
+wineserver -f -p </dev/null >"$TAVIK_BUILD/wineserver.log" 2>&1 &
+SERVER_PID=$!
+wine cmd /c exit </dev/null >/dev/null 2>&1
+log "wineserver primed (pid $SERVER_PID)"
+
+rc=0
+ctest --test-dir "$TAVIK_BUILD" --output-on-failure --no-tests=error \
+  --timeout "$TEST_TIMEOUT" "$@" || rc=$?
+exit "$rc"

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "startup.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) { return RunTavik(showCommand); }

@@ -1,0 +1,16 @@
+#include "startup.h"
+
+#include "kinds.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+
+void CreateTavikForms(ui::TApplication& app) {
+  view::RegisterViewKinds();
+  app.SetTitle(L"Tavik");
+  app.CreateForm(Form1);
+  app.CreateForm(Form2);
+  app.CreateForm(Form3);
+}
+
+int RunTavik(int showCommand) { return ui::RunApplication(CreateTavikForms, showCommand); }

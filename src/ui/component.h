@@ -1,0 +1,102 @@
+// Components own what they create and are named, so window descriptions
+// can refer to them; controls (control.h) build on them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form_desc.h"
+
+namespace ui {
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+  virtual const wchar_t* ClassName() const { return L"TObject"; }
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+class LoadContext;
+
+class TComponent : public TObject {
+ public:
+  TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  ~TComponent() override;
+  const wchar_t* ClassName() const override { return L"TComponent"; }
+
+  const std::wstring& Name() const { return name_; }
+  void SetName(std::wstring name) { name_ = std::move(name); }
+  TComponent* Owner() const { return owner_; }
+
+  // Takes ownership; owned components die with their owner, last first.
+  TComponent* InsertComponent(std::unique_ptr<TComponent> component);
+  // Gives an owned component back to the caller, who then owns it.
+  std::unique_ptr<TComponent> RemoveComponent(TComponent* component);
+  size_t ComponentCount() const { return components_.size(); }
+  TComponent* Component(size_t i) const { return components_[i].get(); }
+  TComponent* FindComponent(std::wstring_view name) const;
+
+  // An observer is told, through Notification, when this component goes.
+  void FreeNotification(TComponent* observer);
+  void RemoveFreeNotification(TComponent* observer);
+  virtual void Notification(TComponent* dying) { (void)dying; }
+
+  // Window-description loading: true when the property was taken.
+  virtual bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx);
+  // Adopts a component described inside this one's node; false if it cannot.
+  virtual bool AddChild(TComponent* child) { (void)child; return false; }
+  // Called once every property of the whole description has been set.
+  virtual void Loaded() {}
+
+ private:
+  std::wstring name_;
+  TComponent* owner_ = nullptr;
+  std::vector<std::unique_ptr<TComponent>> components_;
+  std::vector<TComponent*> observers_;
+};
+
+// What loading a description needs besides the component itself: the
+// form's handlers and the references to resolve once everything exists.
+class LoadContext {
+ public:
+  using HandlerLookup = std::function<TNotifyEvent(std::wstring_view)>;
+  LoadContext(TComponent& root, HandlerLookup handlers) : root_(root), handlers_(std::move(handlers)) {}
+
+  TComponent& Root() const { return root_; }
+  // The named handler, or an exception naming the property.
+  TNotifyEvent Handler(const TComponent& target, const std::wstring& property, const DescValue& value) const;
+  // Resolves a component name after all components are created.
+  void Reference(const TComponent& target, const std::wstring& property, const DescValue& value,
+                 std::function<void(TComponent*)> assign);
+  void ResolveReferences();
+
+  // Description coordinates scaled to the screen (1/1 at 96 dpi).
+  int ScaleMul = 1, ScaleDiv = 1, FontMul = 1, FontDiv = 1;
+  int Scale(long long v) const;
+  int ScaleFont(long long v) const;
+
+ private:
+  TComponent& root_;
+  HandlerLookup handlers_;
+  struct Pending {
+    std::wstring targetName, property, name;
+    std::function<void(TComponent*)> assign;
+  };
+  std::vector<Pending> pending_;
+};
+
+// Value readers for SetProperty; each throws EReadError on a wrong kind.
+long long DescInt(const DescValue& v);
+bool DescBool(const DescValue& v);
+const std::wstring& DescString(const DescValue& v);
+const std::wstring& DescIdent(const DescValue& v);
+const std::vector<std::wstring>& DescSet(const DescValue& v);
+std::vector<std::wstring> DescStrings(const DescValue& v);
+
+}  // namespace ui

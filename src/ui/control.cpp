@@ -1,0 +1,384 @@
+#include "control.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "application.h"
+#include "exceptions.h"
+#include "form.h"
+#include "messages.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kSubclassId = 0x54415649;  // "TAVI"
+// GetWindowSubclass is exported by ordinal only, so the window names its object in a property.
+constexpr const wchar_t* kControlProp = L"TavikControl";
+
+void RegisterOwnClass(const wchar_t* name, UINT style, HCURSOR cursor) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  if (GetClassInfoExW(inst, name, &wc)) return;
+  wc = WNDCLASSEXW{};
+  wc.cbSize = sizeof(wc);
+  wc.style = style;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = inst;
+  wc.hCursor = cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = name;
+  wc.hIcon = LoadIconW(inst, L"MAINICON");
+  if (!RegisterClassExW(&wc)) RaiseLastOSError();
+}
+}  // namespace
+
+TControl::TControl() = default;
+
+TControl::~TControl() {
+  for (TControl* c : controls_) c->parent_ = nullptr;
+  if (parent_) {
+    auto& sib = parent_->controls_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  if (handle_) {
+    RemoveWindowSubclass(handle_, SubclassProc, kSubclassId);
+    RemovePropW(handle_, kControlProp);
+    DestroyWindow(handle_);
+  }
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetParent(TControl* parent) {
+  if (parent_) {
+    auto& sib = parent_->controls_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->controls_.push_back(this);
+}
+
+bool TControl::AddChild(TComponent* child) {
+  auto* control = dynamic_cast<TControl*>(child);
+  if (!control) return false;
+  control->SetParent(this);
+  return true;
+}
+
+int TControl::ClientWidth() const {
+  if (!handle_) return width_;
+  RECT r;
+  GetClientRect(handle_, &r);
+  return r.right;
+}
+
+int TControl::ClientHeight() const {
+  if (!handle_) return height_;
+  RECT r;
+  GetClientRect(handle_, &r);
+  return r.bottom;
+}
+
+void TControl::SetBoundsQuiet(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (handle_) MoveWindow(handle_, left, top, width, WindowHeight(height), TRUE);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  SetBoundsQuiet(left, top, width, height);
+  if (parent_) parent_->ChildBoundsChanged(this);
+}
+
+void TControl::SetEnabled(bool on) {
+  enabled_ = on;
+  if (handle_) EnableWindow(handle_, on);
+}
+
+void TControl::SetVisible(bool on) {
+  visible_ = on;
+  if (handle_) ShowWindow(handle_, on ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::ShowHintEffective() const {
+  if (!parentShowHint_ || !parent_) return showHint_;
+  return parent_->ShowHintEffective();
+}
+
+bool TControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->parent_)
+    if (!c->handle_ || !IsWindowVisible(c->handle_) || !IsWindowEnabled(c->handle_)) return false;
+  return true;
+}
+
+bool TControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TControl::SetFocus() {
+  if (handle_) ::SetFocus(handle_);
+}
+
+void TControl::SetColor(TColor c) {
+  color_ = c;
+  parentColor_ = false;
+  Invalidate();
+}
+
+void TControl::SetFont(const TFont& f) {
+  font_ = f;
+  parentFont_ = false;
+  UpdateFont();
+}
+
+void TControl::UpdateFont() {
+  if (!handle_) return;
+  fontHandle_ = font_.Create();
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_.Get()), TRUE);
+  FontChanged();
+}
+
+void TControl::Invalidate() {
+  if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::FillCreateParams(CreateParams& p) {
+  p.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (tabStop_) p.style |= WS_TABSTOP;
+}
+
+void TControl::InitHandle() {}
+
+void TControl::InheritFromParent() {
+  if (!parent_) return;
+  if (parentFont_) font_ = parent_->font_;
+  if (parentColor_) color_ = parent_->color_;
+  if (!enabled_) return;
+}
+
+void TControl::CreateHandle() {
+  if (handle_) return;
+  InheritFromParent();
+  CreateParams p;
+  p.x = left_;
+  p.y = top_;
+  p.width = width_;
+  p.height = height_;
+  p.parent = parent_ ? parent_->handle_ : nullptr;
+  FillCreateParams(p);
+  if (visible_ && parent_) p.style |= WS_VISIBLE;
+  if (!enabled_) p.style |= WS_DISABLED;
+  if (p.ownClass) RegisterOwnClass(p.className, p.classStyle, p.cursor);
+  // Child ids must be unique per parent for WM_MEASUREITEM, which names only the id.
+  static INT_PTR nextId = 100;
+  if (parent_ && !p.menu) p.menu = reinterpret_cast<HMENU>(nextId++);
+  HWND wnd = CreateWindowExW(p.exStyle, p.className, p.caption, p.style, p.x, p.y, p.width, p.height, p.parent,
+                             p.menu, GetModuleHandleW(nullptr), nullptr);
+  if (!wnd) throw EOSError(msg::WindowCreate, {Name()});
+  handle_ = wnd;
+  SetPropW(wnd, kControlProp, this);
+  SetWindowSubclass(wnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateFont();
+  InitHandle();
+  NoteAnchorMargins();
+  for (TControl* c : controls_) c->CreateHandle();
+  AlignControls();
+}
+
+TControl* TControl::FromHandle(HWND wnd) {
+  return wnd ? static_cast<TControl*>(GetPropW(wnd, kControlProp)) : nullptr;
+}
+
+void TControl::NoteAnchorMargins() {
+  if (!parent_) return;
+  marginRight_ = parent_->ClientWidth() - (left_ + width_);
+  marginBottom_ = parent_->ClientHeight() - (top_ + height_);
+}
+
+void TControl::AlignControls() {
+  if (!handle_ || aligning_) return;
+  aligning_ = true;
+  RECT area;
+  GetClientRect(handle_, &area);
+  const int cw = area.right, ch = area.bottom;
+  for (TControl* c : controls_)
+    if (c->align_ == TAlign::alTop) {
+      c->SetBounds(area.left, area.top, area.right - area.left, c->height_);
+      area.top += c->height_;
+    }
+  for (TControl* c : controls_)
+    if (c->align_ == TAlign::alLeft) {
+      c->SetBounds(area.left, area.top, c->width_, std::max<int>(0, area.bottom - area.top));
+      area.left += c->width_;
+    }
+  for (TControl* c : controls_) {
+    if (c->align_ != TAlign::alNone || (c->anchors_ & (akRight | akBottom)) == 0) continue;
+    int l = c->left_, t = c->top_, w = c->width_, h = c->height_;
+    if (c->anchors_ & akRight) {
+      if (c->anchors_ & akLeft) w = std::max(0, cw - l - c->marginRight_);
+      else l = cw - w - c->marginRight_;
+    }
+    if (c->anchors_ & akBottom) {
+      if (c->anchors_ & akTop) h = std::max(0, ch - t - c->marginBottom_);
+      else t = ch - h - c->marginBottom_;
+    }
+    c->SetBounds(l, t, w, h);
+  }
+  aligning_ = false;
+}
+
+HBRUSH TControl::CtlColor(HDC dc) {
+  SetTextColor(dc, ColorToRGB(font_.Color));
+  SetBkColor(dc, ColorToRGB(color_));
+  return brush_.Get(color_);
+}
+
+void TControl::FillBackground(HDC dc, const RECT& r) { FillRect(dc, &r, brush_.Get(color_)); }
+
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(handle_, msg, wp, lp); }
+
+void TControl::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled) {
+  handled = false;
+  switch (msg) {
+    case WM_COMMAND:
+      if (TControl* c = lp ? FromHandle(reinterpret_cast<HWND>(lp)) : nullptr) {
+        c->CommandNotify(HIWORD(wp));
+        handled = true;
+        result = 0;
+      }
+      return;
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+      if (TControl* c = dis->CtlType == ODT_MENU ? nullptr : FromHandle(dis->hwndItem)) {
+        handled = c->DrawItem(*dis);
+        result = TRUE;
+      }
+      return;
+    }
+    case WM_MEASUREITEM: {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      if (TControl* c = mis->CtlType == ODT_MENU ? nullptr : FromHandle(GetDlgItem(handle_, static_cast<int>(mis->CtlID)))) {
+        handled = c->MeasureItem(*mis);
+        result = TRUE;
+      }
+      return;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      if (TControl* c = FromHandle(reinterpret_cast<HWND>(lp))) {
+        result = reinterpret_cast<LRESULT>(c->CtlColor(reinterpret_cast<HDC>(wp)));
+        handled = true;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT result = 0;
+  bool handled = false;
+  ReflectToChild(msg, wp, lp, result, handled);
+  if (handled) return result;
+  if (msg == WM_WINDOWPOSCHANGED && !IsIconic(handle_)) {
+    // Windows moved us (the user, a scroll, a maximise): keep the bounds true.
+    RECT r;
+    GetWindowRect(handle_, &r);
+    if (parent_) MapWindowPoints(nullptr, parent_->handle_, reinterpret_cast<POINT*>(&r), 2);
+    left_ = r.left;
+    top_ = r.top;
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+  }
+  if (msg == WM_SETFOCUS && parent_)
+    if (TForm* form = ParentForm()) form->NoteFocus(this);
+  if (msg == WM_SIZE) {
+    LRESULT r = DefaultProc(msg, wp, lp);
+    AlignControls();
+    return r;
+  }
+  return DefaultProc(msg, wp, lp);
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+  auto* self = reinterpret_cast<TControl*>(ref);
+  if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(wnd, SubclassProc, kSubclassId);
+    RemovePropW(wnd, kControlProp);
+    self->handle_ = nullptr;
+    return DefSubclassProc(wnd, msg, wp, lp);
+  }
+  try {
+    return self->WndProc(msg, wp, lp);
+  } catch (...) {
+    // A paint that failed must not leave the region invalid, or it fails forever.
+    if (msg == WM_PAINT) ValidateRect(wnd, nullptr);
+    Application->HandleException(std::current_exception());
+    return 0;
+  }
+}
+
+bool TControl::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"Left") left_ = ctx.Scale(DescInt(value));
+  else if (name == L"Top") top_ = ctx.Scale(DescInt(value));
+  else if (name == L"Width") width_ = ctx.Scale(DescInt(value));
+  else if (name == L"Height") height_ = ctx.Scale(DescInt(value));
+  else if (name == L"Enabled") enabled_ = DescBool(value);
+  else if (name == L"Visible") visible_ = DescBool(value);
+  else if (name == L"Hint") hint_ = DescString(value);
+  else if (name == L"ShowHint") { showHint_ = DescBool(value); parentShowHint_ = false; }
+  else if (name == L"ParentShowHint") parentShowHint_ = DescBool(value);
+  else if (name == L"TabOrder") tabOrder_ = static_cast<int>(DescInt(value));
+  else if (name == L"TabStop") tabStop_ = DescBool(value);
+  else if (name == L"Caption") caption_ = DescString(value);
+  else if (name == L"ParentColor") parentColor_ = DescBool(value);
+  else if (name == L"ParentFont") parentFont_ = DescBool(value);
+  else if (name == L"Color") {
+    if (!ColorFromIdent(DescIdent(value), color_)) throw EReadError(L"Invalid property value");
+    parentColor_ = false;
+  } else if (name.rfind(L"Font.", 0) == 0) {
+    if (parentFont_ && parent_) font_ = parent_->font_;
+    parentFont_ = false;
+    std::wstring field = name.substr(5);
+    if (field == L"Name") font_.Name = DescString(value);
+    else if (field == L"Height") font_.Height = ctx.ScaleFont(DescInt(value));
+    else if (field == L"Color") {
+      if (!ColorFromIdent(DescIdent(value), font_.Color)) throw EReadError(L"Invalid property value");
+    } else if (field == L"Style") {
+      font_.Bold = false;
+      for (auto& s : DescSet(value)) font_.Bold |= (s == L"fsBold");
+    } else return false;
+  } else if (name == L"Align") {
+    const std::wstring& a = DescIdent(value);
+    if (a == L"alTop") align_ = TAlign::alTop;
+    else if (a == L"alLeft") align_ = TAlign::alLeft;
+    else if (a == L"alNone") align_ = TAlign::alNone;
+    else throw EReadError(L"Invalid property value");
+  } else if (name == L"Anchors") {
+    anchors_ = 0;
+    for (auto& a : DescSet(value)) {
+      if (a == L"akLeft") anchors_ |= akLeft;
+      else if (a == L"akTop") anchors_ |= akTop;
+      else if (a == L"akRight") anchors_ |= akRight;
+      else if (a == L"akBottom") anchors_ |= akBottom;
+      else throw EReadError(L"Invalid property value");
+    }
+  } else if (name == L"OnClick") OnClick = ctx.Handler(*this, name, value);
+  else return TComponent::SetProperty(name, value, ctx);
+  return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,155 @@
+// Visual components. Every control here is a real window: a standard
+// Win32 control or one of our own classes, subclassed so that all its
+// messages pass through Control::WndProc behind one exception barrier.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "component.h"
+#include "graphics.h"
+
+namespace ui {
+
+enum class TAlign { alNone, alTop, alLeft };
+enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+class TForm;
+
+class TControl : public TComponent {
+ public:
+  TControl();
+  ~TControl() override;
+  const wchar_t* ClassName() const override { return L"TControl"; }
+
+  // Bounds in the parent's client coordinates.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+  virtual void SetBounds(int left, int top, int width, int height);
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  TControl* Parent() const { return parent_; }
+  void SetParent(TControl* parent);
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  TForm* ParentForm() const;
+
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool on);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool on);
+
+  const std::wstring& Hint() const { return hint_; }
+  void SetHint(std::wstring hint) { hint_ = std::move(hint); }
+  // Whether this control's hint may show: its own setting or its parent's.
+  bool ShowHintEffective() const;
+
+  int TabOrder() const { return tabOrder_; }
+  bool TabStop() const { return tabStop_; }
+  bool CanFocus() const;
+  bool Focused() const;
+  void SetFocus();
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  const TFont& Font() const { return font_; }
+  void SetFont(const TFont& f);
+  HFONT FontHandle() const { return fontHandle_.Get(); }
+
+  TAlign Align() const { return align_; }
+  unsigned Anchors() const { return anchors_; }
+
+  TNotifyEvent OnClick;
+  virtual void Click();
+
+  // Window handle, made by CreateHandle; children are made after their parent.
+  HWND Handle() const { return handle_; }
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void CreateHandle();
+  static TControl* FromHandle(HWND wnd);
+
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  bool AddChild(TComponent* child) override;
+
+  void Invalidate();
+  // Lays children out by their alignment and anchors.
+  void AlignControls();
+
+ protected:
+  struct CreateParams {
+    const wchar_t* className = nullptr;  // a system class, or ours (registered on demand)
+    bool ownClass = false;               // register className with our defaults
+    const wchar_t* caption = L"";
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    UINT classStyle = CS_DBLCLKS;
+    HCURSOR cursor = nullptr;
+  };
+  virtual void FillCreateParams(CreateParams& p);
+  // After the window exists, before its children: push state into it.
+  virtual void InitHandle();
+  // Every message of the window. The default hands it to the original procedure.
+  virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
+
+  // Notifications that Windows sends to the parent, reflected here.
+  virtual void CommandNotify(WORD code) { (void)code; }
+  virtual bool DrawItem(DRAWITEMSTRUCT& dis) { (void)dis; return false; }
+  virtual bool MeasureItem(MEASUREITEMSTRUCT& mis) { (void)mis; return false; }
+  // Colours of a standard control: returns the background brush.
+  virtual HBRUSH CtlColor(HDC dc);
+
+  // A child's bounds changed (scroll boxes follow their content).
+  virtual void ChildBoundsChanged(TControl* child) { (void)child; }
+  void SetBoundsQuiet(int left, int top, int width, int height);
+  void UpdateFont();
+  void FillBackground(HDC dc, const RECT& r);
+  virtual void FontChanged() {}
+  // The height to give Windows for a control of this height (drop-downs add their list).
+  virtual int WindowHeight(int height) const { return height; }
+
+  std::wstring caption_;
+  bool tabStop_ = false;
+  bool parentColor_ = true;
+  bool parentFont_ = true;
+  bool parentShowHint_ = true;
+  bool showHint_ = false;
+
+ private:
+  friend class TForm;
+  static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+  void ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled);
+  void InheritFromParent();
+  void NoteAnchorMargins();
+
+  TControl* parent_ = nullptr;
+  std::vector<TControl*> controls_;
+  HWND handle_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  int marginRight_ = 0, marginBottom_ = 0;
+  bool enabled_ = true;
+  bool visible_ = true;
+  std::wstring hint_;
+  int tabOrder_ = -1;
+  TColor color_ = clBtnFace;
+  TFont font_;
+  UniqueFont fontHandle_;
+  CachedBrush brush_;
+  TAlign align_ = TAlign::alNone;
+  unsigned anchors_ = akLeft | akTop;
+  bool aligning_ = false;
+};
+
+}  // namespace ui

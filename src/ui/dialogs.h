@@ -1,0 +1,35 @@
+// The system's common dialogs as components of a form.
+#pragma once
+
+#include <string>
+
+#include "component.h"
+
+namespace ui {
+
+enum TOpenOption : unsigned { ofPathMustExist = 1, ofFileMustExist = 2 };
+
+class TOpenDialog : public TComponent {
+ public:
+  const wchar_t* ClassName() const override { return L"TOpenDialog"; }
+  // "Description|pattern|Description|pattern..."
+  std::wstring Filter;
+  int FilterIndex = 1;
+  std::wstring FileName;
+  unsigned Options = 0;
+  // Runs the dialog; FileName and FilterIndex change only on confirmation.
+  bool Execute();
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+};
+
+class TPrintDialog : public TComponent {
+ public:
+  const wchar_t* ClassName() const override { return L"TPrintDialog"; }
+};
+
+class TPrinterSetupDialog : public TComponent {
+ public:
+  const wchar_t* ClassName() const override { return L"TPrinterSetupDialog"; }
+};
+
+}  // namespace ui

@@ -1,0 +1,276 @@
+#include "form.h"
+
+#include <algorithm>
+
+#include "application.h"
+#include "exceptions.h"
+#include "form_loader.h"
+#include "menus.h"
+#include "messages.h"
+#include "std_controls.h"
+
+namespace ui {
+
+TForm::TForm() {
+  parentColor_ = false;
+  parentFont_ = false;
+  SetVisible(false);
+}
+
+TForm::~TForm() {
+  // The window would destroy the menu bar with itself; the menu owns it.
+  if (HandleAllocated() && menu_) SetMenu(Handle(), nullptr);
+}
+
+void TForm::Create() {
+  LoadContext ctx(*this, [this](std::wstring_view name) {
+    for (auto& h : Handlers())
+      if (name == h.name) return h.handler;
+    return TNotifyEvent{};
+  });
+  LoadDescription(*this, ClassName(), ctx);
+  BindFields();
+  CreateHandle();
+  if (!OnCreate) return;
+  try {
+    OnCreate(this);
+  } catch (...) {
+    Application->HandleException(std::current_exception());
+  }
+}
+
+void TForm::BindFields() {
+  for (auto& f : Fields()) {
+    TComponent* c = FindComponent(f.name);
+    if (!c) throw EResNotFound(msg::MissingField, {f.name, ClassName()});
+    if (!f.bind(c)) throw EInvalidOperation(msg::FieldMismatch, {ClassName(), f.name, c->Name(), c->ClassName()});
+  }
+}
+
+bool TForm::AddChild(TComponent* child) {
+  return TControl::AddChild(child) || dynamic_cast<TControl*>(child) == nullptr;
+}
+
+bool TForm::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"ClientWidth") clientWidth_ = ctx.Scale(DescInt(value));
+  else if (name == L"ClientHeight") clientHeight_ = ctx.Scale(DescInt(value));
+  else if (name == L"OnCreate") OnCreate = ctx.Handler(*this, name, value);
+  else if (name == L"AutoScroll") DescBool(value);  // forms never scroll here
+  else if (name == L"Position") screenCenter_ = DescIdent(value) == L"poScreenCenter";
+  else if (name == L"BorderStyle") {
+    const std::wstring& s = DescIdent(value);
+    if (s == L"bsDialog") borderStyle_ = TBorderStyle::bsDialog;
+    else if (s == L"bsSizeable") borderStyle_ = TBorderStyle::bsSizeable;
+    else throw EReadError(L"Invalid property value");
+  } else if (name == L"BorderIcons") {
+    sysMenu_ = minimize_ = maximize_ = false;
+    for (auto& s : DescSet(value)) {
+      if (s == L"biSystemMenu") sysMenu_ = true;
+      else if (s == L"biMinimize") minimize_ = true;
+      else if (s == L"biMaximize") maximize_ = true;
+      else throw EReadError(L"Invalid property value");
+    }
+  } else if (name == L"Menu") {
+    ctx.Reference(*this, name, value, [this](TComponent* c) {
+      menu_ = dynamic_cast<TMainMenu*>(c);
+      if (!menu_) throw EReadError(L"Invalid property value");
+    });
+  } else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TForm::FillCreateParams(CreateParams& p) {
+  p.className = L"TavikForm";
+  p.ownClass = true;
+  p.caption = caption_.c_str();
+  if (borderStyle_ == TBorderStyle::bsDialog) {
+    p.style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+    p.exStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+  } else {
+    p.style = WS_OVERLAPPED | WS_CAPTION | WS_THICKFRAME | WS_CLIPCHILDREN;
+    if (minimize_) p.style |= WS_MINIMIZEBOX;
+    if (maximize_) p.style |= WS_MAXIMIZEBOX;
+  }
+  if (sysMenu_) p.style |= WS_SYSMENU;
+  RECT r{0, 0, clientWidth_, clientHeight_};
+  AdjustWindowRectEx(&r, p.style, menu_ != nullptr, p.exStyle);
+  p.x = 0;
+  p.y = 0;
+  p.width = r.right - r.left;
+  p.height = r.bottom - r.top;
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  p.parent = main && main != this ? main->Handle() : nullptr;
+}
+
+void TForm::InitHandle() {
+  if (menu_) SetMenu(Handle(), menu_->Handle());
+  // A menu bar that wraps takes more room than estimated: keep the client size exact.
+  RECT cr, wr;
+  GetClientRect(Handle(), &cr);
+  GetWindowRect(Handle(), &wr);
+  int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
+  if (dw || dh)
+    SetWindowPos(Handle(), nullptr, 0, 0, wr.right - wr.left + dw, wr.bottom - wr.top + dh,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(Handle(), &wr);
+  SetBoundsQuiet(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
+}
+
+void TForm::SetCaption(const std::wstring& text) {
+  caption_ = text;
+  if (HandleAllocated()) SetWindowTextW(Handle(), caption_.c_str());
+}
+
+void TForm::CenterOnScreen() {
+  RECT wr;
+  GetWindowRect(Handle(), &wr);
+  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
+  const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
+  SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() { ShowState(SW_SHOWNORMAL); }
+
+void TForm::ShowState(int showCommand) {
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (screenCenter_) CenterOnScreen();
+  }
+  SetVisible(true);
+  ShowWindow(Handle(), showCommand);
+  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(Handle());
+}
+
+void TForm::Hide() {
+  SetVisible(false);
+}
+
+void TForm::Close() {
+  if (modal_) {
+    modalResult_ = 2;
+    return;
+  }
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  Hide();
+}
+
+int TForm::ShowModal() {
+  if (IsWindowVisible(Handle()) || !IsWindowEnabled(Handle())) throw EInvalidOperation(msg::CannotShowModal);
+  ReleaseCapture();
+  HCURSOR oldCursor = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  HWND previous = GetActiveWindow();
+  std::vector<HWND> disabled = Application->DisableTaskWindows(Handle());
+  modal_ = true;
+  modalResult_ = 0;
+  Show();
+  while (modalResult_ == 0) {
+    Application->HandleMessage();
+    if (Application->Terminated()) modalResult_ = 2;
+  }
+  Hide();
+  Application->EnableTaskWindows(disabled);
+  SetCursor(oldCursor);
+  if (previous && IsWindow(previous)) SetActiveWindow(previous);
+  modal_ = false;
+  return modalResult_;
+}
+
+std::vector<TControl*> TForm::TabOrderList() const {
+  std::vector<TControl*> out;
+  std::function<void(const TControl*)> collect = [&](const TControl* parent) {
+    std::vector<TControl*> kids = parent->Controls();
+    std::stable_sort(kids.begin(), kids.end(), [](TControl* a, TControl* b) {
+      // Controls without a tab order go after those with one.
+      unsigned ka = static_cast<unsigned>(a->TabOrder()), kb = static_cast<unsigned>(b->TabOrder());
+      return ka < kb;
+    });
+    for (TControl* c : kids) {
+      if (c->TabStop()) out.push_back(c);
+      collect(c);
+    }
+  };
+  collect(this);
+  return out;
+}
+
+void TForm::SelectNext(bool forward) {
+  std::vector<TControl*> list = TabOrderList();
+  list.erase(std::remove_if(list.begin(), list.end(), [](TControl* c) { return !c->CanFocus(); }), list.end());
+  if (list.empty()) return;
+  TControl* current = FromHandle(GetFocus());
+  auto it = std::find(list.begin(), list.end(), current);
+  size_t n = list.size();
+  size_t index = it == list.end() ? (forward ? n - 1 : 0) : static_cast<size_t>(it - list.begin());
+  index = forward ? (index + 1) % n : (index + n - 1) % n;
+  list[index]->SetFocus();
+}
+
+void TForm::FocusFirstOrRemembered() {
+  if (activeControl_ && activeControl_->CanFocus()) {
+    activeControl_->SetFocus();
+    return;
+  }
+  for (TControl* c : TabOrderList())
+    if (c->CanFocus()) {
+      c->SetFocus();
+      return;
+    }
+  ::SetFocus(Handle());
+}
+
+void TForm::NoteFocus(TControl* control) { activeControl_ = control; }
+
+bool TForm::PreTranslateKey(const MSG& m) {
+  if (m.message != WM_KEYDOWN) return false;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0,
+             alt = GetKeyState(VK_MENU) < 0;
+  TControl* focused = FromHandle(GetFocus());
+  if (auto* combo = dynamic_cast<TComboBox*>(focused))
+    if (SendMessageW(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0)) return false;
+  if (m.wParam == VK_TAB && !ctrl && !alt) {
+    SelectNext(!shift);
+    return true;
+  }
+  if (m.wParam == VK_RETURN && !shift && !ctrl && !alt && defaultButton_ && defaultButton_->CanFocus()) {
+    // Enter presses the default button unless the focus is on another button.
+    if (focused != defaultButton_ && dynamic_cast<TBitBtn*>(focused)) return false;
+    defaultButton_->Click();
+    return true;
+  }
+  return false;
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_COMMAND:
+      if (lp == 0 && HIWORD(wp) == 0 && menu_) {
+        if (TMenuItem* item = menu_->FindById(LOWORD(wp))) item->Click();
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
+        FocusFirstOrRemembered();
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND: {
+      RECT r;
+      GetClientRect(Handle(), &r);
+      FillBackground(reinterpret_cast<HDC>(wp), r);
+      return 1;
+    }
+    default:
+      break;
+  }
+  return TControl::WndProc(msg, wp, lp);
+}
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#include "graphics.h"
+
+namespace ui {
+
+COLORREF ColorToRGB(TColor c) {
+  if (c & 0x80000000UL) return GetSysColor(static_cast<int>(c & 0xFF));
+  return static_cast<COLORREF>(c);
+}
+
+bool ColorFromIdent(const std::wstring& ident, TColor& out) {
+  static const struct {
+    const wchar_t* name;
+    TColor color;
+  } kColors[] = {
+      {L"clBtnFace", clBtnFace}, {L"clWindow", clWindow},   {L"clWindowText", clWindowText},
+      {L"clBtnText", clBtnText}, {L"clInfoBk", clInfoBk},   {L"clWhite", clWhite},
+      {L"clBlack", clBlack},     {L"clGray", clGray},       {L"clBlue", clBlue},
+      {L"clOlive", clOlive},     {L"clHighlight", clHighlight}, {L"clHighlightText", clHighlightText},
+  };
+  for (auto& c : kColors)
+    if (ident == c.name) {
+      out = c.color;
+      return true;
+    }
+  return false;
+}
+
+UniqueFont TFont::Create() const {
+  LOGFONTW lf{};
+  lf.lfHeight = Height;
+  lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  lstrcpynW(lf.lfFaceName, Name.c_str(), LF_FACESIZE);
+  return UniqueFont(CreateFontIndirectW(&lf));
+}
+
+HBRUSH CachedBrush::Get(TColor color) {
+  COLORREF rgb = ColorToRGB(color);
+  if (!brush_ || rgb != rgb_) {
+    brush_.Reset(CreateSolidBrush(rgb));
+    rgb_ = rgb;
+  }
+  return brush_.Get();
+}
+
+}  // namespace ui

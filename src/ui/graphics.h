@@ -1,0 +1,54 @@
+// Colours and fonts as the window descriptions name them.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "handles.h"
+
+namespace ui {
+
+// An RGB value, or a system colour: 0x80000000 | COLOR_xxx.
+using TColor = unsigned long;
+inline constexpr TColor SystemColor(int index) { return 0x80000000UL | static_cast<TColor>(index); }
+inline constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE);
+inline constexpr TColor clWindow = SystemColor(COLOR_WINDOW);
+inline constexpr TColor clWindowText = SystemColor(COLOR_WINDOWTEXT);
+inline constexpr TColor clBtnText = SystemColor(COLOR_BTNTEXT);
+inline constexpr TColor clHighlight = SystemColor(COLOR_HIGHLIGHT);
+inline constexpr TColor clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT);
+inline constexpr TColor clInfoBk = SystemColor(COLOR_INFOBK);
+inline constexpr TColor clWhite = RGB(255, 255, 255);
+inline constexpr TColor clBlack = RGB(0, 0, 0);
+inline constexpr TColor clGray = RGB(128, 128, 128);
+inline constexpr TColor clBlue = RGB(0, 0, 255);
+inline constexpr TColor clOlive = RGB(128, 128, 0);
+
+COLORREF ColorToRGB(TColor c);
+// Colour identifiers of the descriptions (clBtnFace, clWhite...); false if unknown.
+bool ColorFromIdent(const std::wstring& ident, TColor& out);
+
+struct TFont {
+  std::wstring Name = L"MS Sans Serif";
+  int Height = -11;  // negative: character height without internal leading
+  TColor Color = clWindowText;
+  bool Bold = false;
+
+  UniqueFont Create() const;
+  bool operator==(const TFont& o) const {
+    return Name == o.Name && Height == o.Height && Color == o.Color && Bold == o.Bold;
+  }
+};
+
+// A solid brush that is remade only when its colour changes.
+class CachedBrush {
+ public:
+  HBRUSH Get(TColor color);
+
+ private:
+  COLORREF rgb_ = 0;
+  UniqueBrush brush_;
+};
+
+}  // namespace ui

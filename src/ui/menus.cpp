@@ -1,0 +1,97 @@
+#include "menus.h"
+
+namespace ui {
+
+std::wstring TMenuItem::MenuText() const {
+  std::wstring text = caption_;
+  if (shortCut_) text += L"\t" + ShortCutToText(shortCut_);
+  return text;
+}
+
+void TMenuItem::SetEnabled(bool on) {
+  enabled_ = on;
+  if (owner_) EnableMenuItem(owner_, id_, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void TMenuItem::Click() {
+  if (enabled_ && OnClick) OnClick(this);
+}
+
+bool TMenuItem::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"Caption") caption_ = DescString(value);
+  else if (name == L"ShortCut") shortCut_ = static_cast<TShortCut>(DescInt(value));
+  else if (name == L"Enabled") enabled_ = DescBool(value);
+  else if (name == L"OnClick") OnClick = ctx.Handler(*this, name, value);
+  else return TComponent::SetProperty(name, value, ctx);
+  return true;
+}
+
+bool TMenuItem::AddChild(TComponent* child) {
+  auto* item = dynamic_cast<TMenuItem*>(child);
+  if (!item) return false;
+  items_.push_back(item);
+  return true;
+}
+
+void TMenuItem::AppendTo(HMENU menu, UINT& nextId) {
+  owner_ = menu;
+  id_ = nextId++;
+  if (IsSeparator()) {
+    AppendMenuW(menu, MF_SEPARATOR, id_, nullptr);
+    return;
+  }
+  UINT flags = MF_STRING | (enabled_ ? MF_ENABLED : MF_GRAYED);
+  if (items_.empty()) {
+    AppendMenuW(menu, flags, id_, MenuText().c_str());
+    return;
+  }
+  HMENU popup = CreatePopupMenu();
+  for (TMenuItem* item : items_) item->AppendTo(popup, nextId);
+  // The parent menu owns the popup from here on.
+  AppendMenuW(menu, flags | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), MenuText().c_str());
+}
+
+TMenuItem* TMenuItem::FindById(UINT id) {
+  if (id_ == id && items_.empty()) return this;
+  for (TMenuItem* item : items_)
+    if (TMenuItem* found = item->FindById(id)) return found;
+  return nullptr;
+}
+
+TMenuItem* TMenuItem::FindByShortCut(TShortCut sc) {
+  if (shortCut_ == sc && items_.empty()) return this;
+  for (TMenuItem* item : items_)
+    if (TMenuItem* found = item->FindByShortCut(sc)) return found;
+  return nullptr;
+}
+
+bool TMainMenu::AddChild(TComponent* child) {
+  auto* item = dynamic_cast<TMenuItem*>(child);
+  if (!item) return false;
+  items_.push_back(item);
+  return true;
+}
+
+HMENU TMainMenu::Handle() {
+  if (!menu_) {
+    menu_.Reset(CreateMenu());
+    UINT nextId = 1;
+    for (TMenuItem* item : items_) item->AppendTo(menu_.Get(), nextId);
+  }
+  return menu_.Get();
+}
+
+TMenuItem* TMainMenu::FindById(UINT id) {
+  for (TMenuItem* item : items_)
+    if (TMenuItem* found = item->FindById(id)) return found;
+  return nullptr;
+}
+
+TMenuItem* TMainMenu::FindByShortCut(TShortCut sc) {
+  if (!sc) return nullptr;
+  for (TMenuItem* item : items_)
+    if (TMenuItem* found = item->FindByShortCut(sc)) return found;
+  return nullptr;
+}
+
+}  // namespace ui

@@ -1,0 +1,30 @@
+// The class library's own fixed texts, in one place.
+#pragma once
+
+namespace ui::msg {
+
+inline constexpr const wchar_t* CannotShowModal = L"Cannot make a visible window modal";
+inline constexpr const wchar_t* ResNotFound = L"Resource %s not found";
+inline constexpr const wchar_t* DescriptionInvalid = L"Invalid window description %s: %s";
+inline constexpr const wchar_t* UnknownKind = L"Class %s not found";
+inline constexpr const wchar_t* MisplacedComponent = L"Component %s of kind %s cannot be placed in %s";
+inline constexpr const wchar_t* UnknownProperty = L"Error reading %s.%s: Property does not exist";
+inline constexpr const wchar_t* BadPropertyValue = L"Error reading %s.%s: Invalid property value";
+inline constexpr const wchar_t* UnknownHandler = L"Error reading %s.%s: Invalid method name %s";
+inline constexpr const wchar_t* UnknownComponent = L"Error reading %s.%s: Component %s not found";
+inline constexpr const wchar_t* FieldMismatch = L"Field %s.%s does not match the component %s of kind %s";
+inline constexpr const wchar_t* MissingField = L"Component %s not found in the window description of %s";
+inline constexpr const wchar_t* OutOfMemory = L"Out of memory";
+inline constexpr const wchar_t* StreamRead = L"Stream read error";
+inline constexpr const wchar_t* FileOpen = L"Cannot open file \"%s\". %s";
+inline constexpr const wchar_t* MemoryStreamGrow = L"Out of memory while expanding memory stream";
+inline constexpr const wchar_t* OSError = L"System Error.  Code: %d.\r\n%s";
+inline constexpr const wchar_t* InvalidFloatOp = L"Invalid floating point operation";
+inline constexpr const wchar_t* FloatZeroDivide = L"Floating point division by zero";
+inline constexpr const wchar_t* FloatOverflow = L"Floating point overflow";
+inline constexpr const wchar_t* WindowCreate = L"Error creating window %s";
+inline constexpr const wchar_t* AppErrorCaption = L"Application Error";
+inline constexpr const wchar_t* ExceptionAt = L"Exception %s in module %s at %p.";
+inline constexpr const wchar_t* NonException = L"Exception %s in module %s at %p.";
+
+}  // namespace ui::msg

@@ -1,0 +1,134 @@
+#include "scroll_box.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TScrollBox::TScrollBox() = default;
+
+bool TScrollBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"BorderStyle") border_ = DescIdent(value) != L"bsNone";
+  else if (name == L"AutoScroll") return DescBool(value) || true;
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TScrollBox::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"TavikScrollBox";
+  p.ownClass = true;
+  if (border_) p.exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TScrollBox::InitHandle() { UpdateScrollBars(); }
+
+void TScrollBox::ChildBoundsChanged(TControl*) { UpdateScrollBars(); }
+
+void TScrollBox::UpdateScrollBars() {
+  if (!HandleAllocated() || updating_) return;
+  updating_ = true;
+  // The content's far edges, measured from the unscrolled origin.
+  int ext[2] = {0, 0};
+  for (TControl* c : Controls()) {
+    if (!c->Visible()) continue;
+    ext[0] = std::max(ext[0], pos_[0] + c->Left() + c->Width());
+    ext[1] = std::max(ext[1], pos_[1] + c->Top() + c->Height());
+  }
+  // The client area as it would be without any scroll bar.
+  RECT cr;
+  GetClientRect(Handle(), &cr);
+  const int sb[2] = {GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)};
+  const int full[2] = {cr.right + (bar_[1] ? sb[0] : 0), cr.bottom + (bar_[0] ? sb[1] : 0)};
+  bool need[2] = {ext[0] > full[0], ext[1] > full[1]};
+  if (need[0] && !need[1]) need[1] = ext[1] > full[1] - sb[1];
+  if (need[1] && !need[0]) need[0] = ext[0] > full[0] - sb[0];
+  const int vis[2] = {full[0] - (need[1] ? sb[0] : 0), full[1] - (need[0] ? sb[1] : 0)};
+
+  int newPos[2];
+  for (int b = 0; b < 2; ++b) {
+    extent_[b] = ext[b];
+    visible_[b] = vis[b];
+    newPos[b] = need[b] ? std::clamp(pos_[b], 0, ext[b] - vis[b]) : 0;
+  }
+  for (int b = 0; b < 2; ++b) {
+    const int bar = b == 0 ? SB_HORZ : SB_VERT;
+    if (need[b]) {
+      SCROLLINFO si{};
+      si.cbSize = sizeof(si);
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      si.nMax = ext[b] - 1;
+      si.nPage = static_cast<UINT>(vis[b]);
+      si.nPos = newPos[b];
+      SetScrollInfo(Handle(), bar, &si, TRUE);
+    }
+    if (need[b] != bar_[b]) {
+      bar_[b] = need[b];
+      ShowScrollBar(Handle(), bar, need[b]);
+    }
+  }
+  const int dx = pos_[0] - newPos[0], dy = pos_[1] - newPos[1];
+  pos_[0] = newPos[0];
+  pos_[1] = newPos[1];
+  if (dx || dy) {
+    ScrollWindowEx(Handle(), dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+  }
+  updating_ = false;
+}
+
+void TScrollBox::ScrollTo(int b, int pos) {
+  const int limit = std::max(0, extent_[b] - visible_[b]);
+  pos = std::clamp(pos, 0, limit);
+  const int delta = pos_[b] - pos;
+  if (!delta) return;
+  pos_[b] = pos;
+  SetScrollPos(Handle(), b == 0 ? SB_HORZ : SB_VERT, pos, TRUE);
+  ScrollWindowEx(Handle(), b == 0 ? delta : 0, b == 1 ? delta : 0, nullptr, nullptr, nullptr, nullptr,
+                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+}
+
+void TScrollBox::Scroll(int b, WORD code) {
+  switch (code) {
+    case SB_LINEUP: ScrollTo(b, pos_[b] - kLine); break;
+    case SB_LINEDOWN: ScrollTo(b, pos_[b] + kLine); break;
+    case SB_PAGEUP: ScrollTo(b, pos_[b] - visible_[b]); break;
+    case SB_PAGEDOWN: ScrollTo(b, pos_[b] + visible_[b]); break;
+    case SB_TOP: ScrollTo(b, 0); break;
+    case SB_BOTTOM: ScrollTo(b, extent_[b]); break;
+    case SB_THUMBPOSITION: {
+      // Only the release of the thumb moves the content.
+      SCROLLINFO si{};
+      si.cbSize = sizeof(si);
+      si.fMask = SIF_TRACKPOS;
+      GetScrollInfo(Handle(), b == 0 ? SB_HORZ : SB_VERT, &si);
+      ScrollTo(b, si.nTrackPos);
+      break;
+    }
+    default: break;
+  }
+}
+
+LRESULT TScrollBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_HSCROLL:
+      Scroll(0, LOWORD(wp));
+      return 0;
+    case WM_VSCROLL:
+      Scroll(1, LOWORD(wp));
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT r;
+      GetClientRect(Handle(), &r);
+      FillBackground(reinterpret_cast<HDC>(wp), r);
+      return 1;
+    }
+    case WM_SIZE: {
+      LRESULT r = TControl::WndProc(msg, wp, lp);
+      UpdateScrollBars();
+      return r;
+    }
+    default:
+      return TControl::WndProc(msg, wp, lp);
+  }
+}
+
+}  // namespace ui

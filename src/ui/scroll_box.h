@@ -1,0 +1,44 @@
+// A scroll box: scroll bars appear while its content reaches past the
+// visible area, and the content moves, never the scroll box.
+#pragma once
+
+#include "control.h"
+
+namespace ui {
+
+class TScrollBox : public TControl {
+ public:
+  TScrollBox();
+  const wchar_t* ClassName() const override { return L"TScrollBox"; }
+  int HorzPosition() const { return pos_[0]; }
+  int VertPosition() const { return pos_[1]; }
+  int HorzExtent() const { return extent_[0]; }
+  int VertExtent() const { return extent_[1]; }
+  bool HorzBarVisible() const { return bar_[0]; }
+  bool VertBarVisible() const { return bar_[1]; }
+  // Recomputes extents and bars and clamps the position, moving the content.
+  void UpdateScrollBars();
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+  static constexpr int kLine = 8;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  void InitHandle() override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void ChildBoundsChanged(TControl* child) override;
+
+ private:
+  void Scroll(int bar, WORD code);
+  void ScrollTo(int bar, int pos);
+  int Visible(int bar) const { return visible_[bar]; }
+
+  bool border_ = true;
+  int pos_[2] = {0, 0};
+  int extent_[2] = {0, 0};
+  int visible_[2] = {0, 0};
+  bool bar_[2] = {false, false};
+  bool updating_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,341 @@
+#include "std_controls.h"
+
+#include <uxtheme.h>
+#include <vssym32.h>
+
+#include "exceptions.h"
+#include "form.h"
+
+namespace ui {
+
+// ---- TPanel
+
+TPanel::TPanel() { caption_.clear(); }
+
+bool TPanel::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"BevelWidth") bevelWidth_ = static_cast<int>(DescInt(value));
+  else if (name == L"BevelOuter") bevelRaised_ = DescIdent(value) == L"bvRaised";
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TPanel::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"TavikPanel";
+  p.ownClass = true;
+  p.classStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+}
+
+LRESULT TPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PaintScope paint(Handle());
+      RECT r;
+      GetClientRect(Handle(), &r);
+      FillBackground(paint.Dc(), r);
+      if (bevelRaised_)
+        for (int i = 0; i < bevelWidth_; ++i) {
+          DrawEdge(paint.Dc(), &r, BDR_RAISEDINNER, BF_RECT);
+          InflateRect(&r, -1, -1);
+        }
+      return 0;
+    }
+    default:
+      return TControl::WndProc(msg, wp, lp);
+  }
+}
+
+// ---- TLabel
+
+void TLabel::SetCaption(const std::wstring& text) {
+  caption_ = text;
+  if (HandleAllocated()) SetWindowTextW(Handle(), caption_.c_str());
+  AdjustSize();
+}
+
+bool TLabel::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"AutoSize") autoSize_ = DescBool(value);
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TLabel::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"STATIC";
+  p.caption = caption_.c_str();
+  p.style |= SS_LEFT | SS_NOPREFIX;
+}
+
+void TLabel::FontChanged() { AdjustSize(); }
+
+void TLabel::AdjustSize() {
+  if (!autoSize_ || !HandleAllocated()) return;
+  WindowDC dc(Handle());
+  SelectObjectScope font(dc.Get(), FontHandle());
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc.Get(), caption_.c_str(), static_cast<int>(caption_.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+  SetBounds(Left(), Top(), r.right, r.bottom);
+}
+
+// ---- TComboBox
+
+TComboBox::TComboBox() {
+  tabStop_ = true;
+  parentColor_ = false;
+  SetColor(clWindow);
+}
+
+void TComboBox::SetItems(std::vector<std::wstring> items) {
+  items_ = std::move(items);
+  if (!HandleAllocated()) return;
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  for (auto& s : items_) SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+}
+
+int TComboBox::ItemIndex() const {
+  if (!HandleAllocated()) return itemIndex_;
+  return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
+}
+
+void TComboBox::SetItemIndex(int index) {
+  itemIndex_ = index;
+  if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+bool TComboBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"Items") items_ = DescStrings(value);
+  else if (name == L"ItemHeight") itemHeight_ = ctx.Scale(DescInt(value));
+  else if (name == L"Style") {
+    // Only the drop-down list is built; anything else is a description error.
+    if (DescIdent(value) != L"csDropDownList") throw EReadError(L"Invalid property value");
+  } else if (name == L"ItemIndex") itemIndex_ = static_cast<int>(DescInt(value));
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TComboBox::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"COMBOBOX";
+  p.style |= CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL;
+  if (ownerDraw_) p.style |= CBS_OWNERDRAWFIXED;
+  // The window height given at creation is that of the dropped-down list.
+  p.height = WindowHeight(Height());
+}
+
+void TComboBox::InitHandle() {
+  SetItems(items_);
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, itemHeight_);
+  SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  FitHeight();
+}
+
+void TComboBox::FontChanged() { FitHeight(); }
+
+void TComboBox::FitHeight() {
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  int actual = r.bottom - r.top;
+  if (actual == Height()) return;
+  LRESULT field = SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (field == CB_ERR) return;
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + (Height() - actual));
+}
+
+void TComboBox::CommandNotify(WORD code) {
+  if (code == CBN_SELCHANGE) {
+    itemIndex_ = ItemIndex();
+    Click();
+  }
+}
+
+// ---- TEdit
+
+TEdit::TEdit() {
+  tabStop_ = true;
+  parentColor_ = false;
+  SetColor(clWindow);
+}
+
+std::wstring TEdit::Text() const {
+  if (!HandleAllocated()) return caption_;
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void TEdit::SetText(const std::wstring& text) {
+  caption_ = text;
+  if (HandleAllocated()) SetWindowTextW(Handle(), text.c_str());
+}
+
+bool TEdit::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"Text") caption_ = DescString(value);
+  else if (name == L"ReadOnly") readOnly_ = DescBool(value);
+  else if (name == L"BorderStyle") border_ = DescIdent(value) != L"bsNone";
+  else if (name == L"Ctl3D") ctl3d_ = DescBool(value);
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TEdit::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"EDIT";
+  p.caption = caption_.c_str();
+  p.style |= ES_AUTOHSCROLL | ES_LEFT;
+  if (readOnly_) p.style |= ES_READONLY;
+  if (border_) {
+    if (ctl3d_) p.exStyle |= WS_EX_CLIENTEDGE;
+    else p.style |= WS_BORDER;
+  }
+}
+
+LRESULT TEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SETFOCUS) {
+    // Entering the field selects its whole text, by keyboard or on opening.
+    LRESULT r = TControl::WndProc(msg, wp, lp);
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
+    return r;
+  }
+  return TControl::WndProc(msg, wp, lp);
+}
+
+// ---- TListBox
+
+TListBox::TListBox() {
+  tabStop_ = true;
+  parentColor_ = false;
+  SetColor(clWindow);
+}
+
+bool TListBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"ItemHeight") itemHeight_ = ctx.Scale(DescInt(value));
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TListBox::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"LISTBOX";
+  p.style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | WS_VSCROLL;
+  if (ownerDraw_) p.style |= LBS_OWNERDRAWFIXED;
+  p.exStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TListBox::InitHandle() { SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_); }
+
+// ---- TBitBtn
+
+TBitBtn::TBitBtn() { tabStop_ = true; }
+
+bool TBitBtn::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
+  if (name == L"Kind") {
+    const std::wstring& kind = DescIdent(value);
+    if (kind == L"bkOK") kind_ = TBitBtnKind::bkOK;
+    else if (kind == L"bkCustom") kind_ = TBitBtnKind::bkCustom;
+    else throw EReadError(L"Invalid property value");
+  } else if (name == L"ModalResult") modalResult_ = static_cast<int>(DescInt(value));
+  else if (name == L"Default") default_ = DescBool(value);
+  else return TControl::SetProperty(name, value, ctx);
+  return true;
+}
+
+void TBitBtn::Loaded() {
+  if (kind_ != TBitBtnKind::bkOK) return;
+  if (caption_.empty()) caption_ = L"OK";
+  modalResult_ = 1;
+  default_ = true;
+}
+
+void TBitBtn::FillCreateParams(CreateParams& p) {
+  TControl::FillCreateParams(p);
+  p.className = L"BUTTON";
+  p.caption = caption_.c_str();
+  p.style |= BS_OWNERDRAW;
+}
+
+void TBitBtn::InitHandle() {
+  if (kind_ == TBitBtnKind::bkOK) {
+    glyph_.Reset(static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), L"BBOK", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    BITMAP bm{};
+    if (glyph_ && GetObjectW(glyph_.Get(), sizeof(bm), &bm)) {
+      glyphHeight_ = bm.bmHeight;
+      glyphWidth_ = bm.bmHeight ? bm.bmWidth / (bm.bmWidth / bm.bmHeight) : 0;
+    }
+  }
+  if (default_)
+    if (TForm* form = ParentForm()) form->SetDefaultButton(this);
+}
+
+void TBitBtn::Click() {
+  TControl::Click();
+  if (modalResult_)
+    if (TForm* form = ParentForm()) form->SetModalResult(modalResult_);
+}
+
+void TBitBtn::CommandNotify(WORD code) {
+  if (code == BN_CLICKED || code == BN_DOUBLECLICKED) Click();
+}
+
+LRESULT TBitBtn::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_LBUTTONDBLCLK) msg = WM_LBUTTONDOWN;  // a quick second click is a click too
+  return TControl::WndProc(msg, wp, lp);
+}
+
+void TBitBtn::DrawGlyph(HDC dc, int x, int y, bool disabled) const {
+  UniqueDC mem(CreateCompatibleDC(dc));
+  SelectObjectScope bmp(mem.Get(), glyph_.Get());
+  // The bottom-left pixel names the transparent colour.
+  COLORREF transparent = GetPixel(mem.Get(), 0, glyphHeight_ - 1);
+  int srcX = disabled ? glyphWidth_ : 0;  // the second image is the disabled one
+  TransparentBlt(dc, x, y, glyphWidth_, glyphHeight_, mem.Get(), srcX, 0, glyphWidth_, glyphHeight_, transparent);
+}
+
+bool TBitBtn::DrawItem(DRAWITEMSTRUCT& dis) {
+  HDC dc = dis.hDC;
+  RECT r = dis.rcItem;
+  const bool pressed = dis.itemState & ODS_SELECTED;
+  const bool disabled = dis.itemState & ODS_DISABLED;
+  const bool focused = dis.itemState & ODS_FOCUS;
+
+  HTHEME theme = OpenThemeData(Handle(), L"BUTTON");
+  if (theme) {
+    int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : default_ ? PBS_DEFAULTED : PBS_NORMAL;
+    DrawThemeParentBackground(Handle(), dc, &r);
+    DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &r, nullptr);
+    CloseThemeData(theme);
+  } else {
+    if (default_ || focused) {
+      FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      InflateRect(&r, -1, -1);
+    }
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED | DFCS_FLAT : 0));
+    r = dis.rcItem;
+  }
+
+  SelectObjectScope font(dc, FontHandle());
+  SIZE text{};
+  GetTextExtentPoint32W(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text);
+  const int gap = glyph_ ? 4 : 0;
+  const int total = glyphWidth_ + gap + text.cx;
+  const int shift = pressed ? 1 : 0;
+  int x = (r.right - r.left - total) / 2 + r.left + shift;
+  const int height = r.bottom - r.top;
+  if (glyph_) DrawGlyph(dc, x, r.top + (height - glyphHeight_) / 2 + shift, disabled);
+  x += glyphWidth_ + gap;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : ColorToRGB(Font().Color));
+  TextOutW(dc, x, r.top + (height - text.cy) / 2 + shift, caption_.c_str(), static_cast<int>(caption_.size()));
+
+  if (focused && !(dis.itemState & ODS_NOFOCUSRECT)) {
+    RECT f = dis.rcItem;
+    InflateRect(&f, -4, -4);
+    DrawFocusRect(dc, &f);
+  }
+  return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+// The standard controls the windows are made of.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "handles.h"
+
+namespace ui {
+
+// A container with a raised 1-pixel bevel.
+class TPanel : public TControl {
+ public:
+  TPanel();
+  const wchar_t* ClassName() const override { return L"TPanel"; }
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  int bevelWidth_ = 1;
+  bool bevelRaised_ = true;
+};
+
+// A line of text, sized to it when AutoSize is on.
+class TLabel : public TControl {
+ public:
+  const wchar_t* ClassName() const override { return L"TLabel"; }
+  const std::wstring& Caption() const { return caption_; }
+  void SetCaption(const std::wstring& text);
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  void FontChanged() override;
+
+ private:
+  void AdjustSize();
+  bool autoSize_ = true;
+};
+
+// A drop-down list. OnClick runs only when the user picks an item.
+class TComboBox : public TControl {
+ public:
+  TComboBox();
+  const wchar_t* ClassName() const override { return L"TComboBox"; }
+  const std::vector<std::wstring>& Items() const { return items_; }
+  void SetItems(std::vector<std::wstring> items);
+  int ItemIndex() const;
+  // Changes the shown selection only; no handler runs.
+  void SetItemIndex(int index);
+  int ItemHeight() const { return itemHeight_; }
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  void InitHandle() override;
+  void FontChanged() override;
+  void CommandNotify(WORD code) override;
+  // Keeps the closed box at its described height.
+  void FitHeight();
+  int WindowHeight(int height) const override { return height + 8 * itemHeight_ + 2; }
+  bool ownerDraw_ = false;
+  int itemHeight_ = 16;
+
+ private:
+  std::vector<std::wstring> items_;
+  int itemIndex_ = -1;
+};
+
+// A single-line text field; read-only ones double as selectable labels.
+class TEdit : public TControl {
+ public:
+  TEdit();
+  const wchar_t* ClassName() const override { return L"TEdit"; }
+  std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  bool ReadOnly() const { return readOnly_; }
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  bool readOnly_ = false;
+  bool border_ = true;
+  bool ctl3d_ = true;
+};
+
+// A list of text items.
+class TListBox : public TControl {
+ public:
+  TListBox();
+  const wchar_t* ClassName() const override { return L"TListBox"; }
+  int ItemHeight() const { return itemHeight_; }
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  void InitHandle() override;
+  bool ownerDraw_ = false;
+  int itemHeight_ = 13;
+};
+
+enum class TBitBtnKind { bkCustom, bkOK };
+
+// A push button with a glyph beside its caption; bkOK makes it the
+// window's default button with modal result 1.
+class TBitBtn : public TControl {
+ public:
+  TBitBtn();
+  const wchar_t* ClassName() const override { return L"TBitBtn"; }
+  const std::wstring& Caption() const { return caption_; }
+  int ModalResult() const { return modalResult_; }
+  bool Default() const { return default_; }
+  void Click() override;
+  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  void Loaded() override;
+
+ protected:
+  void FillCreateParams(CreateParams& p) override;
+  void InitHandle() override;
+  void CommandNotify(WORD code) override;
+  bool DrawItem(DRAWITEMSTRUCT& dis) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void DrawGlyph(HDC dc, int x, int y, bool disabled) const;
+  TBitBtnKind kind_ = TBitBtnKind::bkCustom;
+  int modalResult_ = 0;
+  bool default_ = false;
+  UniqueBitmap glyph_;
+  int glyphWidth_ = 0, glyphHeight_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exceptions.h"
+#include "form_loader.h"
+#include "menus.h"
+#include "std_controls.h"
+
+namespace {
+
+// A root that is not a window: loading builds components without handles.
+class TTestRoot : public ui::TComponent {
+ public:
+  const wchar_t* ClassName() const override { return L"TTestRoot"; }
+  bool AddChild(ui::TComponent*) override { return true; }
+  bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override {
+    if (name != L"OnCreate") return TComponent::SetProperty(name, value, ctx);
+    onCreate = ctx.Handler(*this, name, value);
+    return true;
+  }
+  ui::TNotifyEvent onCreate;
+};
+
+struct Loaded {
+  TTestRoot root;
+  int clicks = 0;
+  int creates = 0;
+};
+
+void Load(Loaded& l, const char* text) {
+  ui::LoadContext ctx(l.root, [&l](std::wstring_view name) -> ui::TNotifyEvent {
+    if (name == L"ItemClick") return [&l](ui::TObject*) { ++l.clicks; };
+    if (name == L"RootCreate") return [&l](ui::TObject*) { ++l.creates; };
+    return {};
+  });
+  ui::LoadDescriptionText(l.root, L"TTestRoot", text, ctx);
+}
+
+TEST(DescriptionLoader, BuildsComponentsWithPropertiesHandlersAndNesting) {
+  Loaded l;
+  Load(l, R"(TTestRoot Root1 {
+    OnCreate = RootCreate
+    TPanel Panel1 {
+      Left = 3
+      Top = 4
+      Width = 100
+      Height = 28
+      Hint = "Масштаб"
+      TComboBox Combo1 {
+        Enabled = False
+        Items = ("1:1", "1:2")
+        OnClick = ItemClick
+      }
+    }
+    TMainMenu Menu1 {
+      TMenuItem File1 {
+        Caption = "Файл"
+        TMenuItem Open1 { Caption = "Открыть" ShortCut = 114 OnClick = ItemClick }
+      }
+    }
+  })");
+  EXPECT_EQ(l.root.Name(), L"Root1");
+  auto* panel = dynamic_cast<ui::TPanel*>(l.root.FindComponent(L"Panel1"));
+  auto* combo = dynamic_cast<ui::TComboBox*>(l.root.FindComponent(L"Combo1"));
+  auto* open = dynamic_cast<ui::TMenuItem*>(l.root.FindComponent(L"Open1"));
+  auto* menu = dynamic_cast<ui::TMainMenu*>(l.root.FindComponent(L"Menu1"));
+  ASSERT_TRUE(panel && combo && open && menu);
+  EXPECT_EQ(panel->Left(), 3);
+  EXPECT_EQ(panel->Top(), 4);
+  EXPECT_EQ(panel->Width(), 100);
+  EXPECT_EQ(panel->Height(), 28);
+  EXPECT_EQ(panel->Hint(), L"Масштаб");
+  EXPECT_EQ(combo->Parent(), panel);
+  EXPECT_FALSE(combo->Enabled());
+  EXPECT_EQ(combo->Items(), (std::vector<std::wstring>{L"1:1", L"1:2"}));
+  EXPECT_EQ(open->MenuText(), L"Открыть\tF3");
+  ASSERT_EQ(menu->Items().size(), 1u);
+  EXPECT_EQ(menu->FindByShortCut(114), open);
+  // Every component is owned by the root, whatever its nesting.
+  EXPECT_EQ(open->Owner(), &l.root);
+
+  l.root.onCreate(&l.root);
+  combo->Click();
+  open->Click();
+  EXPECT_EQ(l.creates, 1);
+  EXPECT_EQ(l.clicks, 2);
+}
+
+TEST(DescriptionLoader, RejectsBadDescriptionsWithTheirReason) {
+  const struct {
+    const char* text;
+    const wchar_t* message;
+  } cases[] = {
+      {"TTestRoot R { TGizmo G1 { } }", L"Class TGizmo not found"},
+      {"TTestRoot R { TPanel P1 { OnClick = NoSuchHandler } }",
+       L"Error reading P1.OnClick: Invalid method name NoSuchHandler"},
+      {"TTestRoot R { TPanel P1 { Colour = clRed } }", L"Error reading P1.Colour: Property does not exist"},
+      {"TTestRoot R { TPanel P1 { Left = \"ten\" } }", L"Error reading P1.Left: Invalid property value"},
+      {"TTestRoot R { TPanel P1 { Align = alMiddle } }", L"Error reading P1.Align: Invalid property value"},
+      {"TTestRoot R { TMainMenu M1 { TPanel P1 { } } }", L"Component P1 of kind TPanel cannot be placed in M1"},
+      {"TOtherRoot R { }", L"Invalid window description TTestRoot: TOtherRoot"},
+  };
+  for (const auto& c : cases) {
+    Loaded l;
+    try {
+      Load(l, c.text);
+      ADD_FAILURE() << "loaded: " << c.text;
+    } catch (const ui::EFilerError& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.text;
+    }
+  }
+}
+
+TEST(DescriptionLoader, SyntaxErrorNamesTheForm) {
+  Loaded l;
+  try {
+    Load(l, "TTestRoot R {\n  Caption = \"open\n}");
+    FAIL() << "loaded";
+  } catch (const ui::EFilerError& e) {
+    EXPECT_EQ(e.Message().rfind(L"Invalid window description TTestRoot: ", 0), 0u) << std::string(e.Message().begin(), e.Message().end());
+  }
+}
+
+TEST(DescriptionLoader, MissingResourceIsResNotFound) {
+  Loaded l;
+  ui::LoadContext ctx(l.root, nullptr);
+  try {
+    ui::LoadDescription(l.root, L"TNoSuchForm", ctx);
+    FAIL() << "loaded";
+  } catch (const ui::EResNotFound& e) {
+    EXPECT_EQ(e.Message(), L"Resource TNOSUCHFORM not found");
+    EXPECT_STREQ(e.ClassName(), L"EResNotFound");
+  }
+}
+
+}  // namespace
