@@ -56,5 +56,7 @@ done
 [[ $up == yes ]] || die "no window of Tavik appeared within 30 s"
 sleep 1
 import -window root "$shot"
+# The bare Xvfb root is black: keep just the windows.
+convert "$shot" -trim +repage "$shot"
 log "screenshot: $shot"
 echo "$shot"

@@ -60,6 +60,8 @@ void TForm1::FormCreate(ui::TObject*) {
   Performance->SetItemIndex(0);
 }
 
+void TForm1::LoadPicture(const std::wstring& path) { (void)path; }
+
 void TForm1::FileListBox1DblClick(ui::TObject*) {}
 
 void TForm1::SetJPEGOptions(ui::TObject*) {}

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "form.h"
 #include "menus.h"
+#include "print_dialogs.h"
 #include "scroll_box.h"
 #include "std_controls.h"
 
@@ -61,6 +62,9 @@ class TForm1 : public ui::TForm {
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;
   std::vector<ui::FieldBinding> Fields() override;
+
+ private:
+  void LoadPicture(const std::wstring& path);
 };
 
 extern TForm1* Form1;

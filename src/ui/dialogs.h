@@ -22,14 +22,4 @@ class TOpenDialog : public TComponent {
   bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
 };
 
-class TPrintDialog : public TComponent {
- public:
-  const wchar_t* ClassName() const override { return L"TPrintDialog"; }
-};
-
-class TPrinterSetupDialog : public TComponent {
- public:
-  const wchar_t* ClassName() const override { return L"TPrinterSetupDialog"; }
-};
-
 }  // namespace ui

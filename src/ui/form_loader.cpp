@@ -6,6 +6,7 @@
 
 #include "control.h"
 #include "dialogs.h"
+#include "print_dialogs.h"
 #include "exceptions.h"
 #include "menus.h"
 #include "messages.h"

@@ -4,6 +4,8 @@
 
 namespace view {
 
+TImage::TImage() : picture_(std::make_unique<TPicture>()) {}
+
 bool TImage::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
   if (name == L"AutoSize") autoSize_ = ui::DescBool(value);
   else if (name == L"Stretch") stretch_ = ui::DescBool(value);

@@ -1,14 +1,21 @@
 // The picture control: shows its picture at natural size from its top-left corner.
 #pragma once
 
+#include <memory>
+
 #include "control.h"
+#include "picture.h"
 
 namespace view {
 
 class TImage : public ui::TControl {
  public:
   const wchar_t* ClassName() const override { return L"TImage"; }
+  TImage();
+  TPicture* Picture() const { return picture_.get(); }
   bool AutoSize() const { return autoSize_; }
+  // The graphic's progress reports, forwarded by the picture.
+  TProgressEvent OnProgress;
   bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override;
 
  protected:
@@ -16,6 +23,7 @@ class TImage : public ui::TControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  std::unique_ptr<TPicture> picture_;
   bool autoSize_ = false;
   bool stretch_ = false, proportional_ = false, center_ = false, transparent_ = false, incremental_ = false;
 };

@@ -1,0 +1,33 @@
+#include "seams.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "handles.h"
+
+namespace ui {
+
+namespace {
+std::function<unsigned long()>& TickSource() {
+  static std::function<unsigned long()> source;
+  return source;
+}
+std::function<int()>& DepthSource() {
+  static std::function<int()> source;
+  return source;
+}
+}  // namespace
+
+unsigned long TickCount() { return TickSource() ? TickSource()() : GetTickCount(); }
+
+int ScreenColorDepth() {
+  if (DepthSource()) return DepthSource()();
+  WindowDC dc(nullptr);
+  return GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES);
+}
+
+void SetTickCountSource(std::function<unsigned long()> source) { TickSource() = std::move(source); }
+void SetScreenColorDepthSource(std::function<int()> source) { DepthSource() = std::move(source); }
+
+}  // namespace ui

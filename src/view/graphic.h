@@ -1,0 +1,76 @@
+// A loaded picture of one registered format, and the kinds of graphics.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "component.h"
+
+namespace ui {
+class TStream;
+}
+
+namespace view {
+
+class TGraphic;
+
+// A graphic kind: a class derived from TGraphic, with its factory. Kinds
+// form a tree so that a request for one kind matches every kind below it.
+struct TGraphicClass {
+  const wchar_t* name;
+  const TGraphicClass* base;                 // nullptr only for TGraphic itself
+  std::unique_ptr<TGraphic> (*create)();     // nullptr for TGraphic itself
+  bool InheritsFrom(const TGraphicClass* kind) const {
+    for (const TGraphicClass* k = this; k; k = k->base)
+      if (k == kind) return true;
+    return false;
+  }
+};
+
+enum class TProgressStage { psStarting, psRunning, psEnding };
+
+// Sender, Stage, PercentDone, RedrawNow, R, Msg.
+using TProgressEvent = std::function<void(ui::TObject* sender, TProgressStage stage, std::uint8_t percentDone,
+                                          bool redrawNow, const RECT& r, const std::wstring& msg)>;
+
+class TGraphic : public ui::TObject {
+ public:
+  static const TGraphicClass Kind;
+  virtual const TGraphicClass& GraphicClass() const = 0;
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual bool Empty() const { return Width() == 0 || Height() == 0; }
+  bool Transparent() const { return transparent_; }
+  virtual void SetTransparent(bool on) { transparent_ = on; }
+
+  // Reads the whole file (opened for reading, writers denied) and closes it.
+  void LoadFromFile(const std::wstring& path);
+  virtual void LoadFromStream(ui::TStream& stream) = 0;
+
+  // Draws into r of dc: bitmaps and JPEG pictures stretched over r,
+  // metafiles played into r less its right and bottom pixel, icons at
+  // their own size at r's top-left corner.
+  virtual void Draw(HDC dc, const RECT& r) = 0;
+
+  // Set by the picture that holds the graphic.
+  std::function<void(TGraphic*)> OnChange;
+  TProgressEvent OnProgress;
+
+ protected:
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const RECT& r, const std::wstring& msg) {
+    if (OnProgress) OnProgress(this, stage, percent, redrawNow, r, msg);
+  }
+
+ private:
+  bool transparent_ = false;
+};
+
+}  // namespace view

@@ -1,0 +1,32 @@
+// The picture container of the display: one graphic or none.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "graphic.h"
+
+namespace view {
+
+class TPicture : public ui::TObject {
+ public:
+  TGraphic* Graphic() const { return graphic_.get(); }
+  // Takes the graphic (or none) and sends one change notification.
+  void SetGraphic(std::unique_ptr<TGraphic> graphic);
+  int Width() const { return graphic_ ? graphic_->Width() : 0; }
+  int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+  // Loads the file into a new graphic of the kind its extension names;
+  // on failure the picture is unchanged and the failure passes on.
+  void LoadByExtension(const std::wstring& path);
+
+  std::function<void(TPicture*)> OnChange;
+  TProgressEvent OnProgress;
+
+ private:
+  void Changed();
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+}  // namespace view
