@@ -1,0 +1,92 @@
+// Writes the fuzzers' starting corpus: small valid and nearly valid files
+// built with the test fixtures.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+using namespace formats_test;
+
+bool Write(const std::string& path, const Bytes& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const bool ok = std::fwrite(bytes.vector().data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+std::vector<Bytes> BitmapSeeds() {
+  std::vector<Bytes> seeds;
+  const std::uint32_t depths[] = {1, 4, 8, 16, 24, 32};
+  for (std::uint32_t depth : depths) {
+    BmpFields f;
+    f.width = 5;
+    f.height = depth % 2 == 0 ? -3 : 3;
+    f.bitCount = depth;
+    seeds.push_back(MakeBmp(f));
+  }
+  BmpFields core;
+  core.headerSize = 12;
+  core.bitCount = 8;
+  seeds.push_back(MakeBmp(core));
+  BmpFields fields;
+  fields.bitCount = 16;
+  fields.compression = 3;
+  fields.masks = {0xF800, 0x07E0, 0x001F};
+  seeds.push_back(MakeBmp(fields));
+  BmpFields v5;
+  v5.headerSize = 124;
+  v5.bitCount = 32;
+  v5.compression = 3;
+  v5.masks = {0xFF0000, 0xFF00, 0xFF};
+  seeds.push_back(MakeBmp(v5));
+  BmpFields rle;
+  rle.bitCount = 8;
+  rle.compression = 1;
+  rle.coloursUsed = 4;
+  rle.imageSize = 8;
+  rle.pixelBytes = 8;
+  seeds.push_back(MakeBmp(rle));
+  return seeds;
+}
+
+std::vector<Bytes> IconSeeds() {
+  return {
+      MakeIcon({BitmapEntry(16, 4), BitmapEntry(32, 8), PngEntry(0)}),
+      MakeIcon({BitmapEntry(16, 1)}, 0),
+      MakeIcon({BitmapEntry(48, 24), BitmapEntry(16, 32)}),
+  };
+}
+
+std::vector<Bytes> MetafileSeeds() {
+  EmfFields odd;
+  odd.frame[0] = -500;
+  odd.devicePixels[0] = 1920;
+  odd.deviceMillimetres[0] = 508;
+  PlaceableFields twips;
+  twips.unitsPerInch = 0;
+  twips.box[0] = -100;
+  return {MakeEmf({}), MakeEmf(odd), MakePlaceable({}), MakePlaceable(twips)};
+}
+
+bool WriteAll(const std::string& folder, const std::vector<Bytes>& seeds) {
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    if (!Write(folder + "/seed" + std::to_string(i), seeds[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR\n");
+    return 2;
+  }
+  const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
+                  WriteAll(argv[3], MetafileSeeds());
+  if (!ok) std::perror("make_seeds");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,263 @@
+#include "formats/metafile_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+namespace {
+
+using formats::ByteRange;
+using formats::MetafileFault;
+using formats::MetafileKind;
+using formats::ReadMetafile;
+using formats::Status;
+using formats_test::Bytes;
+using formats_test::EmfFields;
+using formats_test::MakeEmf;
+using formats_test::MakePlaceable;
+using formats_test::PlaceableFields;
+
+EmfFields Emf(void (*change)(EmfFields&)) {
+  EmfFields f;
+  change(f);
+  return f;
+}
+
+PlaceableFields Placeable(void (*change)(PlaceableFields&)) {
+  PlaceableFields f;
+  change(f);
+  return f;
+}
+
+TEST(MetafileReader, StatusAndKind) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    Status status;
+    MetafileFault fault;
+    MetafileKind kind;
+  };
+  const Case cases[] = {
+      {"Enhanced", MakeEmf({}), Status::Ok, MetafileFault::None, MetafileKind::Enhanced},
+      {"EnhancedTotalSizeZero", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 0; })), Status::Invalid,
+       MetafileFault::EnhancedSizeBelowHeader, MetafileKind::Enhanced},
+      {"EnhancedTotalSize99", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 99; })), Status::Invalid,
+       MetafileFault::EnhancedSizeBelowHeader, MetafileKind::Enhanced},
+      {"EnhancedTotalSizeIsHeader", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 100; })), Status::Ok,
+       MetafileFault::None, MetafileKind::Enhanced},
+      {"EnhancedCutShort", MakeEmf(Emf([](EmfFields& f) { f.fileSize = 119; })), Status::ReadError,
+       MetafileFault::EnhancedCutShort, MetafileKind::Enhanced},
+      {"EnhancedTotalSizeHuge", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 0xFFFFFFFF; })), Status::ReadError,
+       MetafileFault::EnhancedCutShort, MetafileKind::Enhanced},
+      {"EnhancedNoReferenceMillimetres", MakeEmf(Emf([](EmfFields& f) { f.deviceMillimetres[1] = 0; })),
+       Status::Invalid, MetafileFault::BadReferenceDevice, MetafileKind::Enhanced},
+      {"EnhancedNegativeReferencePixels", MakeEmf(Emf([](EmfFields& f) { f.devicePixels[0] = -1024; })),
+       Status::Invalid, MetafileFault::BadReferenceDevice, MetafileKind::Enhanced},
+      {"EnhancedFrameReversed", MakeEmf(Emf([](EmfFields& f) { f.frame[2] = -1; })), Status::Invalid,
+       MetafileFault::NegativeExtent, MetafileKind::Enhanced},
+      {"EnhancedTooLarge", MakeEmf(Emf([](EmfFields& f) {
+         f.frame[0] = INT32_MIN;
+         f.frame[2] = INT32_MAX;
+         f.devicePixels[0] = INT32_MAX;
+         f.deviceMillimetres[0] = 1;
+       })),
+       Status::Invalid, MetafileFault::TooLarge, MetafileKind::Enhanced},
+      // Not enhanced: exactly 100 bytes, or a wrong record type or signature.
+      {"EnhancedOfOnlyAHeader", MakeEmf(Emf([](EmfFields& f) { f.fileSize = 100; })), Status::Invalid,
+       MetafileFault::NotPlaceable, MetafileKind::None},
+      {"EnhancedWrongType", MakeEmf(Emf([](EmfFields& f) { f.type = 2; })), Status::Invalid,
+       MetafileFault::NotPlaceable, MetafileKind::None},
+      {"EnhancedWrongSignature", MakeEmf(Emf([](EmfFields& f) { f.signature = 0x464D4521; })), Status::Invalid,
+       MetafileFault::NotPlaceable, MetafileKind::None},
+      {"Placeable", MakePlaceable({}), Status::Ok, MetafileFault::None, MetafileKind::Placeable},
+      {"PlaceableHeaderOnly", MakePlaceable(Placeable([](PlaceableFields& f) { f.body.clear(); })), Status::Ok,
+       MetafileFault::None, MetafileKind::Placeable},
+      {"PlaceableCutInHeader", MakePlaceable({}).Resize(21), Status::Invalid, MetafileFault::NotPlaceable,
+       MetafileKind::None},
+      {"Empty", Bytes(), Status::Invalid, MetafileFault::NotPlaceable, MetafileKind::None},
+      {"WrongKey", MakePlaceable(Placeable([](PlaceableFields& f) { f.key = 0x9AC6CDD6; })), Status::Invalid,
+       MetafileFault::NotPlaceable, MetafileKind::None},
+      {"WrongChecksum", MakePlaceable(Placeable([](PlaceableFields& f) { f.checksumFlip = 0x8000; })),
+       Status::Invalid, MetafileFault::BadChecksum, MetafileKind::Placeable},
+      {"PlaceableBoxReversed", MakePlaceable(Placeable([](PlaceableFields& f) {
+         f.box[1] = 10;
+         f.box[3] = 9;
+       })),
+       Status::Invalid, MetafileFault::NegativeExtent, MetafileKind::Placeable},
+      {"PlainWindowsMetafile", Bytes(formats_test::WmfBody()), Status::Invalid, MetafileFault::NotPlaceable,
+       MetafileKind::None},
+      {"Text", Bytes().Text("This is not a picture, only text.\n"), Status::Invalid, MetafileFault::NotPlaceable,
+       MetafileKind::None},
+  };
+  for (const Case& c : cases) {
+    const formats::MetafileInfo info = ReadMetafile(c.file.View(), 96);
+    EXPECT_EQ(info.status, c.status) << c.name;
+    EXPECT_EQ(info.fault, c.fault) << c.name;
+    EXPECT_EQ(info.kind, c.kind) << c.name;
+  }
+}
+
+TEST(MetafileReader, EnhancedBitsAreTheTotalSize) {
+  // Bytes after the total size belong to no metafile.
+  Bytes file = MakeEmf({});
+  file.Fill(13, 0xEE);
+  const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
+  ASSERT_EQ(info.status, Status::Ok);
+  EXPECT_EQ(info.bits, (ByteRange{0, 120}));
+  EXPECT_EQ(info.devicePixelsX, 1024);
+  EXPECT_EQ(info.devicePixelsY, 768);
+  EXPECT_EQ(info.deviceMillimetresX, 271);
+  EXPECT_EQ(info.deviceMillimetresY, 203);
+  EXPECT_EQ(info.frame.right, 2646);
+}
+
+TEST(MetafileReader, PlaceableBitsAreTheBody) {
+  const Bytes file = MakePlaceable({});
+  const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
+  ASSERT_EQ(info.status, Status::Ok);
+  EXPECT_EQ(info.bits, (ByteRange{22, formats_test::WmfBody().size()}));
+  EXPECT_EQ(formats_test::BytesOf(file, info.bits), formats_test::WmfBody());
+}
+
+// One axis at a time: the frame's width in 0.01 mm on a reference device of
+// the given pixels and millimetres.
+TEST(MetafileReader, EnhancedSizeFromTheReferenceDevice) {
+  struct Case {
+    std::int32_t left;
+    std::int32_t right;
+    std::int32_t pixels;
+    std::int32_t millimetres;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 2646, 1024, 271, 100},    // 99.98: rounded, not cut off
+      {0, 2645, 1024, 270, 100},    // 100.32
+      {-1323, 1323, 1024, 271, 100},
+      {0, 50, 1, 1, 1},             // exactly one half rounds up
+      {0, 149, 1, 1, 1},
+      {0, 150, 1, 1, 2},
+      {0, 0, 1024, 271, 0},
+      {0, 50800, 1920, 508, 1920},  // a 96-dpi screen's own width
+      {0, 2540, 600, 25, 610},      // 600 dots in 25 mm, about 609.6 dpi, over one inch
+  };
+  for (const Case& c : cases) {
+    EmfFields f;
+    f.frame[0] = c.left;
+    f.frame[2] = c.right;
+    f.devicePixels[0] = c.pixels;
+    f.deviceMillimetres[0] = c.millimetres;
+    // The same numbers for the height, shifted into place.
+    f.frame[1] = c.left;
+    f.frame[3] = c.right;
+    f.devicePixels[1] = c.pixels;
+    f.deviceMillimetres[1] = c.millimetres;
+    const formats::MetafileInfo info = ReadMetafile(MakeEmf(f).View(), 96);
+    ASSERT_EQ(info.status, Status::Ok) << c.right;
+    EXPECT_EQ(info.width, c.expected) << c.left << ".." << c.right << " on " << c.pixels << "/" << c.millimetres;
+    EXPECT_EQ(info.height, c.expected) << c.left << ".." << c.right << " on " << c.pixels << "/" << c.millimetres;
+  }
+}
+
+TEST(MetafileReader, EnhancedWidthAndHeightUseTheirOwnAxes) {
+  EmfFields f;
+  f.frame[0] = 0;
+  f.frame[1] = 0;
+  f.frame[2] = 10000;
+  f.frame[3] = 10000;
+  f.devicePixels[0] = 100;
+  f.devicePixels[1] = 300;
+  f.deviceMillimetres[0] = 100;
+  f.deviceMillimetres[1] = 100;
+  const formats::MetafileInfo info = ReadMetafile(MakeEmf(f).View(), 96);
+  ASSERT_EQ(info.status, Status::Ok);
+  EXPECT_EQ(info.width, 100);
+  EXPECT_EQ(info.height, 300);
+}
+
+// A recorder that sizes its frame from the reference device (frame =
+// pixels x mm x 100 / device pixels, rounded) gets its pixels back, on
+// 96-dpi screens of several sizes, each with its size in whole millimetres
+// (pixels x 25.4 / 96, rounded).
+TEST(MetafileReader, EnhancedRoundTripOnNinetySixDpiReferences) {
+  struct Reference {
+    std::int32_t pixels;
+    std::int32_t millimetres;
+  };
+  const Reference references[] = {{640, 169}, {800, 212}, {1024, 271}, {768, 203},
+                                  {1280, 339}, {1920, 508}, {1080, 286}, {2560, 677}};
+  for (const Reference& r : references) {
+    for (std::int32_t pixels = 1; pixels <= 20000; ++pixels) {
+      const std::int64_t hundredths = std::int64_t{r.millimetres} * 100;
+      const std::int32_t frame =
+          static_cast<std::int32_t>((std::int64_t{pixels} * hundredths * 2 + r.pixels) / (2 * std::int64_t{r.pixels}));
+      EmfFields f;
+      f.frame[2] = frame;
+      f.frame[3] = frame;
+      f.devicePixels[0] = f.devicePixels[1] = r.pixels;
+      f.deviceMillimetres[0] = f.deviceMillimetres[1] = r.millimetres;
+      const formats::MetafileInfo info = ReadMetafile(MakeEmf(f).View(), 96);
+      ASSERT_EQ(info.width, pixels) << r.pixels << "/" << r.millimetres << " frame " << frame;
+    }
+  }
+}
+
+TEST(MetafileReader, PlaceableSizeFromUnitsPerInch) {
+  struct Case {
+    std::int32_t left;
+    std::int32_t right;
+    std::uint16_t unitsPerInch;
+    std::int32_t screenPixelsPerInch;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 1440, 1440, 96, 96},     // one inch in twips
+      {0, 1440, 1440, 120, 120},
+      {0, 100, 0, 96, 100},        // 0 units per inch are 96
+      {0, 100, 96, 120, 125},
+      {-100, 100, 96, 96, 200},
+      {0, 1, 4, 2, 1},             // 0.5 rounds up
+      {0, 1, 5, 2, 0},             // 0.4
+      {0, 2, 3, 1, 1},             // 0.67
+      {-32768, 32767, 1, 32768, 2147450880},  // the widest box, still an int32
+      {0, 100, 96, 0, 100},        // no screen resolution: 96
+  };
+  for (const Case& c : cases) {
+    PlaceableFields f;
+    f.box[0] = f.box[1] = c.left;
+    f.box[2] = f.box[3] = c.right;
+    f.unitsPerInch = c.unitsPerInch;
+    const formats::MetafileInfo info = ReadMetafile(MakePlaceable(f).View(), c.screenPixelsPerInch);
+    ASSERT_EQ(info.status, Status::Ok) << c.left << ".." << c.right;
+    EXPECT_EQ(info.width, c.expected) << c.left << ".." << c.right << " at " << c.unitsPerInch << " to "
+                                      << c.screenPixelsPerInch;
+    EXPECT_EQ(info.height, c.expected) << c.left << ".." << c.right;
+    EXPECT_EQ(info.unitsPerInch, c.unitsPerInch != 0 ? c.unitsPerInch : 96);
+  }
+}
+
+TEST(MetafileReader, PlaceableTooLargeForTheScreen) {
+  PlaceableFields f;
+  f.box[0] = -32768;
+  f.box[2] = 32767;
+  f.unitsPerInch = 1;
+  const formats::MetafileInfo info = ReadMetafile(MakePlaceable(f).View(), 1 << 20);
+  EXPECT_EQ(info.status, Status::Invalid);
+  EXPECT_EQ(info.fault, MetafileFault::TooLarge);
+}
+
+TEST(MetafileReader, PlaceableChecksumCoversEveryWord) {
+  // Flipping a bit in any byte after the key (which is tested on its own)
+  // and before the checksum breaks it.
+  for (std::size_t offset = 4; offset < 20; ++offset) {
+    Bytes file = MakePlaceable({});
+    file.PutU16(offset & ~std::size_t{1}, file.View().U16(offset & ~std::size_t{1}) ^ (1u << (offset % 2 * 8)));
+    const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
+    EXPECT_EQ(info.fault, MetafileFault::BadChecksum) << "byte " << offset;
+  }
+}
+
+}  // namespace
