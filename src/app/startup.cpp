@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "jpeg_image.h"
 #include "kinds.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -7,6 +8,7 @@
 
 void CreateTavikForms(ui::TApplication& app) {
   view::RegisterViewKinds();
+  view::RegisterJPEGFormats();
   app.SetTitle(L"Tavik");
   app.CreateForm(Form1);
   app.CreateForm(Form2);

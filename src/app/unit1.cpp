@@ -1,7 +1,12 @@
 #include "unit1.h"
 
 #include "browser.h"
+#include "exceptions.h"
+#include "file_formats.h"
 #include "image.h"
+#include "jpeg_image.h"
+#include "print_graphic.h"
+#include "printer.h"
 #include "unit2.h"
 #include "unit3.h"
 
@@ -58,19 +63,62 @@ void TForm1::FormCreate(ui::TObject*) {
   PixelFormat->SetItemIndex(0);
   ColorSpace->SetItemIndex(0);
   Performance->SetItemIndex(0);
+  OpenDialog1->Filter = view::BuildOpenFilter(view::TGraphic::Kind);
+  FileListBox1->SetMask(view::BuildFileMask(view::TGraphic::Kind));
+  Image1->OnProgress = [this](ui::TObject* sender, view::TProgressStage stage, std::uint8_t percent, bool redrawNow,
+                              const RECT& r, const std::wstring& msg) {
+    ProgressUpdate(sender, stage, percent, redrawNow, r, msg);
+  };
 }
 
-void TForm1::LoadPicture(const std::wstring& path) { (void)path; }
+void TForm1::LoadPicture(const std::wstring& path) {
+  try {
+    Image1->Picture()->LoadByExtension(path);
+  } catch (const ui::EInvalidGraphic&) {
+    // Not a picture we can read: an empty viewer, without a word.
+    Image1->Picture()->SetGraphic(nullptr);
+  }
+  SetJPEGOptions(this);
+}
 
-void TForm1::FileListBox1DblClick(ui::TObject*) {}
+void TForm1::FileListBox1DblClick(ui::TObject*) { LoadPicture(FileListBox1->SelectedFilePath()); }
 
-void TForm1::SetJPEGOptions(ui::TObject*) {}
+void TForm1::SetJPEGOptions(ui::TObject*) {
+  auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
+  if (jpeg) {
+    jpeg->SetPixelFormat(static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex()));
+    jpeg->SetScale(static_cast<view::TJPEGScale>(Scale->ItemIndex()));
+    jpeg->SetGrayscale(ColorSpace->ItemIndex() != 0);
+    jpeg->SetPerformance(static_cast<view::TJPEGPerformance>(Performance->ItemIndex()));
+  }
+  const bool enabled = jpeg != nullptr;
+  Scale->SetEnabled(enabled);
+  PixelFormat->SetEnabled(enabled);
+  ColorSpace->SetEnabled(enabled);
+  Performance->SetEnabled(enabled);
+}
 
-void TForm1::Open1Click(ui::TObject*) { OpenDialog1->Execute(); }
+void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8_t PercentDone, bool,
+                            const RECT&, const std::wstring&) {
+  const std::wstring text = Stage == view::TProgressStage::psRunning
+                                ? ui::Format(L"Tavik - Загруженно %d%%", {static_cast<int>(PercentDone)})
+                                : std::wstring(L"Tavik - Картинка Загружена");
+  if (text == Caption()) return;
+  // Setting the text repaints the title bar at once, within the call, so
+  // the percentages show while the decode holds up the message loop.
+  SetCaption(text);
+}
 
-void TForm1::Print1Click(ui::TObject*) {}
+void TForm1::Open1Click(ui::TObject*) {
+  if (OpenDialog1->Execute()) LoadPicture(OpenDialog1->FileName);
+}
 
-void TForm1::PrinterSetup1Click(ui::TObject*) {}
+void TForm1::Print1Click(ui::TObject*) {
+  if (!PrintDialog1->Execute()) return;
+  print::PrintPicture(ui::Printer(), *Image1->Picture());
+}
+
+void TForm1::PrinterSetup1Click(ui::TObject*) { PrinterSetupDialog1->Execute(); }
 
 void TForm1::Exit1Click(ui::TObject*) { Close(); }
 

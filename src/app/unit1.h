@@ -5,6 +5,7 @@
 
 #include "dialogs.h"
 #include "form.h"
+#include "graphic.h"
 #include "menus.h"
 #include "print_dialogs.h"
 #include "scroll_box.h"
@@ -52,6 +53,9 @@ class TForm1 : public ui::TForm {
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
   void FormCreate(ui::TObject* Sender);
+  // Image1's progress handler: the caption tells how far decoding has got.
+  void ProgressUpdate(ui::TObject* Sender, view::TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
+                      const RECT& R, const std::wstring& Msg);
   void Open1Click(ui::TObject* Sender);
   void Print1Click(ui::TObject* Sender);
   void PrinterSetup1Click(ui::TObject* Sender);
@@ -64,6 +68,7 @@ class TForm1 : public ui::TForm {
   std::vector<ui::FieldBinding> Fields() override;
 
  private:
+  friend struct LoadPictureAccess;  // window tests load files directly
   void LoadPicture(const std::wstring& path);
 };
 

@@ -24,25 +24,62 @@ bool TOpenDialog::SetProperty(const std::wstring& name, const DescValue& value, 
   return true;
 }
 
+namespace {
+
+// The longest path the dialog returns, without its terminating NUL.
+constexpr DWORD kMaxPath = 259;
+
+// Centred horizontally on the monitor of the window that was active, one
+// third of the free height above the dialog and two thirds below.
+void PlaceDialog(HWND dialog, HWND active) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!GetMonitorInfoW(MonitorFromWindow(active ? active : dialog, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  RECT r;
+  if (!GetWindowRect(dialog, &r)) return;
+  const RECT& m = mi.rcMonitor;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int left = m.left + ((m.right - m.left) - w) / 2;
+  const int top = m.top + ((m.bottom - m.top) - h) / 3;
+  SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The explorer dialog's hook runs in its child dialog; the real dialog is
+// its parent. Nothing here can throw.
+UINT_PTR CALLBACK OpenHook(HWND child, UINT msg, WPARAM, LPARAM lp) noexcept {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<OPENFILENAMEW*>(lp)->lCustData);
+    return 0;
+  }
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == CDN_INITDONE)
+    PlaceDialog(GetParent(child), reinterpret_cast<HWND>(GetWindowLongPtrW(child, GWLP_USERDATA)));
+  return 0;
+}
+
+}  // namespace
+
 bool TOpenDialog::Execute() {
   // The filter's "|" separators become the NULs the system expects.
   std::wstring filter = Filter;
   for (auto& ch : filter)
     if (ch == L'|') ch = L'\0';
   filter.append(2, L'\0');
-  wchar_t file[260] = {};
-  lstrcpynW(file, FileName.c_str(), 260);
+  wchar_t file[kMaxPath + 1] = {};
+  lstrcpynW(file, FileName.c_str(), kMaxPath + 1);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
+  HWND active = GetActiveWindow();
   TForm* owner = Application ? Application->ActiveForm() : nullptr;
-  ofn.hwndOwner = owner ? owner->Handle() : nullptr;
+  ofn.hwndOwner = owner ? owner->Handle() : active;
   ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
   ofn.lpstrFile = file;
-  ofn.nMaxFile = 260;
-  ofn.Flags = OFN_EXPLORER;
+  ofn.nMaxFile = kMaxPath + 1;
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
   if (Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
   if (Options & ofFileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
+  ofn.lpfnHook = OpenHook;
+  ofn.lCustData = reinterpret_cast<LPARAM>(active ? active : ofn.hwndOwner);
   if (!GetOpenFileNameW(&ofn)) return false;
   FileName = file;
   FilterIndex = static_cast<int>(ofn.nFilterIndex);

@@ -28,6 +28,7 @@ void TForm::Create() {
       if (name == h.name) return h.handler;
     return TNotifyEvent{};
   });
+  ScaleForScreen(ctx);
   LoadDescription(*this, ClassName(), ctx);
   BindFields();
   CreateHandle();
@@ -37,6 +38,23 @@ void TForm::Create() {
   } catch (...) {
     Application->HandleException(std::current_exception());
   }
+}
+
+void TForm::ScaleForScreen(LoadContext& ctx) {
+  // Descriptions are laid out for 96 dpi, where the text is 13 pixels high.
+  WindowDC screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  if (dpi == 96 || dpi <= 0) return;
+  ctx.FontMul = dpi;
+  ctx.FontDiv = 96;
+  TFont probe;
+  probe.Height = -MulDiv(11, dpi, 96);
+  UniqueFont font = probe.Create();
+  SelectObjectScope select(screen.Get(), font.Get());
+  TEXTMETRICW tm{};
+  if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return;
+  ctx.ScaleMul = tm.tmHeight;
+  ctx.ScaleDiv = 13;
 }
 
 void TForm::BindFields() {
@@ -137,7 +155,7 @@ void TForm::ShowState(int showCommand) {
     shownOnce_ = true;
     if (screenCenter_) CenterOnScreen();
   }
-  SetVisible(true);
+  visible_ = true;
   ShowWindow(Handle(), showCommand);
   if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(Handle());
 }

@@ -91,6 +91,7 @@ class TForm : public TControl {
 
  private:
   void BindFields();
+  static void ScaleForScreen(LoadContext& ctx);
   void CenterOnScreen();
   void FocusFirstOrRemembered();
 

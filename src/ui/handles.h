@@ -67,6 +67,19 @@ struct WindowTraits {
   static HWND Invalid() { return nullptr; }
   static void Close(HWND h) { DestroyWindow(h); }
 };
+struct FindTraits {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { FindClose(h); }
+};
+// Kernel handles whose failure value is null (file mappings, processes).
+struct KernelTraits {
+  static HANDLE Invalid() { return nullptr; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct MappedViewTraits {
+  static const void* Invalid() { return nullptr; }
+  static void Close(const void* p) { UnmapViewOfFile(p); }
+};
 
 using UniqueFont = UniqueHandle<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
@@ -81,6 +94,26 @@ using UniqueGlobal = UniqueHandle<HGLOBAL, GlobalTraits>;
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
 using UniqueEnhMetaFile = UniqueHandle<HENHMETAFILE, EnhMetaFileTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
+using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
+using UniqueKernel = UniqueHandle<HANDLE, KernelTraits>;
+using UniqueMappedView = UniqueHandle<const void*, MappedViewTraits>;
+
+// A global memory block locked for a scope; Get() is nullptr if locking failed.
+template <class T>
+class GlobalLockScope {
+ public:
+  explicit GlobalLockScope(HGLOBAL h) : h_(h), p_(h ? static_cast<T*>(GlobalLock(h)) : nullptr) {}
+  GlobalLockScope(const GlobalLockScope&) = delete;
+  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+  ~GlobalLockScope() {
+    if (p_) GlobalUnlock(h_);
+  }
+  T* Get() const { return p_; }
+
+ private:
+  HGLOBAL h_;
+  T* p_;
+};
 
 // Selects an object into a DC for a scope and puts the old one back.
 class SelectObjectScope {

@@ -86,7 +86,7 @@ void TScrollBox::ScrollTo(int b, int pos) {
                  SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
 
-void TScrollBox::Scroll(int b, WORD code) {
+void TScrollBox::Scroll(int b, WORD code, int thumb) {
   switch (code) {
     case SB_LINEUP: ScrollTo(b, pos_[b] - kLine); break;
     case SB_LINEDOWN: ScrollTo(b, pos_[b] + kLine); break;
@@ -95,12 +95,17 @@ void TScrollBox::Scroll(int b, WORD code) {
     case SB_TOP: ScrollTo(b, 0); break;
     case SB_BOTTOM: ScrollTo(b, extent_[b]); break;
     case SB_THUMBPOSITION: {
-      // Only the release of the thumb moves the content.
-      SCROLLINFO si{};
-      si.cbSize = sizeof(si);
-      si.fMask = SIF_TRACKPOS;
-      GetScrollInfo(Handle(), b == 0 ? SB_HORZ : SB_VERT, &si);
-      ScrollTo(b, si.nTrackPos);
+      // Only the release of the thumb moves the content. The message carries
+      // the position in 16 bits, so a command that is not a drag (sent by
+      // another program) works too; past that only the drag knows it.
+      if (extent_[b] > 0xFFFF) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof(si);
+        si.fMask = SIF_TRACKPOS;
+        GetScrollInfo(Handle(), b == 0 ? SB_HORZ : SB_VERT, &si);
+        thumb = si.nTrackPos;
+      }
+      ScrollTo(b, thumb);
       break;
     }
     default: break;
@@ -110,10 +115,10 @@ void TScrollBox::Scroll(int b, WORD code) {
 LRESULT TScrollBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_HSCROLL:
-      Scroll(0, LOWORD(wp));
+      Scroll(0, LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_VSCROLL:
-      Scroll(1, LOWORD(wp));
+      Scroll(1, LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_ERASEBKGND: {
       RECT r;

@@ -29,7 +29,7 @@ class TScrollBox : public TControl {
   void ChildBoundsChanged(TControl* child) override;
 
  private:
-  void Scroll(int bar, WORD code);
+  void Scroll(int bar, WORD code, int thumb);
   void ScrollTo(int bar, int pos);
   int Visible(int bar) const { return visible_[bar]; }
 

@@ -123,6 +123,7 @@ void TComboBox::FillCreateParams(CreateParams& p) {
   if (ownerDraw_) p.style |= CBS_OWNERDRAWFIXED;
   // The window height given at creation is that of the dropped-down list.
   p.height = WindowHeight(Height());
+  fieldHeight_ = Height();
 }
 
 void TComboBox::InitHandle() {
@@ -135,13 +136,19 @@ void TComboBox::InitHandle() {
 void TComboBox::FontChanged() { FitHeight(); }
 
 void TComboBox::FitHeight() {
-  RECT r;
-  GetWindowRect(Handle(), &r);
-  int actual = r.bottom - r.top;
-  if (actual == Height()) return;
+  auto actual = [this] {
+    RECT r;
+    GetWindowRect(Handle(), &r);
+    return static_cast<int>(r.bottom - r.top);
+  };
+  if (!fieldHeight_ || actual() == fieldHeight_) return;
   LRESULT field = SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   if (field == CB_ERR) return;
-  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + (Height() - actual));
+  // The height reported for the field need not be the one it takes (Wine
+  // reports 2 more), so measure the frame around a field we set ourselves.
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  const int frame = actual() - static_cast<int>(field);
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldHeight_ - frame);
 }
 
 void TComboBox::CommandNotify(WORD code) {

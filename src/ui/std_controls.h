@@ -69,6 +69,9 @@ class TComboBox : public TControl {
  private:
   std::vector<std::wstring> items_;
   int itemIndex_ = -1;
+  // The described height: the box resizes itself to its font, which
+  // overwrites Height() before FitHeight can restore it.
+  int fieldHeight_ = 0;
 };
 
 // A single-line text field; read-only ones double as selectable labels.

@@ -1,8 +1,312 @@
 #include "browser.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "browser_fs.h"
 #include "exceptions.h"
+#include "format.h"
+#include "handles.h"
+#include "seams.h"
 
 namespace view {
+
+namespace {
+
+// The texts of EInOutError, by system error code.
+struct IoText {
+  unsigned long code;
+  const wchar_t* text;
+};
+constexpr IoText kIoTexts[] = {
+    {2, L"File not found"},
+    {3, L"Invalid filename"},
+    {4, L"Too many open files"},
+    {5, L"File access denied"},
+    {100, L"Read beyond end of file"},
+    {101, L"Disk full"},
+    {106, L"Invalid numeric input"},
+};
+constexpr const wchar_t* kIoOther = L"I/O error %d";
+constexpr const wchar_t* kFixedDrive = L"%s: %s";
+constexpr const wchar_t* kLabel = L"[%s]";
+
+constexpr unsigned long kTypeAheadMs = 500;
+constexpr int kHourglassIndex = 100;
+
+[[noreturn]] void RaiseInOutError(unsigned long code) { throw ui::EInOutError(InOutErrorMessage(code)); }
+
+void ChangeDirOrRaise(const std::wstring& path) {
+  if (DWORD code = Fs().SetCurrentDir(path)) RaiseInOutError(code);
+}
+
+std::wstring Lower(std::wstring s) {
+  if (!s.empty()) CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+int CompareNoCase(const std::wstring& a, size_t na, const std::wstring& b, size_t nb) {
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(na), b.c_str(),
+                        static_cast<int>(nb));
+}
+
+// Sorts names alphabetically, letter case ignored. Comparing the system's
+// sort keys, made once per name, keeps a long folder cheap to order.
+void SortNoCase(std::vector<std::wstring>& names) {
+  std::vector<std::string> keys(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int len = static_cast<int>(names[i].size());
+    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                                   nullptr, 0);
+    keys[i].resize(static_cast<size_t>(std::max(bytes, 0)));
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                 reinterpret_cast<LPWSTR>(keys[i].data()), bytes);
+  }
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<std::wstring> sorted;
+  sorted.reserve(names.size());
+  for (size_t i : order) sorted.push_back(std::move(names[i]));
+  names = std::move(sorted);
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+  return CompareNoCase(a, a.size(), b, b.size()) == CSTR_EQUAL;
+}
+bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
+  return s.size() >= prefix.size() && CompareNoCase(s, prefix.size(), prefix, prefix.size()) == CSTR_EQUAL;
+}
+
+std::wstring JoinPath(const std::wstring& dir, const std::wstring& name) {
+  if (!dir.empty() && dir.back() == L'\\') return dir + name;
+  return dir + L"\\" + name;
+}
+
+bool IsServerPath(const std::wstring& p) { return p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\'; }
+
+// "C:" for a drive path, "\\server\share" for a server path, else "".
+std::wstring DrivePart(const std::wstring& p) {
+  if (p.size() >= 2 && p[1] == L':') return p.substr(0, 2);
+  if (!IsServerPath(p)) return L"";
+  size_t server = p.find(L'\\', 2);
+  if (server == std::wstring::npos) return p;
+  size_t share = p.find(L'\\', server + 1);
+  return p.substr(0, share);
+}
+
+wchar_t DriveLetter(const std::wstring& p) {
+  return p.size() >= 2 && p[1] == L':' ? static_cast<wchar_t>(std::towlower(p[0])) : 0;
+}
+
+// Critical-error prompts off for a scope, so a drive without a medium
+// answers at once instead of asking the user.
+class NoCriticalErrorPrompts {
+ public:
+  NoCriticalErrorPrompts() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
+  NoCriticalErrorPrompts(const NoCriticalErrorPrompts&) = delete;
+  NoCriticalErrorPrompts& operator=(const NoCriticalErrorPrompts&) = delete;
+  ~NoCriticalErrorPrompts() { SetErrorMode(old_); }
+
+ private:
+  UINT old_;
+};
+
+// The cursor in force is put back however a listing ends.
+class CursorRestore {
+ public:
+  CursorRestore() : saved_(GetCursor()) {}
+  CursorRestore(const CursorRestore&) = delete;
+  CursorRestore& operator=(const CursorRestore&) = delete;
+  ~CursorRestore() { SetCursor(saved_); }
+
+ private:
+  HCURSOR saved_;
+};
+
+std::vector<std::wstring> SplitMask(const std::wstring& mask) {
+  std::vector<std::wstring> out;
+  size_t start = 0;
+  while (start <= mask.size()) {
+    size_t end = mask.find(L';', start);
+    if (end == std::wstring::npos) end = mask.size();
+    if (end > start) out.push_back(mask.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring InOutErrorMessage(unsigned long code) {
+  for (const IoText& t : kIoTexts)
+    if (t.code == code) return t.text;
+  return ui::Format(kIoOther, {code});
+}
+
+// ---- TBrowserListBox
+
+TBrowserListBox::TBrowserListBox() { ownerDraw_ = true; }
+
+int TBrowserListBox::ItemIndex() const {
+  if (!HandleAllocated()) return -1;
+  return static_cast<int>(SendMessageW(Handle(), LB_GETCURSEL, 0, 0));
+}
+
+void TBrowserListBox::SetItemIndex(int index) {
+  if (HandleAllocated()) SendMessageW(Handle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
+  shown_ = std::move(texts);
+  if (!HandleAllocated()) return;
+  HWND wnd = Handle();
+  SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(wnd, LB_RESETCONTENT, 0, 0);
+  SendMessageW(wnd, LB_SETCOUNT, shown_.size(), 0);
+  SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void TBrowserListBox::FillCreateParams(CreateParams& p) {
+  TListBox::FillCreateParams(p);
+  // The list keeps no strings of its own: we draw and search ours, and
+  // setting the count at once keeps a long folder as cheap as finding it.
+  p.style = (p.style & ~LBS_HASSTRINGS) | LBS_NODATA;
+}
+
+void TBrowserListBox::InitHandle() {
+  TListBox::InitHandle();
+  SetShown(std::move(shown_));
+}
+
+int TBrowserListBox::TextHeight() const {
+  ui::WindowDC dc(Handle());
+  ui::SelectObjectScope font(dc.Get(), FontHandle());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc.Get(), &tm);
+  return tm.tmHeight;
+}
+
+LRESULT TBrowserListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR) {
+    KeyChar(static_cast<wchar_t>(wp));
+    return 0;
+  }
+  return TListBox::WndProc(msg, wp, lp);
+}
+
+void TBrowserListBox::KeyChar(wchar_t ch) {
+  if (ch < L' ' && ch != L'\b') return;
+  const unsigned long now = ui::TickCount();
+  if (now - lastKey_ >= kTypeAheadMs) search_.clear();
+  lastKey_ = now;
+  if (ch == L'\b') {
+    if (!search_.empty()) search_.pop_back();
+    if (!search_.empty()) return;
+    SetItemIndex(0);
+    TypedSelection();
+    return;
+  }
+  search_ += ch;
+  for (int i = 0; i < Count(); ++i)
+    if (StartsWithNoCase(Item(i), search_)) {
+      SetItemIndex(i);
+      TypedSelection();
+      return;
+    }
+}
+
+void TBrowserListBox::PaintEntryBackground(const DRAWITEMSTRUCT& dis) const {
+  const bool selected = (dis.itemState & ODS_SELECTED) && dis.itemID != static_cast<UINT>(-1);
+  const COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : ui::ColorToRGB(Color());
+  ui::UniqueBrush brush(CreateSolidBrush(back));
+  FillRect(dis.hDC, &dis.rcItem, brush.Get());
+  SetBkMode(dis.hDC, TRANSPARENT);
+  SetTextColor(dis.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ui::ColorToRGB(Font().Color));
+}
+
+void TBrowserListBox::PaintFocus(const DRAWITEMSTRUCT& dis) const {
+  if ((dis.itemState & ODS_FOCUS) && !(dis.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dis.hDC, &dis.rcItem);
+}
+
+// ---- TFileListBox
+
+TFileListBox::TFileListBox() : directory_(Fs().CurrentDir()) {}
+
+void TFileListBox::SetMask(const std::wstring& mask) {
+  if (mask == mask_) return;
+  mask_ = mask;
+  if (onScreen_) ReadFileNames();
+}
+
+void TFileListBox::SetDirectory(const std::wstring& dir) {
+  if (EqualNoCase(dir, directory_)) return;
+  if (!onScreen_) {
+    directory_ = dir;
+    return;
+  }
+  // The folder becomes ours only once the system let us into it.
+  ChangeDirOrRaise(dir);
+  directory_ = dir;
+  ReadFileNames();
+}
+
+std::wstring TFileListBox::SelectedFilePath() const {
+  const int index = ItemIndex();
+  if (index < 0 || Count() == 0) return L"";
+  if (SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) <= 0) return L"";
+  return JoinPath(directory_, Item(index));
+}
+
+void TFileListBox::ReadFileNames() {
+  ChangeDirOrRaise(directory_);
+  SetShown({});
+  CursorRestore cursor;
+  std::vector<std::wstring> names;
+  for (const std::wstring& pattern : SplitMask(mask_))
+    Fs().Find(JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
+      constexpr DWORD skip =
+          FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
+      if (fd.dwFileAttributes & skip) return;
+      names.emplace_back(fd.cFileName);
+      if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    });
+  SortNoCase(names);
+  SetShown(std::move(names));
+}
+
+void TFileListBox::CommandNotify(WORD code) {
+  if (code == LBN_SELCHANGE) Click();
+}
+
+bool TFileListBox::DrawItem(DRAWITEMSTRUCT& dis) {
+  ui::SelectObjectScope font(dis.hDC, FontHandle());
+  PaintEntryBackground(dis);
+  if (dis.itemID < static_cast<UINT>(Count())) {
+    const std::wstring& name = Item(static_cast<int>(dis.itemID));
+    ExtTextOutW(dis.hDC, dis.rcItem.left + 2, dis.rcItem.top, ETO_CLIPPED, &dis.rcItem, name.c_str(),
+                static_cast<UINT>(name.size()), nullptr);
+  }
+  PaintFocus(dis);
+  return true;
+}
+
+LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The first listing waits until the list is on screen, by when the mask is set.
+  if (msg == WM_PAINT && !onScreen_) {
+    onScreen_ = true;
+    ReadFileNames();
+  }
+  return TBrowserListBox::WndProc(msg, wp, lp);
+}
+
+// ---- TDirectoryListBox
+
+TDirectoryListBox::TDirectoryListBox() : directory_(Fs().CurrentDir()) {}
 
 namespace {
 template <class T>
@@ -18,7 +322,7 @@ TDirectoryListBox::~TDirectoryListBox() { Relink<TFileListBox>(this, fileList_, 
 void TDirectoryListBox::SetFileList(TFileListBox* list) { Relink(this, fileList_, list); }
 
 bool TDirectoryListBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name != L"FileList") return TListBox::SetProperty(name, value, ctx);
+  if (name != L"FileList") return TBrowserListBox::SetProperty(name, value, ctx);
   ctx.Reference(*this, name, value, [this](ui::TComponent* c) {
     auto* list = dynamic_cast<TFileListBox*>(c);
     if (!list) throw ui::EReadError(L"Invalid property value");
@@ -31,9 +335,145 @@ void TDirectoryListBox::Notification(ui::TComponent* dying) {
   if (dying == fileList_) fileList_ = nullptr;
 }
 
-TDriveComboBox::~TDriveComboBox() { Relink<TDirectoryListBox>(this, dirList_, nullptr); }
+wchar_t TDirectoryListBox::Drive() const { return DriveLetter(directory_); }
 
-void TDriveComboBox::SetDirList(TDirectoryListBox* list) { Relink(this, dirList_, list); }
+void TDirectoryListBox::SetDrive(wchar_t letter) {
+  const wchar_t bare[3] = {static_cast<wchar_t>(std::towlower(letter)), L':', L'\0'};
+  ChangeTo(bare);
+}
+
+void TDirectoryListBox::SetDirectory(const std::wstring& path) {
+  if (path.empty()) return;
+  if (caseSensitive_ ? path == directory_ : EqualNoCase(path, directory_)) return;
+  const wchar_t letter = DriveLetter(path);
+  if (letter && letter != Drive() && driveCombo_) driveCombo_->ShowDrive(letter);
+  ChangeTo(path);
+}
+
+void TDirectoryListBox::ChangeTo(const std::wstring& path) {
+  ChangeDirOrRaise(path);
+  directory_ = Fs().CurrentDir();
+  BuildEntries();
+  if (fileList_) fileList_->SetDirectory(directory_);
+}
+
+void TDirectoryListBox::BuildEntries() {
+  const std::wstring drive = DrivePart(directory_);
+  const bool server = IsServerPath(directory_);
+  const DWORD flags = Fs().VolumeFlags(drive + L"\\");
+  keepsCase_ = (flags & (FILE_CASE_PRESERVED_NAMES | FILE_CASE_SENSITIVE_SEARCH)) != 0;
+  caseSensitive_ = (flags & FILE_CASE_SENSITIVE_SEARCH) != 0;
+
+  entries_.clear();
+  std::wstring rest = directory_;
+  if (server) {
+    entries_.push_back({drive + L"\\", TDirEntryKind::Ancestor});
+    rest = directory_.substr(std::min(directory_.size(), drive.size() + 1));
+  }
+  if (server && rest.empty()) {
+    entries_.back().kind = TDirEntryKind::Current;
+  } else if (!server && !rest.empty() && rest.back() == L'\\') {
+    entries_.push_back({rest, TDirEntryKind::Current});
+  } else {
+    std::vector<std::wstring> pieces;
+    size_t start = 0;
+    for (size_t end; (end = rest.find(L'\\', start)) != std::wstring::npos; start = end + 1)
+      pieces.push_back(rest.substr(start, end - start));
+    pieces.push_back(rest.substr(start));
+    if (!server) pieces.front() += L'\\';
+    for (size_t i = 0; i < pieces.size(); ++i)
+      entries_.push_back({pieces[i], i + 1 < pieces.size() ? TDirEntryKind::Ancestor : TDirEntryKind::Current});
+  }
+  const int current = static_cast<int>(entries_.size()) - 1;
+
+  std::vector<std::wstring> subfolders;
+  Fs().Find(JoinPath(directory_, L"*.*"), [&subfolders](const WIN32_FIND_DATAW& fd) {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return;
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") return;
+    subfolders.push_back(name);
+  });
+  SortNoCase(subfolders);
+  for (auto& name : subfolders) entries_.push_back({std::move(name), TDirEntryKind::Subfolder});
+
+  std::vector<std::wstring> texts;
+  texts.reserve(entries_.size());
+  for (auto& e : entries_) texts.push_back(keepsCase_ ? e.name : Lower(e.name));
+  SetShown(std::move(texts));
+  SetItemIndex(current);
+}
+
+std::wstring TDirectoryListBox::EntryPath(int i) const {
+  if (i < 0 || i >= static_cast<int>(entries_.size())) return L"";
+  const std::wstring drive = DrivePart(directory_);
+  const TDirEntry& e = entries_[static_cast<size_t>(i)];
+  if (i == 0) return drive + L"\\";
+  if (e.kind == TDirEntryKind::Subfolder) return JoinPath(directory_, e.name);
+  if (e.kind == TDirEntryKind::Current) return directory_;
+  // An ancestor: the folder's text up to its (i+1)-th "\" after the drive.
+  const std::wstring after = directory_.substr(drive.size());
+  size_t pos = 0;
+  for (int n = 0; n <= i && pos != std::wstring::npos; ++n) pos = after.find(L'\\', n == 0 ? 0 : pos + 1);
+  return drive + after.substr(0, pos);
+}
+
+void TDirectoryListBox::OpenSelected() { SetDirectory(EntryPath(ItemIndex())); }
+
+void TDirectoryListBox::InitHandle() {
+  itemHeight_ = std::max(TextHeight(), 16);
+  TBrowserListBox::InitHandle();
+  BuildEntries();
+}
+
+void TDirectoryListBox::CommandNotify(WORD code) {
+  if (code == LBN_DBLCLK) OpenSelected();
+}
+
+LRESULT TDirectoryListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_KEYDOWN && wp == VK_RETURN) {
+    OpenSelected();
+    return 0;
+  }
+  return TBrowserListBox::WndProc(msg, wp, lp);
+}
+
+int TDirectoryListBox::GlyphLeft(int i) const {
+  if (entries_[static_cast<size_t>(i)].kind != TDirEntryKind::Subfolder) return 2 + 4 * i;
+  return 6 + 4 * static_cast<int>(std::count(directory_.begin(), directory_.end(), L'\\'));
+}
+
+bool TDirectoryListBox::DrawItem(DRAWITEMSTRUCT& dis) {
+  ui::SelectObjectScope font(dis.hDC, FontHandle());
+  PaintEntryBackground(dis);
+  if (dis.itemID < static_cast<UINT>(Count()) && dis.itemID < entries_.size()) {
+    const int i = static_cast<int>(dis.itemID);
+    const TDirEntryKind kind = entries_[dis.itemID].kind;
+    const GlyphKind glyph = kind == TDirEntryKind::Subfolder ? GlyphKind::ClosedFolder
+                            : kind == TDirEntryKind::Current ? GlyphKind::CurrentFolder
+                                                             : GlyphKind::OpenFolder;
+    const SIZE size = GlyphSize(glyph);
+    const int x = dis.rcItem.left + GlyphLeft(i);
+    DrawGlyph(dis.hDC, glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2);
+    const std::wstring& text = Item(i);
+    ExtTextOutW(dis.hDC, x + size.cx + 4, dis.rcItem.top, ETO_CLIPPED, &dis.rcItem, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+  }
+  PaintFocus(dis);
+  return true;
+}
+
+// ---- TDriveComboBox
+
+TDriveComboBox::TDriveComboBox() : drive_(DriveLetter(Fs().CurrentDir())) { ownerDraw_ = true; }
+
+TDriveComboBox::~TDriveComboBox() { SetDirList(nullptr); }
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
+  if (dirList_ && dirList_->driveCombo_ == this) dirList_->driveCombo_ = nullptr;
+  Relink(this, dirList_, list);
+  if (dirList_) dirList_->driveCombo_ = this;
+}
 
 bool TDriveComboBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
   if (name != L"DirList") return TComboBox::SetProperty(name, value, ctx);
@@ -47,6 +487,105 @@ bool TDriveComboBox::SetProperty(const std::wstring& name, const ui::DescValue& 
 
 void TDriveComboBox::Notification(ui::TComponent* dying) {
   if (dying == dirList_) dirList_ = nullptr;
+}
+
+void TDriveComboBox::ShowDrive(wchar_t letter) {
+  drive_ = static_cast<wchar_t>(std::towlower(letter));
+  int index = -1;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].letter == drive_) index = static_cast<int>(i);
+  SetItemIndex(index);
+}
+
+void TDriveComboBox::SetDrive(wchar_t letter) {
+  if (std::towlower(letter) == drive_) return;
+  ShowDrive(letter);
+  if (dirList_) dirList_->SetDrive(drive_);
+}
+
+void TDriveComboBox::BuildEntries() {
+  entries_.clear();
+  const DWORD mask = Fs().LogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const wchar_t letter = static_cast<wchar_t>(L'a' + i);
+    const std::wstring name(1, letter);
+    const std::wstring root = name + L":\\";
+    auto label = [&root] {
+      NoCriticalErrorPrompts quiet;
+      std::wstring text;
+      Fs().VolumeLabel(root, text);
+      return ui::Format(kLabel, {text});
+    };
+    switch (Fs().DriveType(root)) {
+      case DRIVE_REMOVABLE:
+        entries_.push_back({letter, name + L":", GlyphKind::Floppy});
+        break;
+      case DRIVE_FIXED:
+        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::HardDisk});
+        break;
+      case DRIVE_REMOTE: {
+        std::wstring remote;
+        if (!Fs().RemoteName(letter, remote)) remote = label();
+        entries_.push_back({letter, ui::Format(kFixedDrive, {name, remote}), GlyphKind::Network});
+        break;
+      }
+      case DRIVE_CDROM:
+        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Optical});
+        break;
+      case DRIVE_RAMDISK:
+        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Ram});
+        break;
+      default:
+        break;
+    }
+  }
+  for (auto& e : entries_) e.text = Lower(std::move(e.text));
+}
+
+void TDriveComboBox::InitHandle() {
+  BuildEntries();
+  {
+    ui::WindowDC dc(Handle());
+    ui::SelectObjectScope font(dc.Get(), FontHandle());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.Get(), &tm);
+    itemHeight_ = std::max<int>(tm.tmHeight, 11);
+  }
+  std::vector<std::wstring> texts;
+  for (auto& e : entries_) texts.push_back(e.text);
+  SetItems(std::move(texts));
+  ShowDrive(drive_);
+  TComboBox::InitHandle();
+}
+
+void TDriveComboBox::CommandNotify(WORD code) {
+  TComboBox::CommandNotify(code);
+  if (code != CBN_SELCHANGE) return;
+  const int index = ItemIndex();
+  if (index >= 0 && index < static_cast<int>(entries_.size())) SetDrive(entries_[static_cast<size_t>(index)].letter);
+}
+
+bool TDriveComboBox::DrawItem(DRAWITEMSTRUCT& dis) {
+  const bool selected = (dis.itemState & ODS_SELECTED) != 0;
+  const COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : ui::ColorToRGB(Color());
+  ui::UniqueBrush brush(CreateSolidBrush(back));
+  FillRect(dis.hDC, &dis.rcItem, brush.Get());
+  if (dis.itemID < entries_.size()) {
+    const TDriveEntry& e = entries_[dis.itemID];
+    ui::SelectObjectScope font(dis.hDC, FontHandle());
+    SetBkMode(dis.hDC, TRANSPARENT);
+    SetTextColor(dis.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ui::ColorToRGB(Font().Color));
+    const SIZE size = GlyphSize(e.glyph);
+    const int x = dis.rcItem.left + 2;
+    DrawGlyph(dis.hDC, e.glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2);
+    RECT text = dis.rcItem;
+    text.left = x + size.cx + 6;
+    DrawTextW(dis.hDC, e.text.c_str(), static_cast<int>(e.text.size()), &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  }
+  if ((dis.itemState & ODS_FOCUS) && !(dis.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dis.hDC, &dis.rcItem);
+  return true;
 }
 
 }  // namespace view

@@ -1,10 +1,18 @@
 #include "image.h"
 
 #include "handles.h"
+#include "icon.h"
+#include "metafile.h"
 
 namespace view {
 
-TImage::TImage() : picture_(std::make_unique<TPicture>()) {}
+TImage::TImage() : picture_(std::make_unique<TPicture>()) {
+  picture_->OnChange = [this](TPicture*) { PictureChanged(); };
+  picture_->OnProgress = [this](ui::TObject* sender, TProgressStage stage, std::uint8_t percent, bool redrawNow,
+                                const RECT& r, const std::wstring& text) {
+    if (OnProgress) OnProgress(sender, stage, percent, redrawNow, r, text);
+  };
+}
 
 bool TImage::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
   if (name == L"AutoSize") autoSize_ = ui::DescBool(value);
@@ -23,14 +31,41 @@ void TImage::FillCreateParams(CreateParams& p) {
   p.ownClass = true;
 }
 
+RECT TImage::DestRect() const { return {0, 0, picture_->Width(), picture_->Height()}; }
+
+void TImage::PictureChanged() {
+  const int w = picture_->Width(), h = picture_->Height();
+  if (autoSize_ && w > 0 && h > 0) SetBounds(Left(), Top(), w, h);
+  TGraphic* graphic = picture_->Graphic();
+  const bool keepsTransparency = dynamic_cast<TIcon*>(graphic) || dynamic_cast<TMetafile*>(graphic);
+  if (graphic && !keepsTransparency) graphic->SetTransparent(false);
+  const RECT dest = DestRect();
+  opaque_ = graphic && !graphic->Transparent() && dest.left <= 0 && dest.top <= 0 && dest.right >= Width() &&
+            dest.bottom >= Height();
+  // A graphic that reports changes while it is drawn is being painted already.
+  if (!painting_) Invalidate();
+}
+
+void TImage::Paint(HDC dc, const RECT& dirty) {
+  if (!opaque_) FillBackground(dc, dirty);
+  TGraphic* graphic = picture_->Graphic();
+  if (!graphic) return;
+  struct PaintingFlag {
+    bool& flag;
+    explicit PaintingFlag(bool& f) : flag(f) { flag = true; }
+    ~PaintingFlag() { flag = false; }
+  } painting(painting_);
+  graphic->Draw(dc, DestRect());
+}
+
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
+      // Paint fills what an opaque picture does not cover.
       return 1;
     case WM_PAINT: {
-      // Without a picture the control shows its parent's background.
       ui::PaintScope paint(Handle());
-      FillBackground(paint.Dc(), paint.Rect());
+      Paint(paint.Dc(), paint.Rect());
       return 0;
     }
     default:

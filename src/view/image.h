@@ -14,6 +14,9 @@ class TImage : public ui::TControl {
   TImage();
   TPicture* Picture() const { return picture_.get(); }
   bool AutoSize() const { return autoSize_; }
+  // Repaints without erasing first: a graphic that is not transparent
+  // covers the whole control.
+  bool Opaque() const { return opaque_; }
   // The graphic's progress reports, forwarded by the picture.
   TProgressEvent OnProgress;
   bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override;
@@ -23,7 +26,14 @@ class TImage : public ui::TControl {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
+  void PictureChanged();
+  void Paint(HDC dc, const RECT& dirty);
+  // The graphic's own rectangle: at the top-left corner, at its own size.
+  RECT DestRect() const;
+
   std::unique_ptr<TPicture> picture_;
+  bool opaque_ = false;
+  bool painting_ = false;
   bool autoSize_ = false;
   bool stretch_ = false, proportional_ = false, center_ = false, transparent_ = false, incremental_ = false;
 };

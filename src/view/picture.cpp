@@ -1,13 +1,43 @@
 #include "picture.h"
 
+#include "exceptions.h"
+#include "file_formats.h"
+#include "view_messages.h"
+
 namespace view {
 
 void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  if (graphic) {
+    ForwardProgress(*graphic);
+    WatchChanges(*graphic);
+  }
   graphic_ = std::move(graphic);
   Changed();
 }
 
-void TPicture::LoadByExtension(const std::wstring& path) { (void)path; }
+void TPicture::LoadByExtension(const std::wstring& path) {
+  const std::wstring ext = PathExtension(path);
+  const TGraphicClass* kind = FindKindByExtension(ext);
+  if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
+  std::unique_ptr<TGraphic> graphic = kind->create();
+  ForwardProgress(*graphic);
+  graphic->LoadFromFile(path);
+  graphic_ = std::move(graphic);
+  // Change reports of the new graphic count only once it is installed.
+  WatchChanges(*graphic_);
+  Changed();
+}
+
+void TPicture::ForwardProgress(TGraphic& graphic) {
+  graphic.OnProgress = [this](ui::TObject* sender, TProgressStage stage, std::uint8_t percent, bool redrawNow,
+                              const RECT& r, const std::wstring& text) {
+    if (OnProgress) OnProgress(sender, stage, percent, redrawNow, r, text);
+  };
+}
+
+void TPicture::WatchChanges(TGraphic& graphic) {
+  graphic.OnChange = [this](TGraphic*) { Changed(); };
+}
 
 void TPicture::Changed() {
   if (OnChange) OnChange(this);

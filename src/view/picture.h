@@ -26,6 +26,8 @@ class TPicture : public ui::TObject {
 
  private:
   void Changed();
+  void ForwardProgress(TGraphic& graphic);
+  void WatchChanges(TGraphic& graphic);
   std::unique_ptr<TGraphic> graphic_;
 };
 

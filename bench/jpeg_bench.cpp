@@ -1,0 +1,211 @@
+// JPEG display cost: for a 6000 x 4000 baseline and progressive file, the
+// time from LoadPicture to the end of the first paint at each setting,
+// beside libjpeg's own decode of the same file with the same parameters
+// in this process (the floor). Also the memory held while a 24-megapixel
+// picture is shown at 1:1. Run: wine jpeg_bench.exe [--all]
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "application.h"
+#include "image.h"
+#include "jpeg_image.h"
+#include "startup.h"
+#include "unit1.h"
+
+struct LoadPictureAccess {
+  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+std::vector<unsigned char> MakeJpeg(int w, int h, bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+  unsigned seed = 12345;
+  while (c.next_scanline < c.image_height) {
+    const int y = c.next_scanline;
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = (seed >> 16) & 31;
+      row[3 * x] = static_cast<JSAMPLE>((x * 255 / w + noise) & 255);
+      row[3 * x + 1] = static_cast<JSAMPLE>((y * 255 / h + noise) & 255);
+      row[3 * x + 2] = static_cast<JSAMPLE>(((x ^ y) + noise) & 255);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<unsigned char> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  free(out);
+  return bytes;
+}
+
+struct Setting {
+  const char* name;
+  int scale, pixelFormat, grey, performance;
+};
+
+// libjpeg alone: the same parameters, rows into one buffer, no progress.
+double FloorMs(const std::vector<unsigned char>& file, const Setting& s) {
+  const auto start = Clock::now();
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), file.size());
+  jpeg_read_header(&c, TRUE);
+  c.scale_num = 1;
+  c.scale_denom = 1u << s.scale;
+  c.do_block_smoothing = TRUE;
+  if (s.grey) c.out_color_space = JCS_GRAYSCALE;
+  if (s.pixelFormat || s.grey) {
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = 236;
+  }
+  c.dct_method = s.performance ? JDCT_IFAST : JDCT_FLOAT;
+  c.dither_mode = s.performance ? JDITHER_ORDERED : JDITHER_FS;
+  c.two_pass_quantize = s.performance ? FALSE : TRUE;
+  if (!c.quantize_colors) c.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&c);
+  const size_t stride = ((static_cast<size_t>(c.output_width) * c.output_components + 3) / 4) * 4;
+  std::vector<unsigned char> pixels(stride * c.output_height);
+  std::vector<JSAMPROW> rows(c.output_height);
+  for (JDIMENSION y = 0; y < c.output_height; ++y) rows[y] = &pixels[stride * y];
+  while (c.output_scanline < c.output_height)
+    jpeg_read_scanlines(&c, &rows[c.output_scanline], c.output_height - c.output_scanline);
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return Ms(start);
+}
+
+// Committed memory of the process, and its peak.
+double CommittedMB(bool peak = false) {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return (peak ? pmc.PeakPagefileUsage : pmc.PagefileUsage) / 1048576.0;
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const bool all = argc > 1 && std::wcscmp(argv[1], L"--all") == 0;
+  ui::TApplication app;
+  CreateTavikForms(app);
+  Form1->ShowState(SW_SHOWNORMAL);
+  Pump();
+
+  std::vector<Setting> settings;
+  const char* scaleNames[] = {"1:1", "1:2", "1:4", "1:8"};
+  for (int scale = 0; scale < 4; ++scale)
+    for (int pf = 0; pf < 2; ++pf)
+      for (int grey = 0; grey < 2; ++grey)
+        for (int perf = 0; perf < 2; ++perf) {
+          if (!all && scale != 0 && (pf || grey)) continue;
+          settings.push_back({scaleNames[scale], scale, pf, grey, perf});
+        }
+
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  for (bool progressive : {false, true}) {
+    const std::vector<unsigned char> file = MakeJpeg(6000, 4000, progressive);
+    const std::wstring path = std::wstring(temp) + (progressive ? L"bench-progressive.jpg" : L"bench-baseline.jpg");
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
+    CloseHandle(f);
+    std::printf("%s 6000x4000, %.1f MB\n", progressive ? "progressive" : "baseline", file.size() / 1048576.0);
+    std::printf("  %-5s %-6s %-5s %-8s %10s %10s %10s %7s %10s\n", "scale", "depth", "grey", "perf", "shown ms", "of it load",
+                "floor ms", "ratio", "decode ms");
+    for (const Setting& s : settings) {
+      Form1->Scale->SetItemIndex(s.scale);
+      Form1->PixelFormat->SetItemIndex(s.pixelFormat);
+      Form1->ColorSpace->SetItemIndex(s.grey);
+      Form1->Performance->SetItemIndex(s.performance);
+      // The best of three runs each: the machine is shared and noisy.
+      double floorMs = 1e9, shownMs = 1e9, loadMs = 1e9, decodeMs = 1e9;
+      for (int run = 0; run < 3; ++run) {
+        floorMs = std::min(floorMs, FloorMs(file, s));
+        {
+          // The graphic's own decode, without the window around it.
+          view::TJPEGImage jpeg;
+          jpeg.LoadFromFile(path);
+          jpeg.SetScale(static_cast<view::TJPEGScale>(s.scale));
+          jpeg.SetPixelFormat(static_cast<view::TJPEGPixelFormat>(s.pixelFormat));
+          jpeg.SetGrayscale(s.grey != 0);
+          jpeg.SetPerformance(static_cast<view::TJPEGPerformance>(s.performance));
+          const auto start = Clock::now();
+          jpeg.DIBNeeded();
+          decodeMs = std::min(decodeMs, Ms(start));
+        }
+        Form1->Image1->Picture()->SetGraphic(nullptr);  // the old picture's release is not this one's cost
+        Pump();
+        const auto start = Clock::now();
+        LoadPictureAccess::Load(*Form1, path);
+        loadMs = std::min(loadMs, Ms(start));
+        UpdateWindow(Form1->Image1->Handle());
+        shownMs = std::min(shownMs, Ms(start));
+        Pump();
+      }
+      std::printf("  %-5s %-6s %-5s %-8s %10.0f %10.0f %10.0f %7.3f %10.0f\n", s.name, s.pixelFormat ? "8" : "24",
+                  s.grey ? "grey" : "rgb", s.performance ? "speed" : "quality", shownMs, loadMs, floorMs,
+                  shownMs / floorMs, decodeMs);
+      std::fflush(stdout);
+      Pump();
+    }
+    // Memory while the picture is shown at 1:1, 24-bit.
+    Form1->Scale->SetItemIndex(0);
+    Form1->PixelFormat->SetItemIndex(0);
+    Form1->ColorSpace->SetItemIndex(0);
+    Form1->Performance->SetItemIndex(0);
+    Form1->Image1->Picture()->SetGraphic(nullptr);
+    Pump();
+    const double before = CommittedMB();
+    LoadPictureAccess::Load(*Form1, path);
+    UpdateWindow(Form1->Image1->Handle());
+    Pump();
+    const double after = CommittedMB();
+    const double bitmapMB = 6000.0 * 3 * 4000 / 1048576.0, fileMB = file.size() / 1048576.0;
+    std::printf("  memory held while shown: %.1f MB (file %.1f + bitmap %.1f + 16 = limit %.1f)\n", after - before,
+                fileMB, bitmapMB, fileMB + bitmapMB + 16);
+    Form1->Image1->Picture()->SetGraphic(nullptr);
+    DeleteFileW(path.c_str());
+  }
+  return 0;
+}

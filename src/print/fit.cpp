@@ -1,0 +1,63 @@
+#include "fit.h"
+
+#include <cfenv>
+
+#include "exceptions.h"
+#include "messages.h"
+
+namespace print {
+
+void RaiseFloatErrors() {
+  const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  if (!flags) return;
+  // Later computations must not see this error's flags.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (flags & FE_INVALID) throw ui::EInvalidOp(ui::msg::InvalidFloatOp);
+  if (flags & FE_DIVBYZERO) throw ui::EZeroDivide(ui::msg::FloatZeroDivide);
+  throw ui::EOverflow(ui::msg::FloatOverflow);
+}
+
+namespace {
+
+// Every fitting value is stored through here: the volatile store makes the
+// arithmetic happen before the flags are read, and rounds it to single
+// precision once.
+float Assign(float value) {
+  volatile float stored = value;
+  RaiseFloatErrors();
+  return stored;
+}
+
+}  // namespace
+
+TPrintRect FitToPage(int width, int height, int pageWidth, int pageHeight, int pixelsPerInchX, int pixelsPerInchY) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  float w = Assign(static_cast<float>(width));
+  float h = Assign(static_cast<float>(height));
+  if (pixelsPerInchX != pixelsPerInchY)
+    h = Assign(h * static_cast<float>(pixelsPerInchY) / static_cast<float>(pixelsPerInchX));
+  const float a = Assign(w / h);
+
+  // Enlarge a picture smaller than the area both ways: a landscape or
+  // square one to the full width, a portrait one to the full height.
+  if (pageWidth > w && pageHeight > h) {
+    if (w >= h) {
+      w = Assign(static_cast<float>(pageWidth));
+      h = Assign(w / a);
+    } else {
+      h = Assign(static_cast<float>(pageHeight));
+      w = Assign(h * a);
+    }
+  }
+  if (w > pageWidth) {
+    w = Assign(static_cast<float>(pageWidth));
+    h = Assign(w / a);
+  }
+  if (h > pageHeight) {
+    h = Assign(static_cast<float>(pageHeight));
+    w = Assign(h * a);
+  }
+  return TPrintRect{static_cast<int>(w), static_cast<int>(h)};
+}
+
+}  // namespace print

@@ -1,0 +1,129 @@
+#include "print_graphic.h"
+
+#include <optional>
+#include <vector>
+
+#include "application.h"
+#include "bitmap.h"
+#include "exceptions.h"
+#include "fit.h"
+#include "graphic.h"
+#include "handles.h"
+#include "icon.h"
+#include "jpeg_image.h"
+#include "picture.h"
+#include "printer.h"
+
+namespace print {
+
+int StretchModeFor(int deviceBits, int bitmapBits) {
+  if (deviceBits <= 8 && deviceBits < bitmapBits) return HALFTONE;
+  if (bitmapBits == 1) return 0;
+  return COLORONCOLOR;
+}
+
+namespace {
+
+void StretchBitmap(HDC dc, HBITMAP handle, const RECT& r) {
+  BITMAP info{};
+  if (!handle || !GetObjectW(handle, sizeof(info), &info)) return;
+  const int deviceBits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  const int mode = StretchModeFor(deviceBits, info.bmBitsPixel * info.bmPlanes);
+  ui::UniqueDC memory(CreateCompatibleDC(dc));
+  if (!memory) ui::RaiseLastOSError();
+  ui::SelectObjectScope select(memory.Get(), handle);
+  const int oldMode = mode ? SetStretchBltMode(dc, mode) : 0;
+  POINT oldOrigin{};
+  // Halftoning needs the brush origin reset after the mode is set.
+  if (mode == HALFTONE) SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+  StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.Get(), 0, 0, info.bmWidth,
+             info.bmHeight, SRCCOPY);
+  if (mode == HALFTONE) SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+  if (mode) SetStretchBltMode(dc, oldMode);
+}
+
+// An icon at its own size at r's top-left corner. Wine's printer drivers
+// never return from DrawIconEx on a printer's device context, so the icon
+// is drawn on white, the paper's colour, in a bitmap of its size, and that
+// bitmap goes to the page unscaled.
+void DrawIconOnPage(HDC dc, view::TIcon& icon, const RECT& r) {
+  HICON handle = icon.Handle();
+  if (!handle) return;
+  const int w = icon.Width(), h = icon.Height();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  ui::UniqueBitmap canvas(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueDC memory(CreateCompatibleDC(nullptr));
+  if (!canvas || !memory) ui::RaiseLastOSError();
+  ui::SelectObjectScope select(memory.Get(), canvas.Get());
+  PatBlt(memory.Get(), 0, 0, w, h, WHITENESS);
+  DrawIconEx(memory.Get(), 0, 0, handle, w, h, 0, nullptr, DI_NORMAL);
+  BitBlt(dc, r.left, r.top, w, h, memory.Get(), 0, 0, SRCCOPY);
+}
+
+// Input to the program's windows is held back for a scope; they still paint.
+class InputHeldBack {
+ public:
+  InputHeldBack() {
+    if (ui::Application) windows_ = ui::Application->DisableTaskWindows(nullptr);
+  }
+  InputHeldBack(const InputHeldBack&) = delete;
+  InputHeldBack& operator=(const InputHeldBack&) = delete;
+  ~InputHeldBack() {
+    if (ui::Application) ui::Application->EnableTaskWindows(windows_);
+  }
+
+ private:
+  std::vector<HWND> windows_;
+};
+
+}  // namespace
+
+void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
+  if (auto* bitmap = dynamic_cast<view::TBitmap*>(&graphic)) {
+    StretchBitmap(dc, bitmap->Handle(), r);
+    return;
+  }
+  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic)) {
+    // The bitmap decoded at the current settings, the one on screen.
+    jpeg->DIBNeeded();
+    if (const view::TJPEGBitmap* decoded = jpeg->DecodedBitmap()) StretchBitmap(dc, decoded->Handle(), r);
+    return;
+  }
+  if (auto* icon = dynamic_cast<view::TIcon*>(&graphic)) {
+    DrawIconOnPage(dc, *icon, r);
+    return;
+  }
+  graphic.Draw(dc, r);
+}
+
+void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture) {
+  // Held from the job's start, since the system may let messages run as
+  // soon as the document begins, until the drawing is done.
+  auto held = std::make_optional<InputHeldBack>();
+  printer.BeginDoc();
+  try {
+    view::TGraphic* graphic = picture.Graphic();
+    // A JPEG picture not yet decoded is decoded first: its size is then
+    // that of its decoded bitmap.
+    if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->DIBNeeded();
+    const int width = graphic ? graphic->Width() : 0;
+    const int height = graphic ? graphic->Height() : 0;
+    const TPrintRect fit = FitToPage(width, height, printer.PageWidth(), printer.PageHeight(),
+                                     printer.PixelsPerInchX(), printer.PixelsPerInchY());
+    if (graphic) DrawGraphic(printer.Canvas(), *graphic, RECT{0, 0, fit.X, fit.Y});
+  } catch (...) {
+    held.reset();
+    printer.EndDoc();
+    throw;
+  }
+  held.reset();
+  printer.EndDoc();
+}
+
+}  // namespace print

@@ -1,0 +1,37 @@
+// Printing a graphic fitted to the page.
+#pragma once
+
+#include <windows.h>
+
+namespace ui {
+class TPrinter;
+}
+namespace view {
+class TGraphic;
+class TPicture;
+}
+
+namespace print {
+
+// The stretch mode for a bitmap of bitmapBits bits per pixel on a device
+// of deviceBits: halftoning when the device has 8 bits or fewer and fewer
+// than the bitmap, colours replaced without blending otherwise; 0 for a
+// monochrome bitmap, whose stretch keeps the device context's mode.
+int StretchModeFor(int deviceBits, int bitmapBits);
+
+// The graphic drawing itself into r of a printer's device context: bitmaps,
+// and JPEG pictures through their decoded bitmap (decoded first if need
+// be), stretched with the mode above; icons at their own size at r's
+// top-left corner, on white; metafiles by their own drawing, inside r's
+// right and bottom edges.
+void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r);
+
+// One job of one page on the printer: the picture's graphic (or none)
+// enlarged or reduced to the printable area with its aspect ratio kept,
+// from the area's top-left corner. The job is ended whatever happens; a
+// failure in between passes on after that. From the start of the job until
+// the drawing is done the program's windows take no input, so the picture
+// cannot change under it; they go on painting.
+void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture);
+
+}  // namespace print

@@ -1,0 +1,154 @@
+#include "printer.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "application.h"
+#include "exceptions.h"
+#include "messages.h"
+
+namespace ui {
+
+namespace {
+
+UniqueGlobal CopyGlobal(HGLOBAL source) {
+  if (!source) return UniqueGlobal();
+  const SIZE_T size = GlobalSize(source);
+  UniqueGlobal copy(GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!copy) throw EOutOfMemory(msg::OutOfMemory);
+  GlobalLockScope<void> from(source);
+  GlobalLockScope<void> to(copy.Get());
+  if (from.Get() && to.Get()) std::memcpy(to.Get(), from.Get(), size);
+  return copy;
+}
+
+}  // namespace
+
+std::wstring DefaultPrinterName() {
+  DWORD size = 0;
+  if (!GetDefaultPrinterW(nullptr, &size)) {
+    const DWORD error = GetLastError();
+    // Wine and Windows both answer "file not found" when no printer is the default.
+    if (error == ERROR_FILE_NOT_FOUND) throw EPrinter(msg::NoDefaultPrinter);
+    if (error != ERROR_INSUFFICIENT_BUFFER) {
+      if (error == 0) throw EOSError(msg::OSCallFailed);
+      RaiseOSError(error);
+    }
+  }
+  std::wstring name(size, L'\0');
+  if (!GetDefaultPrinterW(name.data(), &size)) RaiseLastOSError();
+  name.resize(wcslen(name.c_str()));
+  if (name.empty()) throw EPrinter(msg::NoDefaultPrinter);
+  return name;
+}
+
+TPrinter& Printer() {
+  static TPrinter printer;
+  return printer;
+}
+
+TPrinter::~TPrinter() {
+  if (printing_) AbortDoc(dc_.Get());
+}
+
+void TPrinter::EnsureSettings() {
+  if (devNames_) return;
+  // Asked first, so the system's own dialogs never have to say it.
+  DefaultPrinterName();
+  PRINTDLGW pd{};
+  pd.lStructSize = sizeof(pd);
+  pd.Flags = PD_RETURNDEFAULT | PD_NOWARNING;
+  if (!PrintDlgW(&pd)) {
+    const DWORD error = CommDlgExtendedError();
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES || error == 0) throw EPrinter(msg::NoDefaultPrinter);
+    throw EPrinter(msg::InvalidPrinter);
+  }
+  devMode_.Reset(pd.hDevMode);
+  devNames_.Reset(pd.hDevNames);
+}
+
+std::wstring TPrinter::DevNamesPart(int part) {
+  EnsureSettings();
+  GlobalLockScope<DEVNAMES> names(devNames_.Get());
+  if (!names.Get()) return std::wstring();
+  const WORD offsets[] = {names.Get()->wDriverOffset, names.Get()->wDeviceOffset, names.Get()->wOutputOffset};
+  return reinterpret_cast<const wchar_t*>(names.Get()) + offsets[part];
+}
+
+std::wstring TPrinter::Driver() { return DevNamesPart(0); }
+std::wstring TPrinter::Device() { return DevNamesPart(1); }
+std::wstring TPrinter::Port() { return DevNamesPart(2); }
+
+UniqueGlobal TPrinter::CopyDevMode() {
+  EnsureSettings();
+  return CopyGlobal(devMode_.Get());
+}
+
+UniqueGlobal TPrinter::CopyDevNames() {
+  EnsureSettings();
+  return CopyGlobal(devNames_.Get());
+}
+
+void TPrinter::SetPrinter(UniqueGlobal devMode, UniqueGlobal devNames) {
+  if (printing_) throw EPrinter(msg::Printing);
+  if (devMode) devMode_ = std::move(devMode);
+  if (devNames) devNames_ = std::move(devNames);
+}
+
+BOOL CALLBACK TPrinter::AbortProc(HDC, int) {
+  // Called by the system while the job is sent: the windows stay alive.
+  // Nothing may leave here but the answer.
+  try {
+    if (Application) Application->ProcessMessages();
+  } catch (...) {
+    if (Application) Application->HandleException(std::current_exception());
+  }
+  return !Printer().aborted_;
+}
+
+void TPrinter::BeginDoc() {
+  if (printing_) throw EPrinter(msg::Printing);
+  const std::wstring device = Device();
+  const std::wstring driver = Driver();
+  const std::wstring port = Port();
+  UniqueDC dc;
+  {
+    GlobalLockScope<DEVMODEW> mode(devMode_.Get());
+    dc.Reset(CreateDCW(driver.c_str(), device.c_str(), port.empty() ? nullptr : port.c_str(), mode.Get()));
+  }
+  if (!dc) throw EPrinter(msg::InvalidPrinter);
+  dc_ = std::move(dc);
+  aborted_ = false;
+  printing_ = true;
+  pageNumber_ = 1;
+  SetAbortProc(dc_.Get(), &TPrinter::AbortProc);
+  // The document name must be a text, if empty: a null one loses the job
+  // under Wine. The answers are not looked at: a refused job is dropped.
+  DOCINFOW info{};
+  info.cbSize = sizeof(info);
+  info.lpszDocName = Title.c_str();
+  StartDocW(dc_.Get(), &info);
+  StartPage(dc_.Get());
+}
+
+void TPrinter::EndDoc() {
+  if (!printing_) return;
+  EndPage(dc_.Get());
+  ::EndDoc(dc_.Get());
+  printing_ = false;
+  pageNumber_ = 0;
+  dc_.Reset();
+}
+
+int TPrinter::Caps(int index) const { return dc_ ? GetDeviceCaps(dc_.Get(), index) : 0; }
+int TPrinter::PageWidth() const { return Caps(HORZRES); }
+int TPrinter::PageHeight() const { return Caps(VERTRES); }
+int TPrinter::PixelsPerInchX() const { return Caps(LOGPIXELSX); }
+int TPrinter::PixelsPerInchY() const { return Caps(LOGPIXELSY); }
+
+}  // namespace ui

@@ -1,0 +1,127 @@
+#include "streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "exceptions.h"
+#include "messages.h"
+
+namespace ui {
+
+namespace {
+
+std::wstring AbsolutePath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
+}  // namespace
+
+std::uint64_t TStream::Remaining() const {
+  const std::uint64_t size = Size(), pos = Position();
+  return pos < size ? size - pos : 0;
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError(msg::StreamRead);
+}
+
+TBytes TStream::ReadRest() {
+  const std::uint64_t size = Remaining();
+  TBytes bytes;
+  if (size == 0) return bytes;
+  if (size <= SIZE_MAX) bytes.owned.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (!bytes.owned) throw EOutOfMemory(msg::OutOfMemory);
+  bytes.data = bytes.owned.get();
+  bytes.size = static_cast<std::size_t>(size);
+  ReadBuffer(bytes.owned.get(), bytes.size);
+  return bytes;
+}
+
+TFileStream::TFileStream(const std::wstring& path) {
+  file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file_) {
+    const DWORD code = GetLastError();
+    throw EFOpenError(msg::FileOpen, {AbsolutePath(path), SysErrorMessage(code)});
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file_.Get(), &size)) RaiseLastOSError();
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::uint64_t TFileStream::Size() const { return size_; }
+
+void TFileStream::SetPosition(std::uint64_t position) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(position);
+  if (!SetFilePointerEx(file_.Get(), to, nullptr, FILE_BEGIN)) RaiseLastOSError();
+  position_ = position;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  // ReadFile takes 32-bit counts.
+  while (done < count) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file_.Get(), out + done, want, &got, nullptr)) RaiseLastOSError();
+    if (got == 0) break;
+    done += got;
+  }
+  position_ += done;
+  return done;
+}
+
+TBytes TFileStream::ReadRest() {
+  const std::uint64_t rest = Remaining();
+  if (rest == 0 || size_ > SIZE_MAX) return TStream::ReadRest();
+  // A mapping spares a copy of the whole file; where there is none, read.
+  UniqueKernel mapping(CreateFileMappingW(file_.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return TStream::ReadRest();
+  TBytes bytes;
+  bytes.view.Reset(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+  if (!bytes.view) return TStream::ReadRest();
+  bytes.data = static_cast<const std::uint8_t*>(bytes.view.Get()) + position_;
+  bytes.size = static_cast<std::size_t>(rest);
+  SetPosition(size_);
+  return bytes;
+}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  if (position_ >= size_) return 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - position_));
+  std::memcpy(buffer, data_.get() + position_, n);
+  position_ += n;
+  return n;
+}
+
+void TMemoryStream::SetSize(std::uint64_t size) {
+  if (size == size_) return;
+  if (size == 0) {
+    data_.reset();
+    size_ = 0;
+    return;
+  }
+  std::unique_ptr<std::uint8_t[]> grown;
+  if (size <= SIZE_MAX) grown.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (!grown) throw EStreamError(msg::MemoryStreamGrow);
+  if (data_) std::memcpy(grown.get(), data_.get(), static_cast<std::size_t>(std::min(size, size_)));
+  data_ = std::move(grown);
+  size_ = size;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  SetSize(0);
+  SetSize(source.Remaining());
+  position_ = 0;
+  source.ReadBuffer(data_.get(), static_cast<std::size_t>(size_));
+}
+
+}  // namespace ui

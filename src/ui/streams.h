@@ -1,0 +1,83 @@
+// Byte streams: a file opened for reading and a block of memory.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "handles.h"
+
+namespace ui {
+
+// The rest of a stream as bytes in memory: read into a block of its own,
+// or, for a file, mapped into memory straight from the system's cache.
+struct TBytes {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::unique_ptr<std::uint8_t[]> owned;
+  UniqueMappedView view;
+};
+
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  // Up to count bytes; fewer only at the end of the stream.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::uint64_t Size() const = 0;
+  virtual std::uint64_t Position() const = 0;
+  virtual void SetPosition(std::uint64_t position) = 0;
+  std::uint64_t Remaining() const;
+
+  // Exactly count bytes, or EReadError "Stream read error".
+  void ReadBuffer(void* buffer, std::size_t count);
+  // Everything from the position to the end, leaving the position there;
+  // EOutOfMemory when it cannot be held.
+  virtual TBytes ReadRest();
+};
+
+// A file opened for reading, existing files only, others may read but not
+// write while it is open; closed with the stream.
+class TFileStream : public TStream {
+ public:
+  // EFOpenError "Cannot open file "%s". %s" with the absolute path.
+  explicit TFileStream(const std::wstring& path);
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override;
+  std::uint64_t Position() const override { return position_; }
+  void SetPosition(std::uint64_t position) override;
+  TBytes ReadRest() override;
+
+ private:
+  UniqueFile file_;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+};
+
+class TMemoryStream : public TStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Position() const override { return position_; }
+  void SetPosition(std::uint64_t position) override { position_ = position; }
+
+  const std::uint8_t* Memory() const { return data_.get(); }
+  // Grows or shrinks the block; EStreamError "Out of memory while expanding
+  // memory stream" when it cannot be had. New bytes are undefined.
+  void SetSize(std::uint64_t size);
+  // Replaces the contents with what remains of source, and rewinds.
+  void LoadFromStream(TStream& source);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,40 @@
+// What the folder browser asks of the machine: drives, volumes, the
+// process's current folder and wildcard search. Tests put a FileSystem of
+// their own in place to give a drive that is not ready or a folder that
+// went away; the program always uses the real one.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace view {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Bit 0 is drive a.
+  virtual DWORD LogicalDrives();
+  // A DRIVE_xxx value for a root such as "c:\".
+  virtual UINT DriveType(const std::wstring& root);
+  // The volume label; false when it cannot be read.
+  virtual bool VolumeLabel(const std::wstring& root, std::wstring& label);
+  // FILE_CASE_xxx flags of the volume; 0 when they cannot be read.
+  virtual DWORD VolumeFlags(const std::wstring& root);
+  // The remote name of a network drive ("\\server\share"); false if unknown.
+  virtual bool RemoteName(wchar_t letter, std::wstring& name);
+
+  // 0, or the system's error code.
+  virtual DWORD SetCurrentDir(const std::wstring& path);
+  virtual std::wstring CurrentDir();
+  // Calls each() for every entry matching the wildcard pattern (a full path).
+  virtual void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
+};
+
+FileSystem& Fs();
+// Tests only: nullptr puts the real one back.
+void SetFileSystem(FileSystem* fs);
+
+}  // namespace view

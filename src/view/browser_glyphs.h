@@ -1,0 +1,15 @@
+// The small pictures of the folder browser's entries: folders 16 by 15,
+// drives 16 by 11. Each is drawn with its bottom-left pixel's colour
+// left out, so the entry's background shows through.
+#pragma once
+
+#include <windows.h>
+
+namespace view {
+
+enum class GlyphKind { OpenFolder, CurrentFolder, ClosedFolder, Floppy, HardDisk, Network, Optical, Ram };
+
+SIZE GlyphSize(GlyphKind kind);
+void DrawGlyph(HDC dc, GlyphKind kind, int x, int y);
+
+}  // namespace view

@@ -1,0 +1,64 @@
+#include "icon.h"
+
+#include "exceptions.h"
+#include "formats/ico_reader.h"
+#include "messages.h"
+#include "seams.h"
+#include "view_messages.h"
+
+namespace view {
+
+namespace {
+
+std::unique_ptr<TGraphic> CreateIcon() { return std::make_unique<TIcon>(); }
+
+// The version of the resource format CreateIconFromResourceEx is told.
+constexpr DWORD kIconFormatVersion = 0x00030000;
+
+}  // namespace
+
+const TGraphicClass TIcon::Kind{L"TIcon", &TGraphic::Kind, &CreateIcon};
+
+TIcon::TIcon() { SetTransparent(true); }
+
+int TIcon::Width() const { return GetSystemMetrics(SM_CXICON); }
+int TIcon::Height() const { return GetSystemMetrics(SM_CYICON); }
+
+void TIcon::LoadFromStream(ui::TStream& stream) {
+  icon_.Reset();
+  failed_ = false;
+  data_.LoadFromStream(stream);
+  const formats::IconHeader header =
+      formats::ReadIconHeader({data_.Memory(), static_cast<std::size_t>(data_.Size())});
+  if (header.status == formats::Status::ReadError) throw ui::EReadError(ui::msg::StreamRead);
+  if (header.status != formats::Status::Ok) throw ui::EInvalidGraphic(msg::InvalidIcon);
+  Changed();
+}
+
+HICON TIcon::Handle() {
+  if (icon_ || failed_) return icon_.Get();
+  // A failure is reported once; repainting must not raise it again and again.
+  failed_ = true;
+  const formats::IconDirectory directory =
+      formats::ReadIconDirectory({data_.Memory(), static_cast<std::size_t>(data_.Size())});
+  if (directory.status == formats::Status::ReadError) throw ui::EReadError(ui::msg::StreamRead);
+  if (directory.status != formats::Status::Ok) throw ui::EInvalidGraphic(msg::InvalidIcon);
+  const int w = Width(), h = Height();
+  const int index = formats::ChooseIconEntry(directory, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                             static_cast<std::uint32_t>(ui::ScreenColorDepth()));
+  if (index < 0) throw ui::EInvalidGraphic(msg::InvalidIcon);
+  const formats::IconEntry entry = formats::ReadIconEntry(directory, static_cast<std::size_t>(index));
+  // The system reads the image in place; it takes a mutable pointer but does not write.
+  auto* image = const_cast<BYTE*>(data_.Memory() + entry.image.offset);
+  icon_.Reset(CreateIconFromResourceEx(image, static_cast<DWORD>(entry.image.size), TRUE, kIconFormatVersion, w, h,
+                                       LR_DEFAULTCOLOR));
+  if (!icon_) throw ui::EInvalidGraphic(msg::InvalidIcon);
+  failed_ = false;
+  return icon_.Get();
+}
+
+void TIcon::Draw(HDC dc, const RECT& r) {
+  if (HICON icon = Handle()) DrawIconEx(dc, r.left, r.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
+
+}  // namespace view

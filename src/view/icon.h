@@ -1,0 +1,34 @@
+// An icon (.ico): the file kept in memory; the image that suits the screen
+// best is made into an icon the first time it is drawn.
+#pragma once
+
+#include "graphic.h"
+#include "handles.h"
+#include "streams.h"
+
+namespace view {
+
+class TIcon : public TGraphic {
+ public:
+  static const TGraphicClass Kind;
+  const TGraphicClass& GraphicClass() const override { return Kind; }
+  TIcon();
+
+  // The system's standard icon size: the image is made at that size.
+  int Width() const override;
+  int Height() const override;
+  void LoadFromStream(ui::TStream& stream) override;
+  // At its own size at r's top-left corner. A fault in the images raises
+  // EInvalidGraphic on the first draw; later draws show nothing.
+  void Draw(HDC dc, const RECT& r) override;
+
+  // The icon, made on first use; nullptr once making it has failed.
+  HICON Handle();
+
+ private:
+  ui::TMemoryStream data_;
+  ui::UniqueIcon icon_;
+  bool failed_ = false;
+};
+
+}  // namespace view

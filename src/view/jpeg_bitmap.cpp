@@ -1,0 +1,58 @@
+#include "jpeg_bitmap.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "exceptions.h"
+
+namespace view {
+
+namespace {
+// GDI addresses a DIB section with 32-bit sizes; refuse what it cannot hold
+// before asking, so that a huge header never turns into a wrapped size.
+constexpr std::uint64_t MaxDibBytes = std::numeric_limits<std::int32_t>::max();
+
+[[noreturn]] void RaiseBitmapFailure() {
+  const DWORD code = GetLastError();
+  if (code != 0) ui::RaiseOSError(code);
+  throw ui::EOutOfMemory(L"Out of memory");
+}
+}  // namespace
+
+void TJPEGBitmap::Create(int width, int height, int bitCount, const std::vector<RGBQUAD>& colours) {
+  const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
+  if (width <= 0 || height <= 0 || stride * static_cast<std::uint64_t>(height) > MaxDibBytes)
+    throw ui::EOutOfMemory(L"Out of memory");
+
+  Info info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;  // top-down: libjpeg's row order
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(bitCount);
+  info.header.biCompression = BI_RGB;
+  const std::size_t used = std::min<std::size_t>(colours.size(), 256);
+  info.header.biClrUsed = bitCount <= 8 ? static_cast<DWORD>(used) : 0;
+  std::copy_n(colours.begin(), info.header.biClrUsed, info.colours);
+
+  void* bits = nullptr;
+  SetLastError(0);
+  ui::UniqueBitmap bitmap(
+      CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) RaiseBitmapFailure();
+
+  bitmap_ = std::move(bitmap);
+  bits_ = static_cast<std::uint8_t*>(bits);
+  stride_ = static_cast<std::size_t>(stride);
+  info_ = info;
+  colours_.assign(info.colours, info.colours + info.header.biClrUsed);
+}
+
+void TJPEGBitmap::Draw(HDC dc, const RECT& r) const {
+  if (Empty()) return;
+  StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, Width(), Height(), bits_,
+                reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS, SRCCOPY);
+}
+
+}  // namespace view

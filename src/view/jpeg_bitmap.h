@@ -1,0 +1,49 @@
+// The decoded picture of a JPEG graphic: a top-down DIB section that
+// libjpeg writes its rows into, 24 bits (BGR) or 8 bits with a colour table.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "handles.h"
+
+namespace view {
+
+class TJPEGBitmap {
+ public:
+  TJPEGBitmap() = default;
+  TJPEGBitmap(const TJPEGBitmap&) = delete;
+  TJPEGBitmap& operator=(const TJPEGBitmap&) = delete;
+
+  // Makes the DIB section; an 8-bit one takes colours as its colour table.
+  // EOSError when the system refuses with an error code, EOutOfMemory without.
+  void Create(int width, int height, int bitCount, const std::vector<RGBQUAD>& colours);
+
+  bool Empty() const { return bits_ == nullptr; }
+  int Width() const { return Empty() ? 0 : info_.header.biWidth; }
+  int Height() const { return Empty() ? 0 : -info_.header.biHeight; }
+  int BitCount() const { return info_.header.biBitCount; }
+  // Bytes from one row to the next: rows are padded to 4 bytes.
+  std::size_t Stride() const { return stride_; }
+  std::uint8_t* Row(int y) const { return bits_ + stride_ * static_cast<std::size_t>(y); }
+  const std::vector<RGBQUAD>& Colours() const { return colours_; }
+  HBITMAP Handle() const { return bitmap_.Get(); }
+
+  // Stretches the whole picture over r; an empty bitmap draws nothing.
+  void Draw(HDC dc, const RECT& r) const;
+
+ private:
+  struct Info {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  };
+  Info info_{};
+  std::vector<RGBQUAD> colours_;
+  ui::UniqueBitmap bitmap_;
+  std::uint8_t* bits_ = nullptr;
+  std::size_t stride_ = 0;
+};
+
+}  // namespace view

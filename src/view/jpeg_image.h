@@ -1,0 +1,95 @@
+// The JPEG graphic: keeps the file in memory, reads its header at load and
+// decodes it with libjpeg only when it is drawn, at four settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "exceptions.h"
+#include "graphic.h"
+#include "jpeg_bitmap.h"
+#include "streams.h"
+
+namespace view {
+
+// A libjpeg error: an invalid picture, for whoever handles those.
+class EJPEG : public ui::EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+  const wchar_t* ClassName() const override { return L"EJPEG"; }
+};
+
+inline constexpr const wchar_t* JPEGErrorText = L"JPEG error #%d";
+inline constexpr const wchar_t* JPEGDescription = L"JPEG Image File";
+
+// The settings' values are the item indexes of the four boxes.
+enum TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };
+enum TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
+enum TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
+
+class TJPEGImage : public TGraphic {
+ public:
+  static const TGraphicClass Kind;
+  // 8-bit when the screen has 8 bits per pixel or fewer, else 24-bit.
+  TJPEGImage();
+  const wchar_t* ClassName() const override { return L"TJPEGImage"; }
+  const TGraphicClass& GraphicClass() const override { return Kind; }
+
+  // The decoded bitmap's size; without one, the size at the current scale
+  // (a reduced scale reads the header again, never decodes).
+  int Width() const override;
+  int Height() const override;
+  void LoadFromStream(ui::TStream& stream) override;
+  // Decodes first when there is no decoded bitmap.
+  void Draw(HDC dc, const RECT& r) override;
+
+  TJPEGScale Scale() const { return scale_; }
+  TJPEGPixelFormat PixelFormat() const { return pixelFormat_; }
+  bool Grayscale() const { return grayscale_; }
+  TJPEGPerformance Performance() const { return performance_; }
+  // A changed value discards the decoded bitmap and notifies a change;
+  // the value in force costs nothing.
+  void SetScale(TJPEGScale value);
+  void SetPixelFormat(TJPEGPixelFormat value);
+  void SetGrayscale(bool value);
+  void SetPerformance(TJPEGPerformance value);
+
+  bool PaletteModified() const { return paletteModified_; }
+  void SetPaletteModified(bool on) { paletteModified_ = on; }
+
+  // Header facts of the loaded file.
+  bool GrayscaleFile() const { return grayscaleFile_; }
+  bool ProgressiveFile() const { return multiScan_; }
+  // Decodes now if there is no decoded bitmap.
+  void DIBNeeded();
+  // The result of the last decode, or nullptr before the next draw.
+  const TJPEGBitmap* DecodedBitmap() const { return bitmap_.get(); }
+
+ private:
+  void SettingChanged(bool touchesPalette);
+  void Decode();
+  void UpdateScaledSize() const;
+  static void ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const RECT& r);
+
+  ui::TMemoryStream data_;
+  int imageWidth_ = 0, imageHeight_ = 0;
+  bool grayscaleFile_ = false;
+  bool multiScan_ = false;
+  std::unique_ptr<TJPEGBitmap> bitmap_;
+
+  TJPEGScale scale_ = jsFullSize;
+  TJPEGPixelFormat pixelFormat_ = jf24Bit;
+  bool grayscale_ = false;
+  TJPEGPerformance performance_ = jpBestQuality;
+  bool smoothing_ = true;            // never changed here
+  bool progressiveDisplay_ = false;  // never changed here
+  bool paletteModified_ = false;
+
+  mutable bool scaledSizeValid_ = false;
+  mutable int scaledWidth_ = 0, scaledHeight_ = 0;
+};
+
+// Adds "jpeg" and "jpg" to the format table, in that order.
+void RegisterJPEGFormats();
+
+}  // namespace view

@@ -1,0 +1,33 @@
+// A metafile (.emf, .wmf): enhanced, or a placeable Windows metafile turned
+// into an enhanced one; GDI plays it.
+#pragma once
+
+#include "graphic.h"
+#include "handles.h"
+
+namespace view {
+
+class TMetafile : public TGraphic {
+ public:
+  static const TGraphicClass Kind;
+  const TGraphicClass& GraphicClass() const override { return Kind; }
+  TMetafile();
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void LoadFromStream(ui::TStream& stream) override;
+  // Played into r less its right and bottom pixel.
+  void Draw(HDC dc, const RECT& r) override;
+
+  HENHMETAFILE Handle() const { return metafile_.Get(); }
+  // Whether the file held an enhanced metafile (else a placeable one).
+  bool Enhanced() const { return enhanced_; }
+
+ private:
+  ui::UniqueEnhMetaFile metafile_;
+  int width_ = 0;
+  int height_ = 0;
+  bool enhanced_ = true;
+};
+
+}  // namespace view

@@ -1,0 +1,18 @@
+// The view layer's fixed texts, in one place. The format descriptions and
+// the word "All" are English, as the Open dialog shows them.
+#pragma once
+
+namespace view::msg {
+
+inline constexpr const wchar_t* UnknownExtension = L"Unknown picture file extension (.%s)";
+inline constexpr const wchar_t* InvalidBitmap = L"Bitmap image is not valid";
+inline constexpr const wchar_t* InvalidIcon = L"Icon image is not valid";
+inline constexpr const wchar_t* InvalidMetafile = L"Metafile is not valid";
+
+inline constexpr const wchar_t* AllFormats = L"All";
+inline constexpr const wchar_t* Metafiles = L"Metafiles";
+inline constexpr const wchar_t* EnhancedMetafiles = L"Enhanced Metafiles";
+inline constexpr const wchar_t* Icons = L"Icons";
+inline constexpr const wchar_t* Bitmaps = L"Bitmaps";
+
+}  // namespace view::msg

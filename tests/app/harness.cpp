@@ -1,0 +1,301 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "application.h"
+#include "startup.h"
+
+namespace harness {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+FirstShow mainFirstShow;
+std::mutex firstShowMutex;
+std::map<HWND, FirstShow> modalFirstShows;
+DWORD guiThread = 0;
+
+FirstShow Observe(HWND form) {
+  FirstShow s;
+  s.seen = true;
+  GetWindowRect(form, &s.rect);
+  s.focus = GuiFocus();
+  if (s.focus && ClassOf(s.focus) == L"Edit") EditSelection(s.focus, s.selStart, s.selEnd);
+  return s;
+}
+
+// Owns the application for the whole process and destroys it, windows
+// first, after the last test.
+class AppEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { app.reset(); }
+  std::unique_ptr<ui::TApplication> app;
+};
+AppEnvironment* environment = static_cast<AppEnvironment*>(testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+}  // namespace
+
+TForm1& App() {
+  if (!environment->app) {
+    guiThread = GetCurrentThreadId();
+    environment->app = std::make_unique<ui::TApplication>();
+    try {
+      CreateTavikForms(*environment->app);
+    } catch (...) {
+      // The next test tries again rather than using half-made windows.
+      environment->app.reset();
+      throw;
+    }
+    Form1->ShowState(SW_SHOWNORMAL);
+    PumpUntil([] { return GuiFocus() != nullptr; }, 5000);
+    PumpFor(200);
+    mainFirstShow = Observe(Form1->Handle());
+  }
+  if (GetActiveWindow() != Form1->Handle()) {
+    SetForegroundWindow(Form1->Handle());
+    PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }, 3000);
+  }
+  return *Form1;
+}
+
+const FirstShow& MainFirstShow() { return mainFirstShow; }
+
+const FirstShow& FirstShowOf(const ui::TForm& form) {
+  std::lock_guard<std::mutex> lock(firstShowMutex);
+  return modalFirstShows[form.Handle()];
+}
+
+void NoteFirstShow(const ui::TForm& form) {
+  HWND wnd = form.Handle();
+  {
+    std::lock_guard<std::mutex> lock(firstShowMutex);
+    if (modalFirstShows[wnd].seen) return;
+  }
+  // The focus lands inside the window once it has been activated.
+  WaitFor([wnd] { return IsWindowVisible(wnd) && IsChild(wnd, GuiFocus()); }, 5000);
+  FirstShow s = Observe(wnd);
+  std::lock_guard<std::mutex> lock(firstShowMutex);
+  modalFirstShows[wnd] = s;
+}
+
+DWORD GuiThreadId() { return guiThread; }
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
+  bool ok = false;
+  while (!(ok = done()) && Clock::now() < end && !ui::Application->Terminated()) ui::Application->HandleMessage();
+  KillTimer(nullptr, tick);
+  return ok || done();
+}
+
+void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    Sleep(15);
+  }
+  return done();
+}
+
+Watcher::Watcher(std::function<void()> body)
+    : thread_([this, body = std::move(body)] {
+        body();
+        done_ = true;
+      }) {}
+
+Watcher::~Watcher() {
+  if (!thread_.joinable()) return;
+  if (Join()) return;
+  // The body is stuck on the GUI thread's windows: leave it, never hang.
+  thread_.detach();
+}
+
+bool Watcher::Join(int timeoutMs) {
+  if (!thread_.joinable()) return true;
+  if (GetCurrentThreadId() == guiThread) PumpUntil([this] { return Done(); }, timeoutMs);
+  else WaitFor([this] { return Done(); }, timeoutMs);
+  if (!Done()) return false;
+  thread_.join();
+  return true;
+}
+
+std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption) {
+  struct Query {
+    const wchar_t* cls;
+    const wchar_t* caption;
+    std::vector<HWND> found;
+  } q{cls, caption, {}};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* query = reinterpret_cast<Query*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
+        if (ClassOf(w) != query->cls) return TRUE;
+        if (query->caption && TextOf(w) != query->caption) return TRUE;
+        query->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs) {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        auto all = OwnWindows(cls, caption);
+        found = all.empty() ? nullptr : all.front();
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+std::wstring TextOf(HWND wnd) {
+  // WM_GETTEXT with a timeout: the owner thread may be busy.
+  wchar_t buf[1024] = {};
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &len))
+    return L"<no answer>";
+  return std::wstring(buf, static_cast<size_t>(len));
+}
+
+std::wstring ClassOf(HWND wnd) {
+  wchar_t buf[128] = {};
+  GetClassNameW(wnd, buf, 128);
+  return buf;
+}
+
+namespace {
+GUITHREADINFO GuiInfo() {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof(gti);
+  GetGUIThreadInfo(guiThread, &gti);
+  return gti;
+}
+}  // namespace
+
+HWND GuiFocus() { return GuiInfo().hwndFocus; }
+HWND GuiActive() { return GuiInfo().hwndActive; }
+
+bool WaitForFocus(HWND wnd, int timeoutMs) {
+  if (GetCurrentThreadId() == guiThread) return PumpUntil([wnd] { return GetFocus() == wnd; }, timeoutMs);
+  return WaitFor([wnd] { return GuiFocus() == wnd; }, timeoutMs);
+}
+
+bool EditSelection(HWND edit, DWORD& start, DWORD& end) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end),
+                             SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+}
+
+namespace {
+LPARAM KeyLParam(UINT vk, bool alt) {
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  return static_cast<LPARAM>(1 | (scan << 16) | (alt ? 1u << 29 : 0u));
+}
+}  // namespace
+
+void PostKey(HWND target, UINT vk) {
+  PostMessageW(target, WM_KEYDOWN, vk, KeyLParam(vk, false));
+  PostMessageW(target, WM_KEYUP, vk, KeyLParam(vk, false) | (3u << 30));
+}
+
+void PostAltKey(HWND target, UINT vk) {
+  PostMessageW(target, WM_SYSKEYDOWN, vk, KeyLParam(vk, true));
+  PostMessageW(target, WM_SYSKEYUP, vk, KeyLParam(vk, true) | (3u << 30));
+}
+
+BoxView ReadMessageBox(HWND box) {
+  BoxView v;
+  v.caption = TextOf(box);
+  HICON stop = LoadIconW(nullptr, IDI_HAND);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::wstring cls = ClassOf(child);
+    if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+      if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        DWORD_PTR icon = 0;
+        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+        v.stopIcon = icon && reinterpret_cast<HICON>(icon) == stop;
+      } else {
+        v.text = TextOf(child);
+      }
+    } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK) {
+      v.hasOk = true;
+    }
+  }
+  return v;
+}
+
+std::vector<HWND> ErrorBoxes() { return OwnWindows(L"#32770", ui::Application->Title().c_str()); }
+
+void CloseEverything() {
+  // A box with only OK takes Cancel as its close too.
+  for (HWND box : OwnWindows(L"#32770")) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+  for (ui::TForm* form : {static_cast<ui::TForm*>(Form2), static_cast<ui::TForm*>(Form3)})
+    if (form && IsWindowVisible(form->Handle())) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+}
+
+BoxSentry::BoxSentry()
+    : watcher_([this] {
+        while (!stop_) {
+          for (HWND box : OwnWindows(L"#32770")) {
+            seen_.push_back(TextOf(box));
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            WaitFor([box] { return !IsWindowVisible(box); }, 5000);
+          }
+          Sleep(15);
+        }
+      }) {}
+
+BoxSentry::~BoxSentry() { Stop(); }
+
+std::vector<std::wstring> BoxSentry::Stop() {
+  stop_ = true;
+  watcher_.Join();
+  return seen_;
+}
+
+void CloseUntilQuiet(int timeoutMs) {
+  auto anything = [] {
+    return !OwnWindows(L"#32770").empty() || (Form2 && IsWindowVisible(Form2->Handle())) ||
+           (Form3 && IsWindowVisible(Form3->Handle()));
+  };
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int quiet = 0;
+  while (quiet < 20 && Clock::now() < end) {
+    if (anything()) {
+      CloseEverything();
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+    Sleep(15);
+  }
+}
+
+UINT MenuCommand(int menuPos, int itemPos) {
+  HMENU bar = GetMenu(Form1->Handle());
+  return GetMenuItemID(GetSubMenu(bar, menuPos), itemPos);
+}
+
+RECT RectInParent(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+}  // namespace harness

@@ -1,0 +1,140 @@
+// What the window tests share: the application with its three windows,
+// made once per process, a message pump through the real loop, and a
+// "watcher" thread that reads and presses the windows the GUI thread is
+// stuck in (modal windows, message boxes, the Open dialog).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
+
+namespace harness {
+
+// How the main window looked right after it was first shown.
+struct FirstShow {
+  bool seen = false;
+  RECT rect{};
+  HWND focus = nullptr;
+  DWORD selStart = 0, selEnd = 0;
+};
+
+// Creates the application and the three windows once, shows the main
+// window and makes sure it is the active one; returns the main window.
+TForm1& App();
+const FirstShow& MainFirstShow();
+// Filled by whichever test first shows the form modally (ModalRun).
+const FirstShow& FirstShowOf(const ui::TForm& form);
+// Records how the form looks now, unless it was recorded before; called on
+// the watcher thread as soon as a modal window shows.
+void NoteFirstShow(const ui::TForm& form);
+
+DWORD GuiThreadId();
+
+// Runs the real message loop (HandleMessage, idle work included) until
+// done() or the timeout; false on timeout. A thread timer keeps the loop
+// from sleeping past the deadline.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Lets pending work (painting, posted messages) run for a while.
+void PumpFor(int ms);
+// Any thread: polls done() until the timeout.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+// A second thread that acts on the windows while the GUI thread runs a
+// nested loop. Join pumps the GUI thread's messages while it waits.
+class Watcher {
+ public:
+  explicit Watcher(std::function<void()> body);
+  Watcher(const Watcher&) = delete;
+  Watcher& operator=(const Watcher&) = delete;
+  ~Watcher();
+  bool Done() const { return done_; }
+  // False if the body did not finish in time (it is then left to finish).
+  bool Join(int timeoutMs = 30000);
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Visible top-level windows of this process of the class (and caption,
+// unless null).
+std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption = nullptr);
+HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs);
+std::wstring TextOf(HWND wnd);
+std::wstring ClassOf(HWND wnd);
+// The GUI thread's focus and active window, readable from any thread.
+HWND GuiFocus();
+HWND GuiActive();
+// Waits until the GUI thread's focus is `wnd`.
+bool WaitForFocus(HWND wnd, int timeoutMs = 5000);
+// The whole-text selection of an edit, asked across threads.
+bool EditSelection(HWND edit, DWORD& start, DWORD& end);
+
+// Keys through the GUI thread's queue, so the loop's pre-translation sees them.
+void PostKey(HWND target, UINT vk);
+void PostAltKey(HWND target, UINT vk);
+
+// What a message box shows.
+struct BoxView {
+  std::wstring caption, text;
+  bool stopIcon = false;
+  bool hasOk = false;
+};
+BoxView ReadMessageBox(HWND box);
+// Error boxes are the #32770 windows captioned with the application title.
+std::vector<HWND> ErrorBoxes();
+
+// Ends whatever modal thing the GUI thread may be stuck in, so that a
+// failing test fails instead of hanging: boxes get OK, dialogs Cancel,
+// the Help and About windows a close request.
+void CloseEverything();
+// Closes things until nothing new has shown up for a while.
+void CloseUntilQuiet(int timeoutMs = 10000);
+
+// While it lives, closes every dialog or message box of this process that
+// shows up and counts them: for steps that must show none.
+class BoxSentry {
+ public:
+  BoxSentry();
+  BoxSentry(const BoxSentry&) = delete;
+  BoxSentry& operator=(const BoxSentry&) = delete;
+  ~BoxSentry();
+  // Stops watching; returns the captions of the boxes that appeared.
+  std::vector<std::wstring> Stop();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::wstring> seen_;
+  Watcher watcher_;
+};
+
+// The command id of a drop-down item of the main window's menu bar.
+UINT MenuCommand(int menuPos, int itemPos);
+
+// Replaces a handler for the life of the object.
+class HandlerSwap {
+ public:
+  HandlerSwap(ui::TNotifyEvent& slot, ui::TNotifyEvent replacement) : slot_(slot), saved_(slot) {
+    slot_ = std::move(replacement);
+  }
+  HandlerSwap(const HandlerSwap&) = delete;
+  HandlerSwap& operator=(const HandlerSwap&) = delete;
+  ~HandlerSwap() { slot_ = saved_; }
+
+ private:
+  ui::TNotifyEvent& slot_;
+  ui::TNotifyEvent saved_;
+};
+
+// A control's rectangle in its parent's client coordinates, as Windows has it.
+RECT RectInParent(HWND wnd);
+
+}  // namespace harness

@@ -1,0 +1,111 @@
+// Control hints: the tooltip that shows when the pointer rests over a
+// control with a hint, disabled ones included, and hides again.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+
+#include <string>
+
+#include "application.h"
+#include "browser.h"
+#include "harness.h"
+
+namespace {
+
+using harness::App;
+
+HWND Tip() { return ui::Application->Hints().TipWindow(); }
+bool TipShown() { return Tip() && IsWindowVisible(Tip()); }
+
+std::wstring TipText() {
+  wchar_t buf[256] = {};
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof(ti);
+  ti.hwnd = ui::Application->Handle();
+  ti.uId = 1;
+  ti.lpszText = buf;
+  SendMessageW(Tip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
+  return buf;
+}
+
+// Moves the pointer and lets the loop notice where it is now.
+void PointAt(ui::TControl* c) {
+  RECT r;
+  GetWindowRect(c->Handle(), &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  harness::PumpFor(100);
+}
+
+// Parks the pointer over the picture area, which has no hint.
+struct PointerAway {
+  ~PointerAway() {
+    PointAt(Form1->ScrollBox1);
+    harness::PumpUntil([] { return !TipShown(); }, 3000);
+  }
+};
+
+TEST(Hints, RestingOverADisabledSettingBoxShowsItsHintThenItHides) {
+  TForm1& form = App();
+  PointerAway away;
+  PointAt(form.ScrollBox1);
+  harness::PumpUntil([] { return !TipShown(); }, 3000);
+  ASSERT_FALSE(IsWindowEnabled(form.Scale->Handle()));
+  PointAt(form.Scale);
+  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000)) << "no tooltip over Scale";
+  EXPECT_EQ(TipText(), L"Масштаб");
+  // Near the pointer.
+  RECT tip;
+  GetWindowRect(Tip(), &tip);
+  POINT pt;
+  GetCursorPos(&pt);
+  EXPECT_LE(std::abs(tip.left - pt.x), 40);
+  EXPECT_GE(tip.top, pt.y);
+  EXPECT_LE(tip.top - pt.y, 40);
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 10000)) << "the tooltip stayed";
+  // Resting on: it does not come back by itself.
+  harness::PumpFor(1000);
+  EXPECT_FALSE(TipShown());
+}
+
+TEST(Hints, EachSettingBoxShowsItsOwnHint) {
+  TForm1& form = App();
+  PointerAway away;
+  const struct {
+    ui::TControl* box;
+    const wchar_t* hint;
+  } cases[] = {{form.Scale, L"Масштаб"},
+               {form.PixelFormat, L"Битовость"},
+               {form.ColorSpace, L"Изображение"},
+               {form.Performance, L"Выполнение"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.box->Name().begin(), c.box->Name().end()));
+    PointAt(c.box);
+    EXPECT_TRUE(harness::PumpUntil([&] { return TipShown() && TipText() == c.hint; }, 5000));
+    EXPECT_EQ(TipText(), c.hint);
+  }
+}
+
+TEST(Hints, LeavingForAControlWithoutAHintHidesTheTipAndShowsNoOther) {
+  TForm1& form = App();
+  PointerAway away;
+  PointAt(form.PixelFormat);
+  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000));
+  PointAt(form.DirectoryListBox1);
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 3000));
+  harness::PumpFor(1200);
+  EXPECT_FALSE(TipShown()) << "a tooltip over a control without a hint";
+}
+
+TEST(Hints, AKeyPressHidesTheTip) {
+  TForm1& form = App();
+  PointerAway away;
+  PointAt(form.Performance);
+  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000));
+  harness::PostKey(GetFocus(), VK_SHIFT);
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 2000));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The keyboard on the main window: where the focus starts, the Tab cycle,
+// and the menu shortcuts F3 and Alt+X from wherever the focus is.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "browser.h"
+#include "harness.h"
+
+namespace {
+
+using harness::App;
+
+HWND H(ui::TControl* c) { return c->Handle(); }
+
+void FocusOn(ui::TControl* c) {
+  c->SetFocus();
+  harness::WaitForFocus(c->Handle(), 2000);
+}
+
+// Presses Tab `presses` times and notes where the focus went each time.
+std::vector<HWND> TabSequence(int presses) {
+  std::vector<HWND> seen;
+  for (int i = 0; i < presses; ++i) {
+    HWND before = GetFocus();
+    harness::PostKey(before, VK_TAB);
+    harness::PumpUntil([before] { return GetFocus() != before; }, 2000);
+    seen.push_back(GetFocus());
+  }
+  return seen;
+}
+
+// Real key presses through the system's input queue.
+void SendKeys(std::initializer_list<WORD> downThenUp) {
+  std::vector<INPUT> in;
+  for (WORD vk : downThenUp) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    in.push_back(i);
+  }
+  for (auto it = downThenUp.end(); it != downThenUp.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+TEST(TabOrder, FocusStartsOnTheFolderListWhenTheWindowFirstActivates) {
+  TForm1& form = App();
+  EXPECT_EQ(harness::MainFirstShow().focus, H(form.DirectoryListBox1));
+}
+
+TEST(TabOrder, TabCyclesFolderListFileListDriveBoxSkippingTheDisabledSettingBoxes) {
+  TForm1& form = App();
+  FocusOn(form.DirectoryListBox1);
+  EXPECT_EQ(TabSequence(4), (std::vector<HWND>{H(form.FileListBox1), H(form.DriveComboBox1),
+                                                H(form.DirectoryListBox1), H(form.FileListBox1)}));
+}
+
+TEST(TabOrder, ShiftTabFromTheRealKeyboardGoesBackwards) {
+  TForm1& form = App();
+  FocusOn(form.DirectoryListBox1);
+  std::vector<HWND> seen;
+  for (int i = 0; i < 3; ++i) {
+    HWND before = GetFocus();
+    SendKeys({VK_SHIFT, VK_TAB});
+    harness::PumpUntil([before] { return GetFocus() != before; }, 3000);
+    seen.push_back(GetFocus());
+  }
+  harness::PumpFor(50);
+  EXPECT_EQ(seen, (std::vector<HWND>{H(form.DriveComboBox1), H(form.FileListBox1), H(form.DirectoryListBox1)}));
+}
+
+TEST(TabOrder, EnabledSettingBoxesJoinTheCycleInTheirOrder) {
+  TForm1& form = App();
+  struct Restore {
+    TForm1& f;
+    ~Restore() {
+      f.Scale->SetEnabled(false);
+      f.ColorSpace->SetEnabled(false);
+    }
+  } restore{form};
+  form.Scale->SetEnabled(true);
+  FocusOn(form.DirectoryListBox1);
+  EXPECT_EQ(TabSequence(4), (std::vector<HWND>{H(form.FileListBox1), H(form.DriveComboBox1), H(form.Scale),
+                                                H(form.DirectoryListBox1)}));
+  // A later box alone: the ones between stay skipped.
+  form.Scale->SetEnabled(false);
+  form.ColorSpace->SetEnabled(true);
+  FocusOn(form.DriveComboBox1);
+  EXPECT_EQ(TabSequence(2), (std::vector<HWND>{H(form.ColorSpace), H(form.DirectoryListBox1)}));
+}
+
+// What the watcher saw of the dialog that F3 opened.
+struct OpenDialogSeen {
+  HWND dialog = nullptr;
+  HWND owner = nullptr;
+  std::wstring caption;
+  bool closed = false;
+};
+
+TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
+  TForm1& form = App();
+  struct Restore {
+    TForm1& f;
+    ~Restore() { f.Scale->SetEnabled(false); }
+  } restore{form};
+  form.Scale->SetEnabled(true);
+  for (ui::TControl* c : std::vector<ui::TControl*>{form.DirectoryListBox1, form.FileListBox1, form.DriveComboBox1,
+                                                     form.Scale}) {
+    SCOPED_TRACE(testing::Message() << "focus on " << std::string(c->Name().begin(), c->Name().end()));
+    FocusOn(c);
+    ASSERT_EQ(GetFocus(), H(c));
+    OpenDialogSeen seen;
+    harness::Watcher watcher([&] {
+      seen.dialog = harness::WaitForOwnWindow(L"#32770", nullptr, 30000);
+      if (seen.dialog) {
+        seen.owner = GetWindow(seen.dialog, GW_OWNER);
+        seen.caption = harness::TextOf(seen.dialog);
+        PostMessageW(seen.dialog, WM_COMMAND, IDCANCEL, 0);
+        seen.closed = harness::WaitFor([&] { return !IsWindow(seen.dialog); }, 10000);
+      }
+      harness::CloseEverything();
+    });
+    harness::PostKey(H(c), VK_F3);
+    ASSERT_TRUE(watcher.Join(60000));
+    ASSERT_NE(seen.dialog, nullptr) << "no Open dialog appeared";
+    EXPECT_EQ(seen.owner, form.Handle());
+    EXPECT_EQ(seen.caption, L"Open");
+    EXPECT_TRUE(seen.closed);
+    harness::PumpUntil([] { return harness::OwnWindows(L"#32770").empty(); }, 5000);
+    EXPECT_TRUE(harness::OwnWindows(L"#32770").empty());
+  }
+}
+
+// Alt+X ends the application, so each case runs in a process of its own.
+[[noreturn]] void AltXFrom(const wchar_t* name, bool realKeyboard) {
+  TForm1& form = App();
+  auto* c = dynamic_cast<ui::TControl*>(form.FindComponent(name));
+  if (!c) std::_Exit(10);
+  FocusOn(c);
+  if (GetFocus() != H(c)) std::_Exit(11);
+  if (realKeyboard) SendKeys({VK_MENU, 'X'});
+  else harness::PostAltKey(H(c), 'X');
+  harness::PumpUntil([] { return ui::Application->Terminated(); }, 5000);
+  std::_Exit(ui::Application->Terminated() ? 0 : 12);
+}
+
+TEST(Shortcuts, AltXEndsTheApplicationWhicheverControlHasTheFocus) {
+  for (const wchar_t* name : {L"DirectoryListBox1", L"FileListBox1", L"DriveComboBox1"}) {
+    SCOPED_TRACE(testing::Message() << "focus on " << std::string(name, name + wcslen(name)));
+    EXPECT_EXIT(AltXFrom(name, false), testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(Shortcuts, AltXFromTheRealKeyboardEndsTheApplication) {
+  EXPECT_EXIT(AltXFrom(L"FileListBox1", true), testing::ExitedWithCode(0), "");
+}
+
+TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {
+  TForm1& form = App();
+  FocusOn(form.FileListBox1);
+  harness::BoxSentry sentry;
+  harness::PostKey(H(form.FileListBox1), 'X');
+  // Ctrl+F3 is not F3: the held modifier comes from the keyboard state.
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  harness::PostKey(H(form.FileListBox1), VK_F3);
+  harness::PumpFor(300);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  EXPECT_FALSE(ui::Application->Terminated());
+  EXPECT_TRUE(sentry.Stop().empty()) << "a dialog opened";
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+// The Help and About windows, shown modally on the GUI thread while a
+// watcher thread reads them and presses their keys.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "browser.h"
+#include "exceptions.h"
+#include "harness.h"
+
+namespace {
+
+using harness::App;
+
+// Runs `act` on a watcher against the shown `form` while the GUI thread
+// opens it with `open`. Whatever act leaves open is closed, so a failing
+// test does not hang.
+void WithModal(ui::TForm& form, const std::function<void()>& open, const std::function<void(HWND)>& act) {
+  harness::Watcher watcher([&] {
+    HWND wnd = form.Handle();
+    if (harness::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; }, 10000)) {
+      harness::NoteFirstShow(form);
+      // Shown first, activated and focused after.
+      harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+      act(wnd);
+    }
+    if (!harness::WaitFor([wnd] { return !IsWindowVisible(wnd); }, 3000)) {
+      harness::CloseEverything();
+      harness::WaitFor([wnd] { return !IsWindowVisible(wnd); }, 5000);
+    }
+  });
+  open();
+  EXPECT_TRUE(watcher.Join());
+}
+
+int ShowModalWith(ui::TForm& form, const std::function<void(HWND)>& act) {
+  int result = -1;
+  WithModal(form, [&] { result = form.ShowModal(); }, act);
+  return result;
+}
+
+// Opens a window from the second menu (0: Help, 2: About) the way a click does.
+void OpenFromMenu(ui::TForm& form, int itemPos, const std::function<void(HWND)>& act) {
+  WithModal(form, [itemPos] { PostMessageW(Form1->Handle(), WM_COMMAND, harness::MenuCommand(1, itemPos), 0); }, act);
+}
+
+// Tabs (from the watcher) until the focus is on `target`.
+bool TabTo(HWND target) {
+  for (int i = 0; i < 4 && harness::GuiFocus() != target; ++i) {
+    HWND before = harness::GuiFocus();
+    harness::PostKey(before, VK_TAB);
+    harness::WaitFor([before] { return harness::GuiFocus() != before; }, 2000);
+  }
+  return harness::GuiFocus() == target;
+}
+
+void PressEnter() { harness::PostKey(harness::GuiFocus(), VK_RETURN); }
+
+std::wstring Name(const ui::TForm& f) { return &f == Form2 ? L"Help" : L"About"; }
+
+struct WindowCase {
+  ui::TForm* form;
+  const wchar_t* caption;
+  int clientWidth, clientHeight;
+};
+
+std::vector<WindowCase> Windows() {
+  App();
+  return {{Form2, L"Помощь", 265, 210}, {Form3, L"О программе...", 370, 154}};
+}
+
+TEST(HelpAbout, FirstShowIsCentredOnTheScreenByOuterSize) {
+  for (const WindowCase& c : Windows()) {
+    SCOPED_TRACE(testing::Message() << std::string(Name(*c.form).begin(), Name(*c.form).end()));
+    ShowModalWith(*c.form, [](HWND) { PressEnter(); });
+    const harness::FirstShow& first = harness::FirstShowOf(*c.form);
+    ASSERT_TRUE(first.seen);
+    const int w = first.rect.right - first.rect.left, h = first.rect.bottom - first.rect.top;
+    EXPECT_EQ(first.rect.left, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2));
+    EXPECT_EQ(first.rect.top, std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2));
+  }
+}
+
+TEST(HelpAbout, TitleBarsShowOnlyTheCaptionAndTheFrameCannotBeResized) {
+  for (const WindowCase& c : Windows()) {
+    SCOPED_TRACE(testing::Message() << std::string(Name(*c.form).begin(), Name(*c.form).end()));
+    struct Seen {
+      std::wstring caption;
+      LONG style = 0, exStyle = 0;
+      RECT client{};
+      LRESULT cornerHit = 0, edgeHit = 0;
+      HMENU sysMenu = nullptr;
+    } seen;
+    ShowModalWith(*c.form, [&](HWND wnd) {
+      seen.caption = harness::TextOf(wnd);
+      seen.style = GetWindowLongW(wnd, GWL_STYLE);
+      seen.exStyle = GetWindowLongW(wnd, GWL_EXSTYLE);
+      GetClientRect(wnd, &seen.client);
+      RECT wr;
+      GetWindowRect(wnd, &wr);
+      DWORD_PTR hit = 0;
+      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 1, wr.bottom - 1), SMTO_ABORTIFHUNG, 5000, &hit);
+      seen.cornerHit = static_cast<LRESULT>(hit);
+      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left, (wr.top + wr.bottom) / 2), SMTO_ABORTIFHUNG, 5000,
+                          &hit);
+      seen.edgeHit = static_cast<LRESULT>(hit);
+      PressEnter();
+    });
+    EXPECT_EQ(seen.caption, c.caption);
+    EXPECT_EQ(seen.client.right, c.clientWidth);
+    EXPECT_EQ(seen.client.bottom, c.clientHeight);
+    EXPECT_EQ(seen.style & WS_CAPTION, WS_CAPTION);
+    EXPECT_EQ(seen.style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    EXPECT_NE(seen.exStyle & WS_EX_DLGMODALFRAME, 0) << "a dialog frame, without an icon";
+    // The frame offers no sizing handles.
+    EXPECT_NE(seen.cornerHit, HTBOTTOMRIGHT);
+    EXPECT_NE(seen.edgeHit, HTLEFT);
+    EXPECT_EQ(GetWindow(c.form->Handle(), GW_OWNER), Form1->Handle());
+  }
+}
+
+TEST(HelpAbout, FirstFocusIsTheOkButtonInHelpAndTheSelectedWebAddressInAbout) {
+  App();
+  ShowModalWith(*Form2, [](HWND) { PressEnter(); });
+  ShowModalWith(*Form3, [](HWND) { PressEnter(); });
+  EXPECT_EQ(harness::FirstShowOf(*Form2).focus, Form2->BitBtn1->Handle());
+  const harness::FirstShow& about = harness::FirstShowOf(*Form3);
+  EXPECT_EQ(about.focus, Form3->Edit1->Handle());
+  EXPECT_EQ(about.selStart, 0u);
+  EXPECT_EQ(about.selEnd, Form3->Edit1->Text().size());
+  EXPECT_FALSE(Form3->Edit1->Text().empty());
+}
+
+TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
+  TForm1& form = App();
+  form.FileListBox1->SetFocus();
+  ASSERT_TRUE(harness::WaitForFocus(form.FileListBox1->Handle()));
+  HWND mainFocus = form.FileListBox1->Handle();
+
+  std::atomic<int> markers{0};
+  harness::HandlerSwap marker(form.PrinterSetup1->OnClick, [&markers](ui::TObject*) { ++markers; });
+  struct Seen {
+    bool mainEnabled = true;
+    HWND focus = nullptr, active = nullptr;
+    bool markerRan = false;
+    size_t dialogs = 0;
+  } seen;
+  OpenFromMenu(*Form2, 0, [&](HWND) {
+    seen.mainEnabled = IsWindowEnabled(form.Handle()) != FALSE;
+    seen.focus = harness::GuiFocus();
+    seen.active = harness::GuiActive();
+    // F3 and Alt+X at the main window; the posted command after them shows they were handled.
+    harness::PostKey(mainFocus, VK_F3);
+    harness::PostAltKey(mainFocus, 'X');
+    PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 3), 0);
+    seen.markerRan = harness::WaitFor([&] { return markers == 1; }, 5000);
+    seen.dialogs = harness::OwnWindows(L"#32770").size();
+    PressEnter();
+  });
+  EXPECT_FALSE(seen.mainEnabled);
+  EXPECT_EQ(seen.focus, Form2->BitBtn1->Handle());
+  EXPECT_EQ(seen.active, Form2->Handle());
+  EXPECT_TRUE(seen.markerRan);
+  EXPECT_EQ(seen.dialogs, 0u) << "F3 opened the Open dialog behind the Help window";
+  EXPECT_FALSE(ui::Application->Terminated()) << "Alt+X ended the program behind the Help window";
+
+  harness::PumpFor(100);
+  EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_EQ(GetActiveWindow(), form.Handle());
+  EXPECT_EQ(GetFocus(), mainFocus);
+}
+
+TEST(HelpAbout, AboutFromTheMenuTabsFromTheWebAddressToTheMailboxToOk) {
+  App();
+  HWND edit1 = Form3->Edit1->Handle(), edit2 = Form3->Edit2->Handle(), ok = Form3->BitBtn1->Handle();
+  struct Seen {
+    bool atEdit1 = false;
+    std::vector<HWND> order;
+    DWORD edit2Start = 1, edit2End = 0;
+  } seen;
+  OpenFromMenu(*Form3, 2, [&](HWND) {
+    seen.atEdit1 = TabTo(edit1);
+    for (int i = 0; i < 3; ++i) {
+      HWND before = harness::GuiFocus();
+      harness::PostKey(before, VK_TAB);
+      harness::WaitFor([before] { return harness::GuiFocus() != before; }, 2000);
+      seen.order.push_back(harness::GuiFocus());
+      if (seen.order.back() == edit2) harness::EditSelection(edit2, seen.edit2Start, seen.edit2End);
+    }
+    PressEnter();
+  });
+  ASSERT_TRUE(seen.atEdit1);
+  EXPECT_EQ(seen.order, (std::vector<HWND>{edit2, ok, edit1}));
+  // Entering the mailbox by keyboard selects all of it.
+  EXPECT_EQ(seen.edit2Start, 0u);
+  EXPECT_EQ(seen.edit2End, Form3->Edit2->Text().size());
+  // The selection is hidden while a field does not have the focus.
+  EXPECT_EQ(GetWindowLongW(edit1, GWL_STYLE) & ES_NOHIDESEL, 0);
+}
+
+TEST(HelpAbout, EscapeAndTypingChangeNothing) {
+  App();
+  const std::wstring text1 = Form3->Edit1->Text(), text2 = Form3->Edit2->Text();
+  struct Seen {
+    std::vector<HWND> at;
+    std::vector<bool> visible;
+    std::wstring text1, text2;
+  } seen;
+  const int result = ShowModalWith(*Form3, [&](HWND wnd) {
+    for (ui::TControl* c : {static_cast<ui::TControl*>(Form3->Edit1), static_cast<ui::TControl*>(Form3->Edit2),
+                            static_cast<ui::TControl*>(Form3->BitBtn1)}) {
+      if (!TabTo(c->Handle())) continue;
+      seen.at.push_back(c->Handle());
+      HWND h = c->Handle();
+      harness::PostKey(h, VK_ESCAPE);
+      for (UINT vk : {static_cast<UINT>('Q'), static_cast<UINT>(VK_BACK), static_cast<UINT>(VK_DELETE)})
+        harness::PostKey(h, vk);
+      PostMessageW(h, WM_CHAR, L'ж', 1);
+      PostMessageW(h, WM_PASTE, 0, 0);
+      // The Tab after them moves on only once they have all been handled.
+      harness::PostKey(h, VK_TAB);
+      harness::WaitFor([h] { return harness::GuiFocus() != h; }, 2000);
+      seen.visible.push_back(IsWindowVisible(wnd) != FALSE);
+    }
+    seen.text1 = harness::TextOf(Form3->Edit1->Handle());
+    seen.text2 = harness::TextOf(Form3->Edit2->Handle());
+    PressEnter();
+  });
+  EXPECT_EQ(seen.at.size(), 3u);
+  EXPECT_EQ(seen.visible, std::vector<bool>(seen.at.size(), true)) << "Esc closed the window";
+  EXPECT_EQ(seen.text1, text1);
+  EXPECT_EQ(seen.text2, text2);
+  EXPECT_EQ(result, 1);
+}
+
+struct CloseCase {
+  const char* how;
+  ui::TForm* (*form)();
+  ui::TControl* (*focus)();  // null: wherever it is
+  std::function<void(HWND wnd)> press;
+  int result;
+};
+
+TEST(HelpAbout, HowTheWindowsCloseAndWhatShowModalReturns) {
+  App();
+  auto about = [] { return static_cast<ui::TForm*>(Form3); };
+  auto help = [] { return static_cast<ui::TForm*>(Form2); };
+  auto enter = [](HWND) { PressEnter(); };
+  auto click = [](HWND wnd) {
+    HWND ok = wnd == Form2->Handle() ? Form2->BitBtn1->Handle() : Form3->BitBtn1->Handle();
+    PostMessageW(ok, BM_CLICK, 0, 0);
+  };
+  auto space = [](HWND) { harness::PostKey(harness::GuiFocus(), VK_SPACE); };
+  auto close = [](HWND wnd) { PostMessageW(wnd, WM_CLOSE, 0, 0); };
+  const CloseCase cases[] = {
+      {"Enter in the web address", about, [] { return static_cast<ui::TControl*>(Form3->Edit1); }, enter, 1},
+      {"Enter in the mailbox", about, [] { return static_cast<ui::TControl*>(Form3->Edit2); }, enter, 1},
+      {"Enter on OK", about, [] { return static_cast<ui::TControl*>(Form3->BitBtn1); }, enter, 1},
+      {"Space on OK", about, [] { return static_cast<ui::TControl*>(Form3->BitBtn1); }, space, 1},
+      {"a click on OK", about, nullptr, click, 1},
+      {"a close request", about, nullptr, close, 2},
+      {"Enter in Help", help, nullptr, enter, 1},
+      {"a click on OK in Help", help, nullptr, click, 1},
+      {"a close request to Help", help, nullptr, close, 2},
+  };
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    ui::TForm* form = c.form();
+    bool focused = true;
+    const int result = ShowModalWith(*form, [&](HWND wnd) {
+      if (c.focus) focused = TabTo(c.focus()->Handle());
+      c.press(wnd);
+    });
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_FALSE(form->Modal());
+  }
+}
+
+TEST(HelpAbout, EnterWithAModifierHeldDoesNotPressOk) {
+  App();
+  for (BYTE modifier : {static_cast<BYTE>(VK_SHIFT), static_cast<BYTE>(VK_CONTROL)}) {
+    SCOPED_TRACE(modifier == VK_SHIFT ? "Shift" : "Ctrl");
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[modifier] = 0x80;
+    SetKeyboardState(keys);
+    const int result = ShowModalWith(*Form2, [&](HWND wnd) {
+      harness::PostKey(harness::GuiFocus(), VK_RETURN);
+      // Posted after Enter, so Enter has been handled when this closes the window.
+      PostMessageW(wnd, WM_CLOSE, 0, 0);
+    });
+    keys[modifier] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(result, 2) << "Enter pressed OK with the modifier held";
+  }
+}
+
+TEST(HelpAbout, AMovedWindowOpensAgainWhereItWasLeft) {
+  for (const WindowCase& c : Windows()) {
+    SCOPED_TRACE(testing::Message() << std::string(Name(*c.form).begin(), Name(*c.form).end()));
+    RECT before{}, moved{}, reopened{};
+    ShowModalWith(*c.form, [&](HWND wnd) {
+      GetWindowRect(wnd, &before);
+      SetWindowPos(wnd, nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      GetWindowRect(wnd, &moved);
+      PressEnter();
+    });
+    ShowModalWith(*c.form, [&](HWND wnd) {
+      GetWindowRect(wnd, &reopened);
+      // Back where it was, for the tests after this one.
+      SetWindowPos(wnd, nullptr, before.left, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      PressEnter();
+    });
+    EXPECT_EQ(moved.left, 37);
+    EXPECT_EQ(moved.top, 41);
+    EXPECT_EQ(reopened.left, 37);
+    EXPECT_EQ(reopened.top, 41);
+    EXPECT_EQ(reopened.right - reopened.left, before.right - before.left);
+    EXPECT_EQ(reopened.bottom - reopened.top, before.bottom - before.top);
+  }
+}
+
+TEST(HelpAbout, TheFocusIsRememberedFromOneShowingToTheNext) {
+  App();
+  HWND edit2 = Form3->Edit2->Handle();
+  bool tabbed = false;
+  ShowModalWith(*Form3, [&](HWND) {
+    tabbed = TabTo(edit2);
+    PressEnter();
+  });
+  ASSERT_TRUE(tabbed);
+  HWND focus = nullptr;
+  DWORD start = 1, end = 0;
+  ShowModalWith(*Form3, [&](HWND wnd) {
+    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+    focus = harness::GuiFocus();
+    harness::EditSelection(edit2, start, end);
+    PressEnter();
+  });
+  EXPECT_EQ(focus, edit2);
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, Form3->Edit2->Text().size());
+}
+
+TEST(HelpAbout, ShowModalOnAVisibleWindowFailsThroughTheErrorDialog) {
+  TForm1& form = App();
+  harness::HandlerSwap again(form.Print1->OnClick, [](ui::TObject*) { Form2->ShowModal(); });
+  struct Seen {
+    bool box = false;
+    harness::BoxView view;
+    bool stillOpen = false;
+  } seen;
+  const int result = ShowModalWith(*Form2, [&](HWND wnd) {
+    PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 2), 0);
+    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", 10000);
+    if (box) {
+      seen.box = true;
+      seen.view = harness::ReadMessageBox(box);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      harness::WaitFor([box] { return !IsWindow(box); }, 5000);
+    }
+    seen.stillOpen = IsWindowVisible(wnd) != FALSE;
+    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+    PressEnter();
+  });
+  ASSERT_TRUE(seen.box);
+  EXPECT_EQ(seen.view.text, L"Cannot make a visible window modal.");
+  EXPECT_TRUE(seen.stillOpen);
+  EXPECT_EQ(result, 1) << "the open window goes on after the failed request";
+}
+
+TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
+  App();
+  EnableWindow(Form3->Handle(), FALSE);
+  try {
+    Form3->ShowModal();
+    ADD_FAILURE() << "no exception";
+  } catch (const ui::EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), L"Cannot make a visible window modal");
+  }
+  EnableWindow(Form3->Handle(), TRUE);
+  EXPECT_FALSE(IsWindowVisible(Form3->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(Form1->Handle())) << "the failed request left the main window disabled";
+}
+
+// Ends the application, so it runs in a process of its own.
+[[noreturn]] void TerminateWhileAboutIsOpen() {
+  App();
+  harness::Watcher watcher([] {
+    if (harness::WaitFor([] { return IsWindowVisible(Form3->Handle()) != FALSE; }, 10000))
+      PostMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+  });
+  const int result = Form3->ShowModal();
+  watcher.Join();
+  const bool hidden = !IsWindowVisible(Form3->Handle());
+  std::_Exit(result == 2 && hidden && ui::Application->Terminated() ? 0 : 20 + result);
+}
+
+TEST(HelpAbout, TerminatingWhileOpenCancelsTheWindowAndEndsTheProgram) {
+  EXPECT_EXIT(TerminateWhileAboutIsOpen(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

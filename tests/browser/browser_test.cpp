@@ -1,0 +1,873 @@
+// The folder browser in the real main window: the drive box, the folder
+// list and the file list over a folder tree the test makes, driven with
+// real messages. Only the drives and the file system's failures are faked.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cwctype>
+#include <iterator>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "application.h"
+#include "browser.h"
+#include "browser_fs.h"
+#include "exceptions.h"
+#include "files.h"
+#include "image.h"
+#include "seams.h"
+#include "startup.h"
+#include "unit1.h"
+
+namespace {
+
+const std::wstring kPictureMask = L"*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
+
+// ---- the application, made once per process
+
+class AppEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { app.reset(); }
+  std::unique_ptr<ui::TApplication> app;
+};
+AppEnvironment* environment = static_cast<AppEnvironment*>(testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
+  bool ok = false;
+  while (!(ok = done()) && std::chrono::steady_clock::now() < end) ui::Application->HandleMessage();
+  KillTimer(nullptr, tick);
+  return ok || done();
+}
+void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
+
+TForm1& App() {
+  if (!environment->app) {
+    environment->app = std::make_unique<ui::TApplication>();
+    CreateTavikForms(*environment->app);
+    Form1->ShowState(SW_SHOWNORMAL);
+    PumpFor(300);
+  }
+  return *Form1;
+}
+
+// ---- the fixture tree, made by the test
+
+std::wstring TempRoot() {
+  wchar_t buf[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, buf);
+  std::wstring dir = buf;
+  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+  return dir + L"\\tavik-browser-" + std::to_wstring(GetCurrentProcessId());
+}
+
+void MakeDir(const std::wstring& path, DWORD attributes = 0) {
+  CreateDirectoryW(path.c_str(), nullptr);
+  if (attributes) SetFileAttributesW(path.c_str(), attributes);
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+  ASSERT_TRUE(browser_test::WriteBytes(path, bytes)) << "cannot write a fixture file";
+}
+
+using browser_test::Bmp;
+using browser_test::RemoveTree;
+
+// root/   pictures of every kind, a text file, hidden, system and read-only pictures
+//   Zeta/ alpha/ Beta/ pics/ many/   listed; .secret/ (hidden) and sysdir/ (system) not
+//   alpha/ holds no pictures; pics/ four bitmaps of different sizes; many/ 150 bitmaps
+struct Fixture {
+  std::wstring root = TempRoot();
+  std::wstring Path(const std::wstring& rel) const { return root + L"\\" + rel; }
+  Fixture() {
+    RemoveTree(root);
+    MakeDir(root);
+    for (const wchar_t* name : {L"b.bmp", L"C.JPG", L"d.Jpeg", L"e.ico", L"f.emf", L"g.WMF", L"a.bmp"})
+      WriteFile(Path(name), Bmp(2, 2));
+    WriteFile(Path(L"notes.txt"), "text");
+    WriteFile(Path(L"picture.bmp.txt"), "text");
+    WriteFile(Path(L"hidden.bmp"), Bmp(2, 2));
+    SetFileAttributesW(Path(L"hidden.bmp").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    WriteFile(Path(L"system.jpg"), Bmp(2, 2));
+    SetFileAttributesW(Path(L"system.jpg").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    WriteFile(Path(L"readonly.bmp"), Bmp(2, 2));
+    SetFileAttributesW(Path(L"readonly.bmp").c_str(), FILE_ATTRIBUTE_READONLY);
+    for (const wchar_t* name : {L"Zeta", L"alpha", L"Beta", L"pics", L"many"}) MakeDir(Path(name));
+    MakeDir(Path(L"folder.bmp"));
+    MakeDir(Path(L".secret"), FILE_ATTRIBUTE_HIDDEN);
+    MakeDir(Path(L"sysdir"), FILE_ATTRIBUTE_SYSTEM);
+    WriteFile(Path(L"alpha\\readme.txt"), "text");
+    const int sizes[] = {10, 20, 30, 40};
+    for (int i = 0; i < 4; ++i) WriteFile(Path(L"pics\\p" + std::to_wstring(i) + L".bmp"), Bmp(sizes[i], sizes[i] + 1));
+    for (int i = 0; i < 150; ++i) {
+      wchar_t name[32];
+      swprintf(name, 32, L"many\\m%03d.bmp", 149 - i);
+      WriteFile(Path(name), Bmp(1, 1));
+    }
+  }
+  ~Fixture() {
+    SetCurrentDirectoryW(L"C:\\");
+    RemoveTree(root);
+  }
+};
+
+const Fixture& Tree() {
+  static Fixture fixture;
+  return fixture;
+}
+
+std::vector<std::wstring> Items(const view::TBrowserListBox& list) {
+  std::vector<std::wstring> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Item(i));
+  return out;
+}
+
+std::wstring CurrentDir() { return view::Fs().CurrentDir(); }
+
+std::wstring Lower(std::wstring s) {
+  CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+// Counts the runs of FileListBox1DblClick and what SelectedFilePath gave
+// each, around the window's own handler.
+class LoadSpy {
+ public:
+  LoadSpy() : list_(*Form1->FileListBox1), saved_(list_.OnClick) {
+    list_.OnClick = [this](ui::TObject* sender) {
+      paths.push_back(list_.SelectedFilePath());
+      saved_(sender);
+    };
+  }
+  LoadSpy(const LoadSpy&) = delete;
+  LoadSpy& operator=(const LoadSpy&) = delete;
+  ~LoadSpy() { list_.OnClick = saved_; }
+  std::vector<std::wstring> paths;
+
+ private:
+  view::TFileListBox& list_;
+  ui::TNotifyEvent saved_;
+};
+
+// Tests that move the process's current folder behind the browser's back
+// put it back, so the next test finds it where the browser left it.
+class CwdRestore {
+ public:
+  CwdRestore() : saved_(view::Fs().CurrentDir()) {}
+  CwdRestore(const CwdRestore&) = delete;
+  CwdRestore& operator=(const CwdRestore&) = delete;
+  ~CwdRestore() { SetCurrentDirectoryW(saved_.c_str()); }
+
+ private:
+  std::wstring saved_;
+};
+
+class FsSwap {
+ public:
+  explicit FsSwap(view::FileSystem* fs) { view::SetFileSystem(fs); }
+  FsSwap(const FsSwap&) = delete;
+  FsSwap& operator=(const FsSwap&) = delete;
+  ~FsSwap() { view::SetFileSystem(nullptr); }
+};
+
+// Opens a folder as the user would: highlight its entry, press Enter.
+void OpenByEnter(view::TDirectoryListBox& dirs, const std::wstring& name) {
+  int index = -1;
+  for (int i = 0; i < dirs.Count(); ++i)
+    if (_wcsicmp(dirs.Item(i).c_str(), name.c_str()) == 0) index = i;
+  ASSERT_GE(index, 0) << "no entry " << std::string(name.begin(), name.end());
+  dirs.SetItemIndex(index);
+  PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  PumpFor(50);
+}
+
+view::TFileListBox& ShowFolder(const std::wstring& dir, const std::wstring& mask = kPictureMask) {
+  TForm1& form = App();
+  form.FileListBox1->SetMask(mask);
+  form.DirectoryListBox1->SetDirectory(dir);
+  return *form.FileListBox1;
+}
+
+// ---- the lists of the main window
+
+TEST(BrowserWiring, TheDescriptionLinksDriveBoxFolderListAndFileListWithTheirLooks) {
+  TForm1& form = App();
+  EXPECT_EQ(form.DriveComboBox1->DirList(), form.DirectoryListBox1);
+  EXPECT_EQ(form.DirectoryListBox1->FileList(), form.FileListBox1);
+  EXPECT_EQ(form.DirectoryListBox1->Font().Name, L"MS Sans Serif");
+  EXPECT_EQ(form.FileListBox1->Font().Color, ui::clGray);
+  EXPECT_EQ(form.FileListBox1->Color(), ui::clWhite);
+  EXPECT_EQ(form.DriveComboBox1->Font().Name, L"Verdana");
+  // Entry heights: 13 as described, at least 16 with folder glyphs, at least 11 with drive glyphs.
+  EXPECT_EQ(SendMessageW(form.FileListBox1->Handle(), LB_GETITEMHEIGHT, 0, 0), 13);
+  EXPECT_GE(SendMessageW(form.DirectoryListBox1->Handle(), LB_GETITEMHEIGHT, 0, 0), 16);
+  EXPECT_GE(SendMessageW(form.DriveComboBox1->Handle(), CB_GETITEMHEIGHT, 0, 0), 11);
+  // The browser opened where the process was started.
+  EXPECT_EQ(form.DirectoryListBox1->Directory(), form.FileListBox1->Directory());
+}
+
+TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  dirs.SetDirectory(tree.root);
+  const std::wstring p = dirs.Directory();
+  EXPECT_EQ(_wcsicmp(p.c_str(), tree.root.c_str()), 0);
+  EXPECT_EQ(CurrentDir(), p);
+  EXPECT_EQ(form.FileListBox1->Directory(), p);
+
+  // C:\, each folder on the way, the current one, then the subfolders.
+  std::vector<std::wstring> pieces;
+  for (size_t start = 0, end; start <= p.size(); start = end + 1) {
+    end = p.find(L'\\', start);
+    if (end == std::wstring::npos) end = p.size();
+    pieces.push_back(p.substr(start, end - start));
+  }
+  pieces[0] += L"\\";
+  const std::vector<std::wstring> subfolders = {L"alpha", L"Beta", L"folder.bmp", L"many", L"pics", L"Zeta"};
+  ASSERT_EQ(dirs.Entries().size(), pieces.size() + subfolders.size());
+  std::wstring expectedPath = p.substr(0, 2);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const view::TDirEntry& e = dirs.Entries()[i];
+    EXPECT_EQ(e.name, pieces[i]);
+    EXPECT_EQ(e.kind, i + 1 < pieces.size() ? view::TDirEntryKind::Ancestor : view::TDirEntryKind::Current);
+    expectedPath = i == 0 ? pieces[0] : (i == 1 ? expectedPath : expectedPath + L"\\") + pieces[i];
+    EXPECT_EQ(dirs.EntryPath(static_cast<int>(i)), expectedPath);
+    EXPECT_EQ(dirs.Item(static_cast<int>(i)), dirs.KeepsCase() ? pieces[i] : Lower(pieces[i]));
+  }
+  for (size_t j = 0; j < subfolders.size(); ++j) {
+    const int i = static_cast<int>(pieces.size() + j);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(dirs.Entries()[static_cast<size_t>(i)].name, subfolders[j]);
+    EXPECT_EQ(dirs.Entries()[static_cast<size_t>(i)].kind, view::TDirEntryKind::Subfolder);
+    EXPECT_EQ(dirs.EntryPath(i), p + L"\\" + subfolders[j]);
+  }
+  // The current entry is the highlighted one, and opening it changes nothing.
+  EXPECT_EQ(dirs.ItemIndex(), static_cast<int>(pieces.size()) - 1);
+  EXPECT_EQ(dirs.EntryPath(dirs.ItemIndex()), p);
+}
+
+TEST(FolderList, AtADriveRootTheRootIsTheCurrentEntryAndSubfolderPathsHaveOneBackslash) {
+  TForm1& form = App();
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  dirs.SetDirectory(L"C:\\");
+  ASSERT_GE(dirs.Entries().size(), 2u);
+  EXPECT_EQ(dirs.Directory(), L"C:\\");
+  EXPECT_EQ(dirs.Entries()[0].name, L"C:\\");
+  EXPECT_EQ(dirs.Entries()[0].kind, view::TDirEntryKind::Current);
+  EXPECT_EQ(dirs.EntryPath(0), L"C:\\");
+  EXPECT_EQ(dirs.ItemIndex(), 0);
+  EXPECT_EQ(dirs.Entries()[1].kind, view::TDirEntryKind::Subfolder);
+  EXPECT_EQ(dirs.EntryPath(1), L"C:\\" + dirs.Entries()[1].name);
+}
+
+TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
+  const Fixture& tree = Tree();
+  view::TDirectoryListBox& dirs = *App().DirectoryListBox1;
+  dirs.SetDirectory(tree.root);
+  const std::wstring root = dirs.Directory();
+  OpenByEnter(dirs, L"pics");
+  EXPECT_EQ(dirs.Directory(), root + L"\\pics");
+  EXPECT_EQ(Form1->FileListBox1->Directory(), root + L"\\pics");
+  EXPECT_EQ(CurrentDir(), root + L"\\pics");
+  // pics is now current; the entry above it is the fixture root.
+  const int current = dirs.ItemIndex();
+  dirs.SetItemIndex(current - 1);
+  PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
+  PumpFor(50);
+  EXPECT_EQ(dirs.Directory(), root);
+  // A single click only moves the highlight; a double-click opens.
+  RECT r{};
+  const int zeta = dirs.Count() - 1;
+  SendMessageW(dirs.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(zeta), 0);
+  SendMessageW(dirs.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(zeta), reinterpret_cast<LPARAM>(&r));
+  const LPARAM at = MAKELPARAM(r.left + 30, r.top + 4);
+  PostMessageW(dirs.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
+  PumpFor(50);
+  EXPECT_EQ(dirs.ItemIndex(), zeta);
+  EXPECT_EQ(dirs.Directory(), root);
+  PostMessageW(dirs.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
+  PumpUntil([&] { return dirs.Directory() != root; }, 2000);
+  EXPECT_EQ(dirs.Directory(), root + L"\\Zeta");
+}
+
+// A server path without a drive letter, answered by a file system that
+// lets us into any folder of it and finds nothing there.
+class FakeShare : public view::FileSystem {
+ public:
+  DWORD SetCurrentDir(const std::wstring& path) override {
+    current = path;
+    return 0;
+  }
+  std::wstring CurrentDir() override { return current; }
+  DWORD VolumeFlags(const std::wstring& root) override {
+    roots.push_back(root);
+    return FILE_CASE_PRESERVED_NAMES;
+  }
+  void Find(const std::wstring&, const std::function<void(const WIN32_FIND_DATAW&)>&) override {}
+  std::wstring current = L"\\\\server\\share\\Pics\\Sub";
+  std::vector<std::wstring> roots;
+};
+
+TEST(FolderList, InAServerPathTheShareIsTheTopEntryAndNoDriveIsShown) {
+  TForm1& form = App();
+  FakeShare share;
+  FsSwap swap(&share);
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  dirs.SetDirectory(share.current);
+  EXPECT_EQ(share.roots.back(), L"\\\\server\\share\\");
+  ASSERT_EQ(Items(dirs), (std::vector<std::wstring>{L"\\\\server\\share\\", L"Pics", L"Sub"}));
+  EXPECT_EQ(dirs.Entries()[2].kind, view::TDirEntryKind::Current);
+  EXPECT_EQ(dirs.EntryPath(0), L"\\\\server\\share\\");
+  EXPECT_EQ(dirs.EntryPath(1), L"\\\\server\\share\\Pics");
+  EXPECT_EQ(dirs.EntryPath(2), L"\\\\server\\share\\Pics\\Sub");
+  EXPECT_EQ(dirs.Drive(), 0);
+  EXPECT_EQ(form.FileListBox1->Directory(), share.current);
+  // The share's root itself: one entry, the current one.
+  dirs.SetDirectory(L"\\\\server\\share");
+  ASSERT_EQ(dirs.Count(), 1);
+  EXPECT_EQ(dirs.Entries()[0].kind, view::TDirEntryKind::Current);
+  // A drive box made here has no drive to show.
+  auto box = std::make_unique<view::TDriveComboBox>();
+  box->SetParent(form.Panel3);
+  box->SetVisible(false);
+  box->CreateHandle();
+  EXPECT_EQ(box->Drive(), 0);
+  EXPECT_EQ(box->ItemIndex(), -1);
+}
+
+// ---- the file list
+
+TEST(FileList, ListsOnlyVisiblePictureFilesSortedIgnoringCase) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.root);
+  const std::vector<std::wstring> expected = {L"a.bmp", L"b.bmp", L"C.JPG", L"d.Jpeg",
+                                              L"e.ico", L"f.emf", L"g.WMF", L"readonly.bmp"};
+  EXPECT_EQ(Items(files), expected);
+  EXPECT_EQ(CurrentDir(), files.Directory());
+  // Nothing is selected after a listing.
+  EXPECT_EQ(files.SelectedFilePath(), L"");
+}
+
+TEST(FileList, AFileMatchedByTwoPatternsIsListedTwice) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.root, L"*.bmp;a*");
+  const std::vector<std::wstring> expected = {L"a.bmp", L"a.bmp", L"b.bmp", L"readonly.bmp"};
+  EXPECT_EQ(Items(files), expected);
+}
+
+TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.root);
+  files.SetItemIndex(1);
+  EXPECT_EQ(files.SelectedFilePath(), files.Directory() + L"\\b.bmp");
+
+  const std::wstring name = L"tavik-root-" + std::to_wstring(GetCurrentProcessId()) + L".bmp";
+  WriteFile(L"C:\\" + name, Bmp(2, 2));
+  ShowFolder(L"C:\\", name);
+  DeleteFileW((L"C:\\" + name).c_str());
+  ASSERT_EQ(files.Count(), 1);
+  files.SetItemIndex(0);
+  EXPECT_EQ(files.SelectedFilePath(), L"C:\\" + name);
+  files.SetItemIndex(-1);
+  EXPECT_EQ(files.SelectedFilePath(), L"");
+}
+
+// Passes everything to the real file system, noting the cursor after each
+// file found.
+class CursorWatch : public view::FileSystem {
+ public:
+  void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+    // Only the file list's own search for bitmaps counts.
+    const bool bitmaps = pattern.size() >= 5 && pattern.compare(pattern.size() - 5, 5, L"*.bmp") == 0;
+    view::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
+      each(fd);
+      if (bitmaps) cursors.push_back(GetCursor());
+    });
+  }
+  std::vector<HCURSOR> cursors;
+};
+
+TEST(FileList, AHundredAndFiftyPicturesAreListedInOrderWithTheHourglassFromTheHundredth) {
+  const Fixture& tree = Tree();
+  ShowFolder(tree.Path(L"alpha"));
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
+  SetCursor(arrow);
+  CursorWatch watch;
+  {
+    FsSwap swap(&watch);
+    ShowFolder(tree.Path(L"many"));
+  }
+  view::TFileListBox& files = *Form1->FileListBox1;
+  ASSERT_EQ(files.Count(), 150);
+  for (int i = 0; i < 150; ++i) {
+    wchar_t name[16];
+    swprintf(name, 16, L"m%03d.bmp", i);
+    EXPECT_EQ(files.Item(i), name);
+  }
+  // Found names 0..99 leave the cursor alone; the 101st brings the hourglass.
+  ASSERT_EQ(watch.cursors.size(), 150u);
+  EXPECT_EQ(watch.cursors[99], arrow);
+  EXPECT_EQ(watch.cursors[100], wait);
+  EXPECT_EQ(watch.cursors[149], wait);
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  CwdRestore restore;
+  SetCurrentDirectoryW(L"C:\\");
+  auto list = std::make_unique<view::TFileListBox>();
+  list->SetParent(form.Panel1);
+  list->SetVisible(false);
+  list->SetBounds(1, 120, 143, 100);
+  list->CreateHandle();
+  list->SetMask(kPictureMask);
+  list->SetDirectory(tree.Path(L"pics"));
+  PumpFor(100);
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_EQ(CurrentDir(), L"C:\\");
+  list->SetVisible(true);
+  SetWindowPos(list->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpUntil([&] { return list->Count() > 0; }, 3000);
+  EXPECT_EQ(Items(*list), (std::vector<std::wstring>{L"p0.bmp", L"p1.bmp", L"p2.bmp", L"p3.bmp"}));
+  EXPECT_EQ(CurrentDir(), tree.Path(L"pics"));
+}
+
+// ---- selecting a file loads it
+
+TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  ASSERT_EQ(files.Count(), 4);
+  files.SetFocus();
+  files.SetItemIndex(0);
+  LoadSpy spy;
+  for (int i = 0; i < 3; ++i) {
+    PostMessageW(files.Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(files.Handle(), WM_KEYUP, VK_DOWN, 1u | (3u << 30));
+    PumpUntil([&] { return spy.paths.size() == static_cast<size_t>(i + 1); }, 2000);
+  }
+  const std::wstring dir = files.Directory();
+  EXPECT_EQ(spy.paths, (std::vector<std::wstring>{dir + L"\\p1.bmp", dir + L"\\p2.bmp", dir + L"\\p3.bmp"}));
+  // p3 is 40 by 41.
+  EXPECT_EQ(Form1->Image1->Picture()->Width(), 40);
+  EXPECT_EQ(Form1->Image1->Picture()->Height(), 41);
+}
+
+TEST(FileSelection, AMouseClickOnANameLoadsIt) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  LoadSpy spy;
+  RECT r{};
+  SendMessageW(files.Handle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  const LPARAM at = MAKELPARAM(r.left + 5, r.top + 3);
+  PostMessageW(files.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(files.Handle(), WM_LBUTTONUP, 0, at);
+  PumpUntil([&] { return !spy.paths.empty(); }, 2000);
+  ASSERT_EQ(spy.paths.size(), 1u);
+  EXPECT_EQ(spy.paths[0], files.Directory() + L"\\p2.bmp");
+  EXPECT_EQ(Form1->Image1->Picture()->Width(), 30);
+}
+
+class FakeTicks {
+ public:
+  FakeTicks() { ui::SetTickCountSource([this] { return now; }); }
+  FakeTicks(const FakeTicks&) = delete;
+  FakeTicks& operator=(const FakeTicks&) = delete;
+  ~FakeTicks() { ui::SetTickCountSource(nullptr); }
+  // Far from any real tick count, so no earlier keystroke is within 500 ms.
+  unsigned long now = GetTickCount() + 100000000UL;
+};
+
+TEST(FileSelection, TypeAheadAndBackspaceWithTheHalfSecondBuffer) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.root);
+  // a.bmp b.bmp C.JPG d.Jpeg e.ico f.emf g.WMF readonly.bmp
+  struct Step {
+    unsigned long atMs;
+    wchar_t key;
+    const wchar_t* loads;  // the file loaded, or nullptr when nothing runs
+  };
+  const Step steps[] = {
+      {0, L'c', L"C.JPG"},          // letter case ignored
+      {100, L'.', L"C.JPG"},        // "c." still C.JPG: the selected entry loads again
+      {200, L'x', nullptr},         // "c.x" matches nothing: nothing happens
+      {800, L'r', L"readonly.bmp"},  // 600 ms later the buffer starts afresh
+      {900, L'e', L"readonly.bmp"},  // "re"
+      {1000, L'b', nullptr},         // "reb": no match
+      {1100, L'\b', nullptr},        // back to "re": not empty, nothing runs
+      {1200, L'\b', nullptr},        // "r": not empty, nothing runs
+      {1300, L'\b', L"a.bmp"},       // empty: the first entry
+      {1400, L'd', L"d.Jpeg"},       // right after Backspace emptied it: "d"
+      {2000, L'\b', L"a.bmp"},       // nothing typed for 600 ms: first entry
+      {2100, L'b', L"b.bmp"},        // "b"
+      {2200, L'b', nullptr},         // "bb", not the next entry with b
+      {2699, L'.', nullptr},         // 499 ms: still "bb."
+      {3199, L'e', L"e.ico"},        // exactly 500 ms: afresh
+  };
+  FakeTicks ticks;
+  LoadSpy spy;
+  const unsigned long start = ticks.now;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.atMs);
+    ticks.now = start + s.atMs;
+    const size_t before = spy.paths.size();
+    SendMessageW(files.Handle(), WM_CHAR, s.key, 1);
+    if (!s.loads) {
+      EXPECT_EQ(spy.paths.size(), before);
+      continue;
+    }
+    ASSERT_EQ(spy.paths.size(), before + 1);
+    EXPECT_EQ(spy.paths.back(), files.Directory() + L"\\" + s.loads);
+    EXPECT_EQ(files.SelectedFilePath(), spy.paths.back());
+  }
+}
+
+TEST(FileSelection, BackspaceInAnEmptyListLoadsTheEmptyPathAndEmptiesTheViewer) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  FakeTicks ticks;
+  {
+    LoadSpy spy;
+    SendMessageW(files.Handle(), WM_CHAR, L'p', 1);
+    ASSERT_EQ(spy.paths.size(), 1u);
+  }
+  ASSERT_NE(Form1->Image1->Picture()->Graphic(), nullptr);
+  ShowFolder(tree.Path(L"alpha"));
+  ASSERT_EQ(files.Count(), 0);
+  ticks.now += 1000;
+  LoadSpy spy;
+  SendMessageW(files.Handle(), WM_CHAR, L'\b', 1);
+  ASSERT_EQ(spy.paths.size(), 1u);
+  EXPECT_EQ(spy.paths[0], L"");
+  EXPECT_EQ(Form1->Image1->Picture()->Graphic(), nullptr);
+}
+
+TEST(FileSelection, AListingAFolderChangeOrAMaskChangeLeavesThePictureOnShow) {
+  const Fixture& tree = Tree();
+  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  files.SetItemIndex(0);
+  SendMessageW(files.Handle(), WM_KEYDOWN, VK_DOWN, 1);
+  const view::TGraphic* shown = Form1->Image1->Picture()->Graphic();
+  ASSERT_NE(shown, nullptr);
+  LoadSpy spy;
+  ShowFolder(tree.root);                        // a folder change
+  files.SetMask(L"*.bmp");                      // a new mask
+  files.ReadFileNames();                        // a listing
+  OpenByEnter(*Form1->DirectoryListBox1, L"alpha");  // a folder without pictures
+  EXPECT_TRUE(spy.paths.empty());
+  EXPECT_EQ(Form1->Image1->Picture()->Graphic(), shown);
+  EXPECT_EQ(Form1->Image1->Picture()->Width(), 20);
+}
+
+// ---- failures
+
+TEST(BrowserErrors, TheErrorCodeChoosesTheInOutErrorText) {
+  const struct {
+    unsigned long code;
+    const wchar_t* text;
+  } table[] = {
+      {2, L"File not found"}, {3, L"Invalid filename"},        {4, L"Too many open files"},
+      {5, L"File access denied"}, {100, L"Read beyond end of file"}, {101, L"Disk full"},
+      {106, L"Invalid numeric input"}, {21, L"I/O error 21"},  {0, L"I/O error 0"},
+      {1, L"I/O error 1"},    {102, L"I/O error 102"},
+  };
+  for (const auto& row : table) EXPECT_EQ(view::InOutErrorMessage(row.code), row.text) << row.code;
+}
+
+TEST(BrowserErrors, AFolderRemovedBetweenListingAndOpeningLeavesBothListsAsTheyWere) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  MakeDir(tree.Path(L"gone"));
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  view::TFileListBox& files = ShowFolder(tree.root);
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  const std::wstring dirBefore = dirs.Directory();
+  RemoveDirectoryW(tree.Path(L"gone").c_str());
+  int gone = -1;
+  for (int i = 0; i < dirs.Count(); ++i)
+    if (dirs.Item(i) == L"gone") gone = i;
+  ASSERT_GE(gone, 0);
+  dirs.SetItemIndex(gone);
+  try {
+    dirs.OpenSelected();
+    ADD_FAILURE() << "opening a removed folder succeeded";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_STREQ(e.ClassName(), L"EInOutError");
+    // Wine, like Windows, reports a missing folder as code 2.
+    EXPECT_EQ(e.Message(), L"File not found");
+  }
+  EXPECT_EQ(dirs.Directory(), dirBefore);
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(files.Directory(), dirBefore);
+  EXPECT_EQ(Items(files), filesBefore);
+}
+
+// Drives of every kind; q: is a drive that is not ready.
+class FakeDrives : public view::FileSystem {
+ public:
+  DWORD LogicalDrives() override {
+    return Bit('a') | Bit('c') | Bit('d') | Bit('q') | Bit('r') | Bit('x') | Bit('w') | Bit('y') | Bit('z');
+  }
+  UINT DriveType(const std::wstring& root) override {
+    switch (root[0]) {
+      case L'a': case L'q': return DRIVE_REMOVABLE;
+      case L'c': return DRIVE_FIXED;
+      case L'd': return DRIVE_CDROM;
+      case L'r': return DRIVE_RAMDISK;
+      case L'x': return DRIVE_NO_ROOT_DIR;
+      case L'w': return DRIVE_UNKNOWN;
+      default: return DRIVE_REMOTE;
+    }
+  }
+  bool VolumeLabel(const std::wstring& root, std::wstring& label) override {
+    modes.push_back(GetErrorMode());
+    if (root[0] == L'c') label = L"System";
+    else if (root[0] == L'r') label = L"RAM Disk";
+    else if (root[0] == L'y') label = L"Share Label";
+    else return false;
+    return true;
+  }
+  bool RemoteName(wchar_t letter, std::wstring& name) override {
+    if (letter != L'z') return false;
+    name = L"\\\\Server\\Pictures";
+    return true;
+  }
+  DWORD SetCurrentDir(const std::wstring& path) override {
+    if (towlower(path[0]) == L'q') return 21;
+    return view::FileSystem::SetCurrentDir(path);
+  }
+  std::vector<UINT> modes;
+
+ private:
+  static DWORD Bit(char c) { return 1u << (c - 'a'); }
+};
+
+TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
+  TForm1& form = App();
+  CwdRestore restore;
+  SetCurrentDirectoryW(L"C:\\");
+  FakeDrives fake;
+  FsSwap swap(&fake);
+  const UINT modeBefore = SetErrorMode(0);
+  SetErrorMode(modeBefore & ~SEM_FAILCRITICALERRORS);
+  auto box = std::make_unique<view::TDriveComboBox>();
+  box->SetParent(form.Panel3);
+  box->SetBounds(450, 3, 144, 22);
+  box->CreateHandle();
+  const struct {
+    wchar_t letter;
+    const wchar_t* text;
+    view::GlyphKind glyph;
+  } expected[] = {
+      {L'a', L"a:", view::GlyphKind::Floppy},
+      {L'c', L"c: [system]", view::GlyphKind::HardDisk},
+      {L'd', L"d: []", view::GlyphKind::Optical},
+      {L'q', L"q:", view::GlyphKind::Floppy},
+      {L'r', L"r: [ram disk]", view::GlyphKind::Ram},
+      {L'y', L"y: [share label]", view::GlyphKind::Network},
+      {L'z', L"z: \\\\server\\pictures", view::GlyphKind::Network},
+  };
+  ASSERT_EQ(box->Entries().size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(box->Entries()[i].letter, expected[i].letter);
+    EXPECT_EQ(box->Entries()[i].text, expected[i].text);
+    EXPECT_EQ(box->Entries()[i].glyph, expected[i].glyph);
+    EXPECT_EQ(box->Items()[i], expected[i].text);
+  }
+  // Labels of fixed, optical, RAM and label-less network drives only, each with prompts off.
+  EXPECT_EQ(fake.modes.size(), 4u);
+  for (UINT m : fake.modes) EXPECT_TRUE(m & SEM_FAILCRITICALERRORS);
+  EXPECT_EQ(GetErrorMode(), modeBefore & ~SEM_FAILCRITICALERRORS);
+  SetErrorMode(modeBefore);
+  // The process is on C:, so c: is shown.
+  EXPECT_EQ(box->Drive(), L'c');
+  EXPECT_EQ(box->ItemIndex(), 1);
+}
+
+TEST(DriveBox, ADriveThatIsNotReadyReportsIoError21AndRebuildsNothing) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  FakeDrives fake;
+  FsSwap swap(&fake);
+  try {
+    form.DriveComboBox1->SetDrive(L'Q');
+    ADD_FAILURE() << "a drive that is not ready was entered";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_EQ(e.Message(), L"I/O error 21");
+  }
+  EXPECT_EQ(dirs.Directory(), tree.Path(L"pics"));
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(Items(files), filesBefore);
+  EXPECT_EQ(CurrentDir(), tree.Path(L"pics"));
+  // The box stays on the picked drive, so picking it again is no change.
+  EXPECT_EQ(form.DriveComboBox1->Drive(), L'q');
+  form.DriveComboBox1->SetDrive(L'q');
+}
+
+TEST(DriveBox, ChoosingADriveGoesToItsOwnCurrentFolderAndTheSameDriveIsNoChange) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  ShowFolder(tree.Path(L"pics"));
+  form.DriveComboBox1->SetDrive(L'c');  // already there: nothing moves
+  EXPECT_EQ(dirs.Directory(), tree.Path(L"pics"));
+  // Z: is Wine's view of the whole file system; C: remembers where we were.
+  form.DriveComboBox1->SetDrive(L'z');
+  EXPECT_EQ(towlower(dirs.Directory()[0]), L'z');
+  EXPECT_EQ(form.FileListBox1->Directory(), dirs.Directory());
+  form.DriveComboBox1->SetDrive(L'C');
+  EXPECT_EQ(dirs.Directory(), tree.Path(L"pics"));
+  EXPECT_EQ(form.DriveComboBox1->Drive(), L'c');
+  // A folder on another drive opened in the folder list moves the drive box along.
+  dirs.SetDirectory(L"Z:\\");
+  EXPECT_EQ(form.DriveComboBox1->Drive(), L'z');
+  const int shown = form.DriveComboBox1->ItemIndex();
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(form.DriveComboBox1->Entries()[static_cast<size_t>(shown)].letter, L'z');
+}
+
+// What the application error dialog showed, read and closed by a second
+// thread while the GUI thread sits in the box's own loop.
+class ErrorBoxReader {
+ public:
+  ErrorBoxReader()
+      : thread_([this] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (std::chrono::steady_clock::now() < end && !done_) {
+            HWND box = FindWindowW(L"#32770", L"Tavik");
+            if (box && IsWindowVisible(box)) {
+              for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                wchar_t cls[32] = {}, buf[256] = {};
+                GetClassNameW(c, cls, 32);
+                DWORD_PTR len = 0;
+                if (_wcsicmp(cls, L"Static") == 0 &&
+                    SendMessageTimeoutW(c, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000,
+                                        &len) &&
+                    len > 0)
+                  text = buf;
+              }
+              PostMessageW(box, WM_COMMAND, IDOK, 0);
+              done_ = true;
+            }
+            Sleep(20);
+          }
+        }) {}
+  ErrorBoxReader(const ErrorBoxReader&) = delete;
+  ErrorBoxReader& operator=(const ErrorBoxReader&) = delete;
+  ~ErrorBoxReader() {
+    done_ = true;
+    thread_.join();
+  }
+  bool Seen() const { return done_; }
+  std::wstring text;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn) {
+  const Fixture& tree = Tree();
+  view::TDirectoryListBox& dirs = *App().DirectoryListBox1;
+  MakeDir(tree.Path(L"gone"));
+  ShowFolder(tree.root);
+  const std::wstring before = dirs.Directory();
+  RemoveDirectoryW(tree.Path(L"gone").c_str());
+  ErrorBoxReader reader;
+  OpenByEnter(dirs, L"gone");
+  PumpUntil([&] { return reader.Seen(); }, 10000);
+  PumpFor(100);
+  EXPECT_TRUE(reader.Seen()) << "no error box";
+  EXPECT_EQ(reader.text, L"File not found.");
+  EXPECT_EQ(dirs.Directory(), before);
+  // The browser still works afterwards.
+  OpenByEnter(dirs, L"pics");
+  EXPECT_EQ(dirs.Directory(), before + L"\\pics");
+}
+
+// ---- links
+
+TEST(BrowserLinks, ALinkIsDroppedWhenItsTargetIsDestroyed) {
+  TForm1& form = App();
+  auto box = std::make_unique<view::TDriveComboBox>();
+  auto dirs = std::make_unique<view::TDirectoryListBox>();
+  auto files = std::make_unique<view::TFileListBox>();
+  for (ui::TControl* c : {static_cast<ui::TControl*>(box.get()), static_cast<ui::TControl*>(dirs.get()),
+                          static_cast<ui::TControl*>(files.get())}) {
+    c->SetParent(form.Panel1);
+    c->SetVisible(false);
+    c->CreateHandle();
+  }
+  box->SetDirList(dirs.get());
+  dirs->SetFileList(files.get());
+  files.reset();
+  EXPECT_EQ(dirs->FileList(), nullptr);
+  dirs->SetDirectory(L"C:\\");  // no file list to tell any more
+  EXPECT_EQ(dirs->Directory(), L"C:\\");
+  dirs.reset();
+  EXPECT_EQ(box->DirList(), nullptr);
+  box.reset();
+}
+
+// ---- drawing
+
+COLORREF PixelOf(HWND wnd, int x, int y) {
+  HDC dc = GetDC(wnd);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(wnd, dc);
+  return c;
+}
+
+TEST(BrowserDrawing, FolderGlyphsStandAtTheirOffsetsWithTheBackgroundShowingThrough) {
+  const Fixture& tree = Tree();
+  TForm1& form = App();
+  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  dirs.SetDirectory(tree.root);
+  // Show the first subfolder ("alpha") near the top, not highlighted.
+  int alpha = -1;
+  for (int i = 0; i < dirs.Count(); ++i)
+    if (dirs.Item(i) == L"alpha") alpha = i;
+  ASSERT_GE(alpha, 0);
+  SendMessageW(dirs.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(alpha - 1), 0);
+  SetForegroundWindow(form.Handle());
+  RedrawWindow(dirs.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpFor(100);
+  RECT r{};
+  SendMessageW(dirs.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(alpha), reinterpret_cast<LPARAM>(&r));
+  const int slashes = static_cast<int>(std::count(dirs.Directory().begin(), dirs.Directory().end(), L'\\'));
+  const int x = 6 + 4 * slashes;
+  const int y = r.top + (r.bottom - r.top - 15) / 2;
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  EXPECT_EQ(PixelOf(dirs.Handle(), x, y + 14), white) << "bottom-left pixel is transparent";
+  EXPECT_EQ(PixelOf(dirs.Handle(), x, y + 6), black) << "left edge of the closed folder";
+  EXPECT_EQ(PixelOf(dirs.Handle(), x - 1, y + 6), white) << "nothing left of the glyph";
+  // The name begins 4 pixels after the glyph, in grey.
+  bool text = false;
+  for (int tx = x + 20; tx < x + 40 && !text; ++tx)
+    for (int ty = r.top; ty < r.bottom && !text; ++ty) text = PixelOf(dirs.Handle(), tx, ty) != white;
+  EXPECT_TRUE(text) << "the name is drawn after the glyph";
+  for (int tx = x + 16; tx < x + 20; ++tx)
+    for (int ty = r.top; ty < r.bottom; ++ty) EXPECT_EQ(PixelOf(dirs.Handle(), tx, ty), white);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "fixtures.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "handles.h"
+
+namespace jpegtest {
+
+std::vector<std::uint8_t> MakeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&c, &out, &outSize);
+
+  c.image_width = static_cast<JDIMENSION>(spec.width);
+  c.image_height = static_cast<JDIMENSION>(spec.height);
+  c.input_components = spec.components;
+  c.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&c);
+  if (spec.rgbCoded) jpeg_set_colorspace(&c, JCS_RGB);
+  if (spec.components == 4) jpeg_set_colorspace(&c, spec.ycck ? JCS_YCCK : JCS_CMYK);
+  if (!spec.adobeMarker) c.write_Adobe_marker = FALSE;
+  jpeg_set_quality(&c, spec.quality, TRUE);
+  if (spec.coding == Coding::Progressive) jpeg_simple_progression(&c);
+  if (spec.coding == Coding::Arithmetic) c.arith_code = TRUE;
+  jpeg_start_compress(&c, TRUE);
+
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(spec.width) * spec.components);
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    for (int x = 0; x < spec.width; ++x) {
+      JSAMPLE* p = &row[static_cast<std::size_t>(x) * spec.components];
+      for (int i = 0; i < spec.components; ++i) {
+        if (spec.solid) {
+          p[i] = spec.colour[i];
+          continue;
+        }
+        const int stripes = ((x / 7) + (y / 5)) % 3 == i ? 60 : 0;
+        const int gradient = i == 0 ? x * 255 / spec.width : i == 1 ? y * 255 / spec.height : (x + y) % 256;
+        p[i] = static_cast<JSAMPLE>((gradient * 3 / 4 + stripes) % 256);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> bytes(out, out + outSize);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+std::size_t BytesStream::Read(void* buffer, std::size_t count) {
+  const std::uint64_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, count));
+  if (n) std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+std::unique_ptr<view::TJPEGImage> Load(const std::vector<std::uint8_t>& bytes) {
+  auto jpeg = std::make_unique<view::TJPEGImage>();
+  BytesStream stream(bytes);
+  jpeg->LoadFromStream(stream);
+  return jpeg;
+}
+
+void DrawOnce(view::TGraphic& graphic) {
+  ui::WindowDC screen(nullptr);
+  ui::UniqueDC dc(CreateCompatibleDC(screen.Get()));
+  ui::UniqueBitmap target(CreateCompatibleBitmap(screen.Get(), 16, 16));
+  ui::SelectObjectScope select(dc.Get(), target.Get());
+  const RECT r{0, 0, graphic.Width(), graphic.Height()};
+  graphic.Draw(dc.Get(), r);
+}
+
+namespace {
+struct TempFiles {
+  std::wstring folder;
+  std::vector<std::wstring> files;
+  ~TempFiles() {
+    for (const auto& f : files) DeleteFileW(f.c_str());
+    if (!folder.empty()) RemoveDirectoryW(folder.c_str());
+  }
+};
+TempFiles& Temp() {
+  static TempFiles temp;
+  return temp;
+}
+}  // namespace
+
+std::wstring TempFolder() {
+  TempFiles& t = Temp();
+  if (t.folder.empty()) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    t.folder = std::wstring(base) + L"tavik-jpeg-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(t.folder.c_str(), nullptr);
+  }
+  return t.folder;
+}
+
+std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+  const std::wstring path = TempFolder() + L"\\" + name;
+  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  if (!bytes.empty()) WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  Temp().files.push_back(path);
+  return path;
+}
+
+RGBQUAD PixelOf(const view::TJPEGBitmap& bitmap, int x, int y) {
+  const std::uint8_t* row = bitmap.Row(y);
+  if (bitmap.BitCount() == 8) return bitmap.Colours().at(row[x]);
+  const std::uint8_t* p = row + 3 * x;
+  return RGBQUAD{p[0], p[1], p[2], 0};
+}
+
+}  // namespace jpegtest

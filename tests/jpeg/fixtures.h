@@ -1,0 +1,75 @@
+// JPEG files made by libjpeg's own compressor, and the small helpers the
+// JPEG tests share.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jpeg_image.h"
+#include "streams.h"
+
+namespace jpegtest {
+
+enum class Coding { Baseline, Progressive, Arithmetic };
+
+struct JpegSpec {
+  int width = 64;
+  int height = 48;
+  // 1 grey, 3 colour (YCbCr unless rgbCoded), 4 CMYK (YCCK when ycck).
+  int components = 3;
+  Coding coding = Coding::Baseline;
+  bool rgbCoded = false;
+  bool ycck = false;
+  bool adobeMarker = true;
+  int quality = 90;
+  // A solid colour (RGB, or CMYK inks for four components) instead of
+  // the default pattern of gradients and stripes.
+  bool solid = false;
+  std::uint8_t colour[4] = {0, 0, 0, 0};
+};
+
+std::vector<std::uint8_t> MakeJpeg(const JpegSpec& spec);
+
+// Reads a block of bytes as a stream, as a file would be read.
+class BytesStream : public ui::TStream {
+ public:
+  explicit BytesStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::uint64_t Position() const override { return position_; }
+  void SetPosition(std::uint64_t position) override { position_ = position; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t position_ = 0;
+};
+
+// A JPEG graphic loaded from the bytes.
+std::unique_ptr<view::TJPEGImage> Load(const std::vector<std::uint8_t>& bytes);
+
+// Draws the graphic at its size into a 24-bit memory DC, as a paint would.
+void DrawOnce(view::TGraphic& graphic);
+
+// A folder of this process under the temporary folder, made on first use;
+// files written there are deleted at exit.
+std::wstring TempFolder();
+std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes);
+
+// The colour of a decoded pixel, through the palette for 8-bit bitmaps.
+RGBQUAD PixelOf(const view::TJPEGBitmap& bitmap, int x, int y);
+
+// The message of an EJPEG raised by f, or "" if none was raised.
+template <class F>
+std::wstring JpegErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const view::EJPEG& e) {
+    return e.Message();
+  }
+  return L"";
+}
+
+}  // namespace jpegtest

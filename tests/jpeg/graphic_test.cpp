@@ -1,0 +1,350 @@
+// The JPEG graphic on its own: sizes, settings, palettes, errors.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "file_formats.h"
+#include "fixtures.h"
+#include "seams.h"
+
+using namespace jpegtest;
+using view::TJPEGImage;
+
+namespace {
+
+std::vector<std::uint8_t> Colour1001x751() {
+  JpegSpec spec;
+  spec.width = 1001;
+  spec.height = 751;
+  return MakeJpeg(spec);
+}
+
+struct ChangeCounter {
+  int changes = 0;
+  explicit ChangeCounter(TJPEGImage& jpeg) {
+    jpeg.OnChange = [this](view::TGraphic*) { ++changes; };
+  }
+};
+
+}  // namespace
+
+TEST(JpegSize, ReportsAndDecodesToTheScaledSizeWithoutDecodingToAsk) {
+  const std::vector<std::uint8_t> bytes = Colour1001x751();
+  struct Case {
+    view::TJPEGScale scale;
+    int width, height;
+  };
+  for (const Case& c : {Case{view::jsFullSize, 1001, 751}, Case{view::jsHalf, 501, 376},
+                        Case{view::jsQuarter, 251, 188}, Case{view::jsEighth, 126, 94}}) {
+    SCOPED_TRACE(int(c.scale));
+    auto jpeg = Load(bytes);
+    jpeg->SetScale(c.scale);
+    EXPECT_EQ(jpeg->Width(), c.width);
+    EXPECT_EQ(jpeg->Height(), c.height);
+    EXPECT_EQ(jpeg->DecodedBitmap(), nullptr) << "asking the size decoded";
+    DrawOnce(*jpeg);
+    ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
+    EXPECT_EQ(jpeg->DecodedBitmap()->Width(), c.width);
+    EXPECT_EQ(jpeg->DecodedBitmap()->Height(), c.height);
+    EXPECT_EQ(jpeg->Width(), c.width);
+    EXPECT_EQ(jpeg->Height(), c.height);
+  }
+}
+
+TEST(JpegSettings, StartAt8BitOnlyOnScreensOf8BitsOrFewer) {
+  struct Case {
+    int depth;
+    view::TJPEGPixelFormat expected;
+  };
+  for (const Case& c : {Case{4, view::jf8Bit}, Case{8, view::jf8Bit}, Case{16, view::jf24Bit}, Case{32, view::jf24Bit}}) {
+    ui::SetScreenColorDepthSource([&] { return c.depth; });
+    EXPECT_EQ(TJPEGImage().PixelFormat(), c.expected) << c.depth;
+  }
+  ui::SetScreenColorDepthSource(nullptr);
+  TJPEGImage jpeg;
+  EXPECT_EQ(jpeg.Scale(), view::jsFullSize);
+  EXPECT_FALSE(jpeg.Grayscale());
+  EXPECT_EQ(jpeg.Performance(), view::jpBestQuality);
+}
+
+TEST(JpegLoad, KeepsTheHeaderFacts) {
+  JpegSpec spec;
+  auto colour = Load(MakeJpeg(spec));
+  EXPECT_FALSE(colour->GrayscaleFile());
+  EXPECT_FALSE(colour->ProgressiveFile());
+  spec.components = 1;
+  spec.coding = Coding::Progressive;
+  auto grey = Load(MakeJpeg(spec));
+  EXPECT_TRUE(grey->GrayscaleFile());
+  EXPECT_TRUE(grey->ProgressiveFile());
+  EXPECT_EQ(grey->Width(), 64);
+  EXPECT_EQ(grey->Height(), 48);
+}
+
+TEST(JpegSettings, OnlyAChangedValueDropsTheBitmapAndNotifies) {
+  auto jpeg = Load(MakeJpeg(JpegSpec{}));
+  jpeg->SetPixelFormat(view::jf24Bit);
+  ChangeCounter counter(*jpeg);
+  DrawOnce(*jpeg);
+  const int afterDecode = counter.changes;  // the decode's own palette notice
+  const view::TJPEGBitmap* decoded = jpeg->DecodedBitmap();
+  ASSERT_NE(decoded, nullptr);
+
+  jpeg->SetScale(view::jsFullSize);
+  jpeg->SetPixelFormat(view::jf24Bit);
+  jpeg->SetGrayscale(false);
+  jpeg->SetPerformance(view::jpBestQuality);
+  EXPECT_EQ(counter.changes, afterDecode);
+  EXPECT_EQ(jpeg->DecodedBitmap(), decoded);
+
+  struct Step {
+    const char* name;
+    std::function<void()> apply;
+  };
+  for (const Step& step : {Step{"scale", [&] { jpeg->SetScale(view::jsHalf); }},
+                           Step{"pixel format", [&] { jpeg->SetPixelFormat(view::jf8Bit); }},
+                           Step{"grayscale", [&] { jpeg->SetGrayscale(true); }},
+                           Step{"performance", [&] { jpeg->SetPerformance(view::jpBestSpeed); }}}) {
+    SCOPED_TRACE(step.name);
+    DrawOnce(*jpeg);
+    jpeg->SetPaletteModified(false);
+    const int before = counter.changes;
+    step.apply();
+    EXPECT_EQ(counter.changes, before + 1);
+    EXPECT_EQ(jpeg->DecodedBitmap(), nullptr);
+    EXPECT_EQ(jpeg->PaletteModified(), std::string(step.name) != "scale");
+  }
+}
+
+TEST(JpegPalette, EightBitAndGreyBitmapsCarryTheColourMap) {
+  JpegSpec spec;
+  spec.width = 120;
+  spec.height = 90;
+  const std::vector<std::uint8_t> colour = MakeJpeg(spec);
+  spec.components = 1;
+  const std::vector<std::uint8_t> grey = MakeJpeg(spec);
+
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* file;
+    view::TJPEGPixelFormat pixelFormat;
+    bool grayscale;
+    view::TJPEGPerformance performance;
+    int bitCount;
+    std::size_t minColours, maxColours;
+    bool greyPalette;
+  };
+  const Case cases[] = {
+      {"24-bit colour", &colour, view::jf24Bit, false, view::jpBestQuality, 24, 0, 0, false},
+      {"8-bit quality: chosen for the picture", &colour, view::jf8Bit, false, view::jpBestQuality, 8, 100, 236, false},
+      {"8-bit speed: the 6x6x6 cube", &colour, view::jf8Bit, false, view::jpBestSpeed, 8, 216, 216, false},
+      {"24-bit with grey: 8-bit grey", &colour, view::jf24Bit, true, view::jpBestQuality, 8, 236, 236, true},
+      {"grey file at 24-bit RGB: 8-bit grey", &grey, view::jf24Bit, false, view::jpBestSpeed, 8, 236, 236, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto jpeg = Load(*c.file);
+    jpeg->SetPixelFormat(c.pixelFormat);
+    jpeg->SetGrayscale(c.grayscale);
+    jpeg->SetPerformance(c.performance);
+    jpeg->SetPaletteModified(false);
+    DrawOnce(*jpeg);
+    const view::TJPEGBitmap& b = *jpeg->DecodedBitmap();
+    EXPECT_EQ(b.BitCount(), c.bitCount);
+    EXPECT_GE(b.Colours().size(), c.minColours);
+    EXPECT_LE(b.Colours().size(), c.maxColours);
+    EXPECT_EQ(jpeg->PaletteModified(), c.bitCount == 8);
+    std::set<int> greys;
+    for (const RGBQUAD& q : b.Colours()) {
+      if (c.greyPalette) {
+        EXPECT_TRUE(q.rgbRed == q.rgbGreen && q.rgbGreen == q.rgbBlue);
+      }
+      greys.insert(q.rgbRed);
+    }
+    if (c.greyPalette) {
+      EXPECT_EQ(greys.size(), 236u) << "evenly spaced greys";
+    }
+  }
+}
+
+TEST(JpegColour, FourComponentFilesShowInTheirColoursAtBothDepths) {
+  struct Case {
+    const char* name;
+    bool ycck, adobe;
+    std::uint8_t inks[4];  // as stored in the file
+  };
+  // Red: no cyan, full magenta and yellow, no black; stored inverted when
+  // the file carries the Adobe marker, as Adobe's programs write it.
+  const Case cases[] = {
+      {"CMYK, Adobe-inverted", false, true, {255, 0, 0, 255}},
+      {"YCCK, Adobe-inverted", true, true, {255, 0, 0, 255}},
+      {"CMYK, plain", false, false, {0, 255, 255, 0}},
+  };
+  for (const Case& c : cases) {
+    for (view::TJPEGPixelFormat depth : {view::jf24Bit, view::jf8Bit}) {
+      SCOPED_TRACE(testing::Message() << c.name << (depth == view::jf8Bit ? ", 8-bit" : ", 24-bit"));
+      JpegSpec spec;
+      spec.components = 4;
+      spec.ycck = c.ycck;
+      spec.adobeMarker = c.adobe;
+      spec.solid = true;
+      std::copy(c.inks, c.inks + 4, spec.colour);
+      auto jpeg = Load(MakeJpeg(spec));
+      jpeg->SetPixelFormat(depth);
+      DrawOnce(*jpeg);
+      const view::TJPEGBitmap& b = *jpeg->DecodedBitmap();
+      EXPECT_EQ(b.BitCount(), depth == view::jf8Bit ? 8 : 24);
+      const RGBQUAD p = PixelOf(b, 30, 20);
+      EXPECT_GE(p.rgbRed, 235);
+      EXPECT_LE(p.rgbGreen, 20);
+      EXPECT_LE(p.rgbBlue, 20);
+    }
+  }
+}
+
+TEST(JpegColour, ArithmeticCodedFilesDecode) {
+  JpegSpec spec;
+  spec.coding = Coding::Arithmetic;
+  spec.solid = true;
+  spec.colour[0] = 200;
+  spec.colour[1] = 40;
+  spec.colour[2] = 90;
+  auto jpeg = Load(MakeJpeg(spec));
+  DrawOnce(*jpeg);
+  const RGBQUAD p = PixelOf(*jpeg->DecodedBitmap(), 10, 10);
+  EXPECT_NEAR(p.rgbRed, 200, 3);
+  EXPECT_NEAR(p.rgbGreen, 40, 3);
+  EXPECT_NEAR(p.rgbBlue, 90, 3);
+}
+
+TEST(JpegErrors, HeaderErrorsFailTheLoadWithTheirNumber) {
+  const std::vector<std::uint8_t> text{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g', ' ', 'f', 'i', 'l', 'e', '.'};
+  EXPECT_EQ(JpegErrorOf([&] { Load(text); }), L"JPEG error #53");
+  std::vector<std::uint8_t> headerOnly = MakeJpeg(JpegSpec{});
+  headerOnly.resize(40);  // ends long before the first scan
+  EXPECT_NE(JpegErrorOf([&] { Load(headerOnly); }), L"");
+  try {
+    Load(text);
+  } catch (const ui::EInvalidGraphic& e) {
+    EXPECT_STREQ(e.ClassName(), L"EJPEG");
+  }
+}
+
+TEST(JpegErrors, ATruncatedFileDecodesToItsEnd) {
+  JpegSpec spec;
+  spec.width = 200;
+  spec.height = 160;
+  std::vector<std::uint8_t> bytes = MakeJpeg(spec);
+  bytes.resize(bytes.size() / 2);
+  auto jpeg = Load(bytes);
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"");
+  EXPECT_EQ(jpeg->DecodedBitmap()->Height(), 160);
+}
+
+TEST(JpegErrors, ADecodeErrorComesOnceAndLeavesTheBitmap) {
+  // Grey output from a four-component file is a conversion libjpeg lacks.
+  JpegSpec spec;
+  spec.components = 4;
+  auto jpeg = Load(MakeJpeg(spec));
+  jpeg->SetGrayscale(true);
+  int ends = 0, lastPercent = -1;
+  jpeg->OnProgress = [&](ui::TObject*, view::TProgressStage stage, std::uint8_t percent, bool, const RECT&,
+                         const std::wstring&) {
+    if (stage == view::TProgressStage::psEnding) ++ends, lastPercent = percent;
+  };
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"JPEG error #27");
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(lastPercent, 0);
+  ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"") << "the second paint decoded again";
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(JpegErrors, DamagedScanDataNeverCrashes) {
+  JpegSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  for (Coding coding : {Coding::Baseline, Coding::Progressive, Coding::Arithmetic}) {
+    spec.coding = coding;
+    const std::vector<std::uint8_t> good = MakeJpeg(spec);
+    for (std::size_t step = 7; step < 300; step += 37) {
+      std::vector<std::uint8_t> bad = good;
+      for (std::size_t i = good.size() / 3; i < bad.size() - 2; i += step) bad[i] ^= 0x5A;
+      std::unique_ptr<TJPEGImage> jpeg;
+      try {
+        jpeg = Load(bad);
+        DrawOnce(*jpeg);
+      } catch (const view::EJPEG& e) {
+        EXPECT_EQ(e.Message().rfind(L"JPEG error #", 0), 0u);
+      }
+    }
+  }
+}
+
+TEST(JpegErrors, AZeroLengthFileFailsWith42WhenFirstDecodedOrScaled) {
+  auto full = Load({});
+  EXPECT_EQ(full->Width(), 0);
+  EXPECT_EQ(full->Height(), 0);
+  int reports = 0;
+  full->OnProgress = [&](ui::TObject*, view::TProgressStage, std::uint8_t, bool, const RECT&, const std::wstring&) {
+    ++reports;
+  };
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*full); }), L"JPEG error #42");
+  EXPECT_EQ(reports, 0) << "the decode failed before its start report";
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*full); }), L"");
+
+  auto scaled = Load({});
+  EXPECT_EQ(JpegErrorOf([&] { scaled->SetScale(view::jsHalf); }), L"");
+  EXPECT_EQ(JpegErrorOf([&] { scaled->Width(); }), L"JPEG error #42");
+  EXPECT_EQ(JpegErrorOf([&] { scaled->Width(); }), L"") << "reported once";
+  EXPECT_EQ(scaled->Width(), 0);
+}
+
+TEST(JpegErrors, AnExceptionOfAProgressHandlerLeavesTheDecodeAsItself) {
+  JpegSpec spec;
+  spec.coding = Coding::Progressive;
+  auto jpeg = Load(MakeJpeg(spec));
+  unsigned long now = 1000;
+  ui::SetTickCountSource([&] { return now += 600; });
+  jpeg->OnProgress = [](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
+                        const std::wstring&) {
+    if (stage == view::TProgressStage::psRunning) throw ui::EAbort(L"stop");
+  };
+  bool aborted = false;
+  try {
+    DrawOnce(*jpeg);
+  } catch (const ui::EAbort&) {
+    aborted = true;
+  }
+  ui::SetTickCountSource(nullptr);
+  EXPECT_TRUE(aborted);
+}
+
+TEST(JpegFormats, RegistersJpegThenJpg) {
+  view::RegisterJPEGFormats();
+  const auto& entries = view::FileFormats().Entries();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2].extension, L"jpeg");
+  EXPECT_EQ(entries.back().extension, L"jpg");
+  EXPECT_EQ(entries.back().description, L"JPEG Image File");
+  EXPECT_EQ(view::FindKindByExtension(L"JPG"), &TJPEGImage::Kind);
+  EXPECT_EQ(view::FindKindByExtension(L"Jpeg"), &TJPEGImage::Kind);
+}
+
+// libjpeg 6b refused grey output from a file coded as RGB (error 27);
+// libjpeg-turbo converts it, and we keep that.
+TEST(JpegColour, GreyFromAnRgbCodedFileComesOutGrey) {
+  JpegSpec spec;
+  spec.rgbCoded = true;
+  spec.solid = true;
+  spec.colour[0] = 255;
+  auto jpeg = Load(MakeJpeg(spec));
+  jpeg->SetGrayscale(true);
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"");
+  const view::TJPEGBitmap& b = *jpeg->DecodedBitmap();
+  EXPECT_EQ(b.BitCount(), 8);
+  const RGBQUAD p = PixelOf(b, 5, 5);
+  EXPECT_EQ(p.rgbRed, p.rgbGreen);
+  EXPECT_EQ(p.rgbGreen, p.rgbBlue);
+  EXPECT_NEAR(p.rgbRed, 76, 4);  // the luminance of pure red
+}

@@ -1,0 +1,299 @@
+// The JPEG settings and the decode progress in the running main window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "fixtures.h"
+#include "harness.h"
+#include "image.h"
+#include "seams.h"
+
+// Reaches the main window's private LoadPicture.
+struct LoadPictureAccess {
+  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
+};
+
+using namespace jpegtest;
+using view::TProgressStage;
+
+namespace {
+
+// Closes every message box that shows up, remembering its text.
+class BoxRecorder {
+ public:
+  BoxRecorder()
+      : watcher_([this] {
+          while (!stop_) {
+            for (HWND box : harness::OwnWindows(L"#32770")) {
+              const harness::BoxView view = harness::ReadMessageBox(box);
+              {
+                std::lock_guard<std::mutex> lock(mutex_);
+                texts_.push_back(view.caption + L": " + view.text);
+              }
+              PostMessageW(box, WM_COMMAND, IDOK, 0);
+              harness::WaitFor([box] { return !IsWindowVisible(box); }, 5000);
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~BoxRecorder() { Stop(); }
+  std::vector<std::wstring> Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+  std::vector<std::wstring> Stop() {
+    stop_ = true;
+    watcher_.Join();
+    return Texts();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::wstring> texts_;
+  harness::Watcher watcher_;
+};
+
+class JpegWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    form = &harness::App();
+    // Count decodes and captions on the way to the form's own handler.
+    view::TProgressEvent own = form->Image1->OnProgress;
+    ASSERT_TRUE(own);
+    form->Image1->OnProgress = [this, own](ui::TObject* s, TProgressStage stage, std::uint8_t percent, bool redraw,
+                                           const RECT& r, const std::wstring& msg) {
+      own(s, stage, percent, redraw, r, msg);
+      if (stage == TProgressStage::psStarting) ++decodes;
+      captions.push_back(harness::TextOf(form->Handle()));
+    };
+  }
+  void Pick(ui::TComboBox* box, int index) {
+    box->SetItemIndex(index);
+    box->Click();
+  }
+  void Select(int scale, int pixelFormat, int colorSpace, int performance) {
+    form->Scale->SetItemIndex(scale);
+    form->PixelFormat->SetItemIndex(pixelFormat);
+    form->ColorSpace->SetItemIndex(colorSpace);
+    form->Performance->SetItemIndex(performance);
+  }
+  void Load(const std::wstring& path) { LoadPictureAccess::Load(*form, path); }
+  view::TJPEGImage* Jpeg() { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
+  // Lets the display paint, which decodes.
+  void Paint() {
+    harness::PumpFor(100);
+    UpdateWindow(form->Image1->Handle());
+    harness::PumpFor(50);
+  }
+  bool BoxesEnabled() {
+    return form->Scale->Enabled() && form->PixelFormat->Enabled() && form->ColorSpace->Enabled() &&
+           form->Performance->Enabled();
+  }
+  bool BoxesDisabled() {
+    return !form->Scale->Enabled() && !form->PixelFormat->Enabled() && !form->ColorSpace->Enabled() &&
+           !form->Performance->Enabled();
+  }
+
+  TForm1* form = nullptr;
+  int decodes = 0;
+  std::vector<std::wstring> captions;
+};
+
+std::wstring Jpeg1001x751(const wchar_t* name = L"big.jpg") {
+  JpegSpec spec;
+  spec.width = 1001;
+  spec.height = 751;
+  return WriteTempFile(name, MakeJpeg(spec));
+}
+
+// A 4 x 4 red bitmap file.
+std::vector<std::uint8_t> SmallBmp() {
+  std::vector<std::uint8_t> b(54 + 4 * 4 * 3, 0);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfSize = static_cast<DWORD>(b.size());
+  fh.bfOffBits = 54;
+  BITMAPINFOHEADER ih{};
+  ih.biSize = 40;
+  ih.biWidth = 4;
+  ih.biHeight = 4;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  std::memcpy(b.data(), &fh, sizeof fh);
+  std::memcpy(b.data() + 14, &ih, sizeof ih);
+  for (std::size_t i = 54; i < b.size(); i += 3) b[i + 2] = 255;
+  return b;
+}
+
+}  // namespace
+
+TEST_F(JpegWindow, TheDisplayTakesTheScaledSizeBeforeTheFirstPaint) {
+  const std::wstring path = Jpeg1001x751();
+  struct Case {
+    int scale, width, height;
+  };
+  for (const Case& c : {Case{0, 1001, 751}, Case{1, 501, 376}, Case{2, 251, 188}, Case{3, 126, 94}}) {
+    SCOPED_TRACE(c.scale);
+    Select(c.scale, 0, 0, 0);
+    Load(path);
+    ASSERT_NE(Jpeg(), nullptr);
+    EXPECT_EQ(Jpeg()->DecodedBitmap(), nullptr) << "loading decoded";
+    EXPECT_EQ(form->Image1->Width(), c.width);
+    EXPECT_EQ(form->Image1->Height(), c.height);
+    EXPECT_TRUE(BoxesEnabled());
+    Paint();
+    ASSERT_NE(Jpeg()->DecodedBitmap(), nullptr);
+    EXPECT_EQ(Jpeg()->DecodedBitmap()->Width(), c.width);
+    EXPECT_EQ(Jpeg()->DecodedBitmap()->Height(), c.height);
+  }
+}
+
+TEST_F(JpegWindow, LoadingWithAllFourPicksDecodesOnceAtAQuarter) {
+  Select(2, 1, 1, 1);  // "1:4", "8 бит", "Серые тона", "Быстрое"
+  Load(Jpeg1001x751());
+  Paint();
+  Paint();
+  EXPECT_EQ(decodes, 1);
+  ASSERT_NE(Jpeg(), nullptr);
+  EXPECT_EQ(Jpeg()->Scale(), view::jsQuarter);
+  EXPECT_EQ(Jpeg()->PixelFormat(), view::jf8Bit);
+  EXPECT_TRUE(Jpeg()->Grayscale());
+  EXPECT_EQ(Jpeg()->Performance(), view::jpBestSpeed);
+  EXPECT_EQ(Jpeg()->DecodedBitmap()->Width(), 251);
+  EXPECT_EQ(Jpeg()->DecodedBitmap()->BitCount(), 8);
+}
+
+TEST_F(JpegWindow, APickDecodesAgainOnlyWhenItChangesASetting) {
+  Select(0, 0, 0, 0);
+  Load(Jpeg1001x751());
+  Paint();
+  ASSERT_EQ(decodes, 1);
+  const view::TJPEGBitmap* first = Jpeg()->DecodedBitmap();
+
+  Pick(form->Scale, 0);  // the item already selected
+  Pick(form->Performance, 0);
+  Paint();
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(Jpeg()->DecodedBitmap(), first);
+  EXPECT_EQ(form->Image1->Width(), 1001);
+
+  Pick(form->Performance, 1);  // "Быстрое", still at 24 bits
+  Paint();
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(Jpeg()->DecodedBitmap()->BitCount(), 24);
+
+  Pick(form->Scale, 3);
+  EXPECT_EQ(form->Image1->Width(), 126) << "the display resizes before the paint";
+  Paint();
+  EXPECT_EQ(decodes, 3);
+}
+
+TEST_F(JpegWindow, NotAJpegEmptiesTheViewerAndATruncatedOneShows) {
+  BoxRecorder boxes;
+  Select(0, 0, 0, 0);
+  Load(Jpeg1001x751(L"first.jpg"));
+  Paint();
+  ASSERT_TRUE(BoxesEnabled());
+  std::vector<std::uint8_t> text(200, 'x');
+  Load(WriteTempFile(L"text.jpg", text));
+  EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
+  EXPECT_TRUE(BoxesDisabled());
+  Paint();
+
+  JpegSpec spec;
+  spec.width = 300;
+  spec.height = 200;
+  std::vector<std::uint8_t> cut = MakeJpeg(spec);
+  cut.resize(cut.size() * 2 / 3);
+  Load(WriteTempFile(L"cut.jpg", cut));
+  Paint();
+  ASSERT_NE(Jpeg(), nullptr);
+  EXPECT_EQ(Jpeg()->DecodedBitmap()->Height(), 200);
+  EXPECT_TRUE(boxes.Stop().empty());
+}
+
+TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
+  BoxRecorder boxes;
+  JpegSpec spec;
+  spec.components = 4;  // grey output from CMYK is a conversion libjpeg lacks
+  spec.width = 300;
+  spec.height = 200;
+  Select(0, 0, 1, 0);
+  Load(WriteTempFile(L"cmyk.jpg", MakeJpeg(spec)));
+  Paint();
+  harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
+  Paint();
+  InvalidateRect(form->Image1->Handle(), nullptr, FALSE);
+  Paint();
+  const std::vector<std::wstring> texts = boxes.Stop();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], L"Tavik: JPEG error #27.");
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
+}
+
+TEST_F(JpegWindow, AZeroLengthJpegFailsAtThePaintOrAtTheScaleStep) {
+  const std::wstring empty = WriteTempFile(L"empty.jpg", {});
+  {
+    BoxRecorder boxes;
+    Select(0, 0, 0, 0);
+    Load(empty);
+    EXPECT_TRUE(BoxesEnabled());
+    Paint();
+    harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
+    Paint();
+    const std::vector<std::wstring> texts = boxes.Stop();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], L"Tavik: JPEG error #42.");
+    EXPECT_EQ(decodes, 0);
+  }
+  // At another scale the size is asked at the scale step, which fails;
+  // the boxes keep the state they had.
+  Load(WriteTempFile(L"small.bmp", SmallBmp()));
+  ASSERT_TRUE(BoxesDisabled());
+  Select(1, 1, 1, 1);
+  EXPECT_EQ(JpegErrorOf([&] { Load(empty); }), L"JPEG error #42");
+  EXPECT_TRUE(BoxesDisabled());
+  ASSERT_NE(Jpeg(), nullptr);
+  EXPECT_EQ(Jpeg()->PixelFormat(), view::jf8Bit) << "applied before the scale";
+  EXPECT_FALSE(Jpeg()->Grayscale()) << "applied after the scale";
+  EXPECT_EQ(Jpeg()->Performance(), view::jpBestQuality);
+}
+
+TEST_F(JpegWindow, TheCaptionFollowsTheDecode) {
+  EXPECT_EQ(form->Caption(), L"Tavik");
+  Load(WriteTempFile(L"small.bmp", SmallBmp()));
+  Paint();
+  EXPECT_EQ(form->Caption(), L"Tavik") << "a bitmap reported progress";
+
+  unsigned long now = 10000;
+  ui::SetTickCountSource([&] { return now += 150; });
+  Select(0, 0, 0, 0);
+  Load(Jpeg1001x751());
+  Paint();
+  ui::SetTickCountSource(nullptr);
+
+  ASSERT_GE(captions.size(), 3u);
+  EXPECT_EQ(captions.front(), L"Tavik - Картинка Загружена");
+  EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
+  for (std::size_t i = 1; i + 1 < captions.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::wstring prefix = L"Tavik - Загруженно ";
+    ASSERT_EQ(captions[i].rfind(prefix, 0), 0u);
+    const int percent = std::stoi(captions[i].substr(prefix.size()));
+    EXPECT_GT(percent, 0);
+    EXPECT_LT(percent, 100);
+    EXPECT_EQ(captions[i], prefix + std::to_wstring(percent) + L"%");
+  }
+
+  captions.clear();
+  InvalidateRect(form->Image1->Handle(), nullptr, FALSE);
+  Paint();
+  Load(WriteTempFile(L"small.bmp", SmallBmp()));
+  Paint();
+  EXPECT_TRUE(captions.empty());
+  EXPECT_EQ(form->Caption(), L"Tavik - Картинка Загружена");
+}

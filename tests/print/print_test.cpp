@@ -1,0 +1,794 @@
+// Printing through the real spooler: File > Print and File > Printer setup
+// driven as a user would, the system's dialogs found on screen and pressed
+// by a second thread, the pages rendered by ghostscript.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "application.h"
+#include "bitmap.h"
+#include "exceptions.h"
+#include "fit.h"
+#include "icon.h"
+#include "image.h"
+#include "jpeg_image.h"
+#include "metafile.h"
+#include "picture.h"
+#include "print_graphic.h"
+#include "printer.h"
+#include "spooler.h"
+#include "startup.h"
+#include "streams.h"
+#include "unit1.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// The application and its windows, once per process.
+class AppEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { app.reset(); }
+  std::unique_ptr<ui::TApplication> app;
+};
+auto* environment = static_cast<AppEnvironment*>(testing::AddGlobalTestEnvironment(new AppEnvironment));
+
+void PumpFor(int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end) {
+    ui::Application->ProcessMessages();
+    Sleep(10);
+  }
+}
+
+TForm1& App() {
+  if (!environment->app) {
+    environment->app = std::make_unique<ui::TApplication>();
+    CreateTavikForms(*environment->app);
+    Form1->ShowState(SW_SHOWNORMAL);
+    PumpFor(200);
+  }
+  SetForegroundWindow(Form1->Handle());
+  PumpFor(50);
+  return *Form1;
+}
+
+// The GUI thread pumps messages until the body, on a second thread, is done.
+bool RunWatched(const std::function<void()>& start, const std::function<void()>& body, int timeoutMs = 30000) {
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    body();
+    done = true;
+  });
+  start();
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done && Clock::now() < end) {
+    ui::Application->ProcessMessages();
+    Sleep(10);
+  }
+  const bool finished = done;
+  // Every wait of a body is bounded: let it end before its locals go.
+  while (!done) {
+    ui::Application->ProcessMessages();
+    Sleep(10);
+  }
+  watcher.join();
+  return finished;
+}
+
+std::wstring ClassOf(HWND w) {
+  wchar_t c[64] = {};
+  GetClassNameW(w, c, 64);
+  return c;
+}
+std::wstring TextOf(HWND w) {
+  wchar_t t[512] = {};
+  GetWindowTextW(w, t, 512);
+  return t;
+}
+
+// A visible dialog window of this process, nullptr after the timeout.
+HWND FindDialog(int timeoutMs, HWND other = nullptr) {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        found = nullptr;
+        struct Q {
+          HWND other;
+          HWND* out;
+        } q{other, &found};
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL {
+              auto* query = reinterpret_cast<Q*>(lp);
+              DWORD pid = 0;
+              GetWindowThreadProcessId(w, &pid);
+              if (pid == GetCurrentProcessId() && w != query->other && IsWindowVisible(w) &&
+                  ClassOf(w) == L"#32770") {
+                *query->out = w;
+                return FALSE;
+              }
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&q));
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+bool Gone(HWND w) {
+  return WaitFor([w] { return !IsWindow(w) || !IsWindowVisible(w); }, 10000);
+}
+
+void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// The text of a message box.
+std::wstring BoxText(HWND box) {
+  wchar_t t[512] = {};
+  GetDlgItemTextW(box, 0xFFFF, t, 512);
+  return t;
+}
+
+// Chooses a menu command as a user would: WM_COMMAND with the item's id.
+void ChooseMenu(TForm1& form, ui::TMenuItem* item) {
+  HMENU bar = GetMenu(form.Handle());
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU sub = GetSubMenu(bar, i);
+    for (int j = 0; sub && j < GetMenuItemCount(sub); ++j) {
+      wchar_t text[128] = {};
+      GetMenuStringW(sub, static_cast<UINT>(j), text, 128, MF_BYPOSITION);
+      if (text == item->MenuText()) {
+        PostMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(sub, j), 0), 0);
+        return;
+      }
+    }
+  }
+  ADD_FAILURE() << "menu item not found";
+}
+
+// A 24-bit bitmap file in memory, its four quarters red, green, blue and
+// yellow from the top left, clockwise except the last two.
+std::vector<std::uint8_t> QuarterBitmapFile(int width, int height) {
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width;
+  ih.biHeight = -height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  ih.biCompression = BI_RGB;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(stride * height);
+  std::vector<std::uint8_t> file(fh.bfSize);
+  std::memcpy(file.data(), &fh, sizeof(fh));
+  std::memcpy(file.data() + sizeof(fh), &ih, sizeof(ih));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool right = x >= width / 2, bottom = y >= height / 2;
+      const COLORREF c = !bottom ? (right ? RGB(0, 255, 0) : RGB(255, 0, 0)) : (right ? RGB(255, 255, 0) : RGB(0, 0, 255));
+      std::uint8_t* p = file.data() + fh.bfOffBits + y * stride + x * 3;
+      p[0] = GetBValue(c);
+      p[1] = GetGValue(c);
+      p[2] = GetRValue(c);
+    }
+  return file;
+}
+
+std::unique_ptr<view::TBitmap> QuarterBitmap(int width, int height) {
+  auto bitmap = std::make_unique<view::TBitmap>();
+  const std::vector<std::uint8_t> file = QuarterBitmapFile(width, height);
+  bitmap->LoadFromBytes(file.data(), file.size());
+  return bitmap;
+}
+
+// What the queue's device says of its page.
+struct Device {
+  int pageWidth, pageHeight, offsetX, offsetY, dpiX, dpiY;
+};
+Device QueueDevice() {
+  ui::UniqueDC dc(CreateDCW(L"WINSPOOL", ui::DefaultPrinterName().c_str(), nullptr, nullptr));
+  return Device{GetDeviceCaps(dc.Get(), HORZRES),         GetDeviceCaps(dc.Get(), VERTRES),
+                GetDeviceCaps(dc.Get(), PHYSICALOFFSETX), GetDeviceCaps(dc.Get(), PHYSICALOFFSETY),
+                GetDeviceCaps(dc.Get(), LOGPIXELSX),      GetDeviceCaps(dc.Get(), LOGPIXELSY)};
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 48 && std::abs(GetGValue(a) - GetGValue(b)) < 48 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 48;
+}
+
+std::string Hex(COLORREF c) {
+  char s[16];
+  std::snprintf(s, sizeof(s), "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return s;
+}
+
+// The last non-white pixel from (x, y) stepping by (dx, dy), from the first
+// non-white one on; -1 if all white.
+int LastInk(const spooler::Page& page, int x, int y, int dx, int dy) {
+  int last = -1;
+  bool inked = false;
+  for (; x >= 0 && y >= 0 && x < page.width && y < page.height; x += dx, y += dy) {
+    if (!page.White(x, y)) {
+      inked = true;
+      last = dx ? x : y;
+    } else if (inked) {
+      break;
+    }
+  }
+  return last;
+}
+
+// The corners of the picture inside the rectangle (X by Y at the printable
+// area's origin) and white just outside it.
+void ExpectQuartersFill(const spooler::Page& page, const Device& device, int X, int Y) {
+  const int left = device.offsetX, top = device.offsetY, right = left + X - 1, bottom = top + Y - 1;
+  const struct {
+    int x, y;
+    COLORREF colour;
+  } points[] = {{left + 4, top + 4, RGB(255, 0, 0)},          {right - 4, top + 4, RGB(0, 255, 0)},
+                {left + 4, bottom - 4, RGB(0, 0, 255)},       {right - 4, bottom - 4, RGB(255, 255, 0)},
+                {left - 4, top + 100, RGB(255, 255, 255)},    {left + 100, top - 4, RGB(255, 255, 255)},
+                {right + 4, top + 100, RGB(255, 255, 255)},   {left + 100, bottom + 4, RGB(255, 255, 255)}};
+  for (const auto& p : points)
+    EXPECT_TRUE(Near(page.At(p.x, p.y), p.colour))
+        << "at " << p.x << "," << p.y << ": " << Hex(page.At(p.x, p.y)) << ", expected " << Hex(p.colour);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, -1, 0), left, 1);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 1, 0), right, 1);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 0, -1), top, 1);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 0, 1), bottom, 1);
+}
+
+class SpoolerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(spooler::Dir().empty()) << "needs the private spooler: scripts/spooler.sh setup DIR, CUPS_SERVER";
+    std::wstring name;
+    ASSERT_NO_THROW(name = ui::DefaultPrinterName()) << "Wine has no default printer";
+    ASSERT_EQ(name, L"TavikPS") << "the spooler's queue is not Wine's default printer";
+    App();
+    completedBefore_ = spooler::CompletedJobs();
+  }
+  int completedBefore_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// First in the file: the printer object reads the default printer once per
+// process, so this must run before any other test here uses it.
+
+// The system's record of the default printer, removed for a scope.
+class NoDefaultPrinter {
+ public:
+  NoDefaultPrinter() {
+    RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ | KEY_WRITE, &key_);
+    wchar_t value[512] = {};
+    DWORD size = sizeof(value);
+    had_ = RegQueryValueExW(key_, L"Device", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
+    saved_ = value;
+    RegDeleteValueW(key_, L"Device");
+  }
+  NoDefaultPrinter(const NoDefaultPrinter&) = delete;
+  NoDefaultPrinter& operator=(const NoDefaultPrinter&) = delete;
+  ~NoDefaultPrinter() {
+    if (had_)
+      RegSetValueExW(key_, L"Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.c_str()),
+                     static_cast<DWORD>((saved_.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key_);
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::wstring saved_;
+};
+
+TEST_F(SpoolerTest, WithNoDefaultPrinterBothCommandsSaySoAndOpenNoDialog) {
+  NoDefaultPrinter none;
+  ASSERT_THROW(ui::DefaultPrinterName(), ui::EPrinter);
+  TForm1& form = App();
+  for (ui::TMenuItem* item : {form.Print1, form.PrinterSetup1}) {
+    std::wstring caption, text;
+    HWND first = nullptr;
+    const bool finished = RunWatched([&] { ChooseMenu(form, item); },
+                                     [&] {
+                                       first = FindDialog(10000);
+                                       if (!first) return;
+                                       caption = TextOf(first);
+                                       text = BoxText(first);
+                                       Press(first, IDOK);
+                                       Gone(first);
+                                     });
+    ASSERT_TRUE(finished);
+    // The first window to show is the error box, not a dialog of the system.
+    ASSERT_NE(first, nullptr) << "no error box";
+    EXPECT_EQ(caption, L"Tavik");
+    // The error box ends the message with a full stop.
+    EXPECT_EQ(text, L"There is no default printer currently selected.");
+    PumpFor(100);
+    EXPECT_EQ(FindDialog(200), nullptr) << "a second window opened";
+  }
+  EXPECT_EQ(spooler::PendingJobs(), 0);
+  EXPECT_EQ(spooler::CompletedJobs(), completedBefore_);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(SpoolerTest, BitmapFillsTheFittedRectangleFromTheTopLeftOfThePrintableArea) {
+  const Device device = QueueDevice();
+  ASSERT_EQ(device.dpiX, device.dpiY);
+  // A portrait 40 by 60 picture is enlarged to the full height of the
+  // 2450 by 3200 area of a Letter page at 300 dpi: 2133 by 3200.
+  ASSERT_EQ(device.pageWidth, 2450);
+  ASSERT_EQ(device.pageHeight, 3200);
+  const int X = 2133, Y = 3200;
+  view::TPicture picture;
+  picture.SetGraphic(QuarterBitmap(40, 60));
+  print::PrintPicture(ui::Printer(), picture);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0) << "ghostscript rendered nothing";
+  ExpectQuartersFill(page, device, X, Y);
+
+  // One page, and no document name anywhere.
+  const std::string ps = spooler::LastJobPostScript();
+  EXPECT_NE(ps.find("%%Pages: 1"), std::string::npos);
+  const size_t title = ps.find("%%Title:");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(ps.substr(title, ps.find('\n', title) - title), "%%Title:");
+  const spooler::Job job = spooler::LastJob();
+  ASSERT_TRUE(job.found);
+  EXPECT_EQ(job.jobName, "");
+  EXPECT_EQ(job.documentName, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Chooses File > Print and confirms the Print dialog as a user would; the
+// dialog's place on the screen comes back in dialogRect. Then answers
+// the error box, if one comes, and gives its text.
+struct PrintRun {
+  bool finished = false;
+  RECT dialogRect{};
+  std::wstring dialogCaption;
+  std::wstring boxText;
+};
+PrintRun PrintFromMenu(TForm1& form, int answer, bool expectBox) {
+  PrintRun run;
+  run.finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
+                            [&] {
+                              HWND dialog = FindDialog(10000);
+                              if (!dialog) return;
+                              GetWindowRect(dialog, &run.dialogRect);
+                              run.dialogCaption = TextOf(dialog);
+                              Press(dialog, answer);
+                              Gone(dialog);
+                              if (!expectBox) return;
+                              HWND box = FindDialog(15000, dialog);
+                              if (!box) return;
+                              run.boxText = BoxText(box);
+                              Press(box, IDOK);
+                              Gone(box);
+                            });
+  return run;
+}
+
+TEST_F(SpoolerTest, NoPictureSendsOneEmptyPageThenInvalidFloatingPointOperation) {
+  TForm1& form = App();
+  form.Image1->Picture()->SetGraphic(nullptr);
+  const PrintRun run = PrintFromMenu(form, IDOK, true);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.boxText, L"Invalid floating point operation.");
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  EXPECT_EQ(spooler::CompletedJobs(), completedBefore_ + 1);
+  const spooler::Page page = spooler::RenderLastJob(75);
+  ASSERT_GT(page.width, 0);
+  int inked = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) inked += !page.White(x, y);
+  EXPECT_EQ(inked, 0) << "the page is not empty";
+  EXPECT_NE(spooler::LastJobPostScript().find("%%Pages: 1"), std::string::npos);
+}
+
+TEST_F(SpoolerTest, PrintDialogOpensCentredAtAThirdOfTheMonitorAndCancelBeginsNoJob) {
+  TForm1& form = App();
+  form.Image1->Picture()->SetGraphic(QuarterBitmap(40, 60));
+  const PrintRun run = PrintFromMenu(form, IDCANCEL, false);
+  ASSERT_TRUE(run.finished);
+  ASSERT_NE(run.dialogRect.right, 0) << "no dialog";
+  const int w = run.dialogRect.right - run.dialogRect.left, h = run.dialogRect.bottom - run.dialogRect.top;
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(run.dialogRect.left, (screenW - w) / 2);
+  EXPECT_EQ(run.dialogRect.top, (screenH - h) / 3);
+  PumpFor(300);
+  EXPECT_FALSE(ui::Printer().Printing());
+  EXPECT_EQ(FindDialog(100), nullptr) << "a box opened after Cancel";
+  EXPECT_EQ(spooler::PendingJobs(), 0);
+  EXPECT_EQ(spooler::CompletedJobs(), completedBefore_);
+  form.Image1->Picture()->SetGraphic(nullptr);
+}
+
+TEST_F(SpoolerTest, ConfirmedPrintDialogPrintsThePictureOnShow) {
+  TForm1& form = App();
+  form.Image1->Picture()->SetGraphic(QuarterBitmap(60, 40));
+  const PrintRun run = PrintFromMenu(form, IDOK, false);
+  ASSERT_TRUE(run.finished);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  EXPECT_EQ(FindDialog(100), nullptr) << "a box opened after printing";
+  // 60 by 40 on 2450 by 3200: the full width, 1633 high.
+  const Device device = QueueDevice();
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0);
+  ExpectQuartersFill(page, device, 2450, 1633);
+  form.Image1->Picture()->SetGraphic(nullptr);
+}
+
+TEST_F(SpoolerTest, PrinterSetupDialogConfirmedOrCancelledPrintsNothing) {
+  TForm1& form = App();
+  for (int answer : {IDCANCEL, IDOK}) {
+    RECT rect{};
+    const bool finished = RunWatched([&] { ChooseMenu(form, form.PrinterSetup1); },
+                                     [&] {
+                                       HWND dialog = FindDialog(10000);
+                                       if (!dialog) return;
+                                       GetWindowRect(dialog, &rect);
+                                       Press(dialog, answer);
+                                       Gone(dialog);
+                                     });
+    ASSERT_TRUE(finished);
+    ASSERT_NE(rect.right, 0) << "no dialog";
+    EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
+    EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 3);
+    PumpFor(200);
+    EXPECT_EQ(FindDialog(100), nullptr);
+    EXPECT_EQ(ui::Printer().Device(), ui::DefaultPrinterName());
+  }
+  EXPECT_EQ(spooler::PendingJobs(), 0);
+  EXPECT_EQ(spooler::CompletedJobs(), completedBefore_);
+  // The default printer was read once: its disappearance is not seen.
+  NoDefaultPrinter none;
+  EXPECT_NO_THROW(ui::Printer().CopyDevNames());
+  EXPECT_EQ(ui::Printer().Device(), L"TavikPS");
+}
+
+TEST_F(SpoolerTest, CopiesChosenInThePrintDialogGoIntoThePrintersSettingsAndOnePageIsSent) {
+  TForm1& form = App();
+  form.Image1->Picture()->SetGraphic(QuarterBitmap(40, 60));
+  const int copiesEdit = 0x482;  // edt3 of the system's print dialog
+  bool set = false;
+  const bool finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
+                                   [&] {
+                                     HWND dialog = FindDialog(10000);
+                                     if (!dialog) return;
+                                     set = SetDlgItemInt(dialog, copiesEdit, 2, FALSE) != FALSE;
+                                     Press(dialog, IDOK);
+                                     Gone(dialog);
+                                   });
+  ASSERT_TRUE(finished);
+  ASSERT_TRUE(set) << "no copies box";
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  EXPECT_EQ(form.PrintDialog1->Copies, 2);
+  {
+    ui::UniqueGlobal mode = ui::Printer().CopyDevMode();
+    ui::GlobalLockScope<DEVMODEW> dm(mode.Get());
+    ASSERT_NE(dm.Get(), nullptr);
+    EXPECT_EQ(dm.Get()->dmCopies, 2);
+  }
+  const std::string ps = spooler::LastJobPostScript();
+  EXPECT_NE(ps.find("%%Pages: 1"), std::string::npos);
+  // The printer driver asks the device for the copies; the page is sent once.
+  EXPECT_NE(ps.find("%%Requirements: numcopies(2)"), std::string::npos);
+  EXPECT_EQ(ps.find("%%Page: 2"), std::string::npos);
+  form.Image1->Picture()->SetGraphic(nullptr);
+}
+
+TEST_F(SpoolerTest, ConfirmingADialogDuringAJobFailsWithPrintingInProgress) {
+  TForm1& form = App();
+  ui::TPrinter& printer = ui::Printer();
+  printer.BeginDoc();
+  std::wstring message;
+  const bool finished = RunWatched(
+      [&] {
+        try {
+          form.PrinterSetupDialog1->Execute();
+        } catch (const ui::EPrinter& e) {
+          message = e.Message();
+        }
+      },
+      [&] {
+        HWND dialog = FindDialog(10000);
+        if (!dialog) return;
+        Press(dialog, IDOK);
+        Gone(dialog);
+      });
+  EXPECT_TRUE(printer.Printing()) << "the job under way was disturbed";
+  printer.EndDoc();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(message, L"Printing in progress");
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+}
+
+// A graphic that notes, while it draws, whether the main window takes input.
+class ProbeGraphic : public view::TGraphic {
+ public:
+  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Kind; }
+  int Width() const override { return 10; }
+  int Height() const override { return 10; }
+  void LoadFromStream(ui::TStream&) override {}
+  void Draw(HDC dc, const RECT& r) override {
+    drawn = true;
+    enabledWhileDrawing = IsWindowEnabled(Form1->Handle()) != FALSE;
+    rect = r;
+    (void)dc;
+  }
+  bool drawn = false;
+  bool enabledWhileDrawing = true;
+  RECT rect{};
+};
+
+TEST_F(SpoolerTest, ThePictureCannotChangeWhileItIsDrawnOnThePage) {
+  TForm1& form = App();
+  ASSERT_TRUE(IsWindowEnabled(form.Handle()));
+  auto probe = std::make_unique<ProbeGraphic>();
+  ProbeGraphic* seen = probe.get();
+  view::TPicture picture;
+  picture.SetGraphic(std::move(probe));
+  print::PrintPicture(ui::Printer(), picture);
+  ASSERT_TRUE(seen->drawn);
+  EXPECT_FALSE(seen->enabledWhileDrawing) << "the window took input while the picture was drawn";
+  EXPECT_TRUE(IsWindowEnabled(form.Handle())) << "input stays held back after the job";
+  EXPECT_EQ(seen->rect.right, 2450);
+  EXPECT_EQ(seen->rect.bottom, 2450);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// A baseline JPEG file of the four coloured quarters, made with libjpeg;
+// flat colours keep the blocks exact enough for the corner checks.
+std::vector<std::uint8_t> QuarterJpegFile(int width, int height) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(static_cast<size_t>(width) * 3);
+  while (c.next_scanline < c.image_height) {
+    const bool bottom = static_cast<int>(c.next_scanline) >= height / 2;
+    for (int x = 0; x < width; ++x) {
+      const bool right = x >= width / 2;
+      const COLORREF col = !bottom ? (right ? RGB(0, 255, 0) : RGB(255, 0, 0)) : (right ? RGB(255, 255, 0) : RGB(0, 0, 255));
+      row[x * 3] = GetRValue(col);
+      row[x * 3 + 1] = GetGValue(col);
+      row[x * 3 + 2] = GetBValue(col);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> file(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return file;
+}
+
+std::unique_ptr<view::TJPEGImage> QuarterJpeg(int width, int height) {
+  const std::vector<std::uint8_t> file = QuarterJpegFile(width, height);
+  ui::TMemoryStream stream;
+  stream.SetSize(file.size());
+  std::memcpy(const_cast<std::uint8_t*>(stream.Memory()), file.data(), file.size());
+  auto jpeg = std::make_unique<view::TJPEGImage>();
+  jpeg->LoadFromStream(stream);
+  return jpeg;
+}
+
+TEST_F(SpoolerTest, JpegAtOneEighthPrintsFromItsSmallDecodedBitmapEnlarged) {
+  const Device device = QueueDevice();
+  auto jpeg = QuarterJpeg(320, 480);
+  jpeg->SetScale(view::jsEighth);
+  view::TJPEGImage* seen = jpeg.get();
+  view::TPicture picture;
+  picture.SetGraphic(std::move(jpeg));
+  int decodes = 0;
+  picture.OnProgress = [&](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
+                           const std::wstring&) { decodes += stage == view::TProgressStage::psStarting; };
+  // Not decoded yet: printing decodes it, once, at 1:8.
+  ASSERT_EQ(seen->DecodedBitmap(), nullptr);
+  print::PrintPicture(ui::Printer(), picture);
+  EXPECT_EQ(decodes, 1);
+  ASSERT_NE(seen->DecodedBitmap(), nullptr);
+  EXPECT_EQ(seen->DecodedBitmap()->Width(), 40);
+  EXPECT_EQ(seen->DecodedBitmap()->Height(), 60);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0);
+  // 40 by 60, like the bitmap: 2133 by 3200.
+  ExpectQuartersFill(page, device, 2133, 3200);
+}
+
+TEST_F(SpoolerTest, DecodedJpegOf24MegapixelsReachesTheSpoolerWithoutASecondDecode) {
+  auto jpeg = QuarterJpeg(6000, 4000);
+  jpeg->DIBNeeded();
+  view::TJPEGImage* seen = jpeg.get();
+  const view::TJPEGBitmap* decoded = seen->DecodedBitmap();
+  ASSERT_NE(decoded, nullptr);
+  view::TPicture picture;
+  picture.SetGraphic(std::move(jpeg));
+  int decodes = 0;
+  picture.OnProgress = [&](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
+                           const std::wstring&) { decodes += stage == view::TProgressStage::psStarting; };
+  const auto start = Clock::now();
+  print::PrintPicture(ui::Printer(), picture);
+  const auto sent = Clock::now();
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1, 120000));
+  const auto done = Clock::now();
+  EXPECT_EQ(decodes, 0);
+  EXPECT_EQ(seen->DecodedBitmap(), decoded);
+  // Figures for the record, not targets.
+  using ms = std::chrono::milliseconds;
+  RecordProperty("job_sent_ms", static_cast<int>(std::chrono::duration_cast<ms>(sent - start).count()));
+  RecordProperty("job_completed_ms", static_cast<int>(std::chrono::duration_cast<ms>(done - start).count()));
+  std::printf("24 Mpx JPEG: job sent after %d ms, completed by the spooler after %d ms\n",
+              static_cast<int>(std::chrono::duration_cast<ms>(sent - start).count()),
+              static_cast<int>(std::chrono::duration_cast<ms>(done - start).count()));
+  const Device device = QueueDevice();
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0);
+  ExpectQuartersFill(page, device, 2450, 1633);
+}
+
+}  // namespace
+
+namespace {
+
+// An icon file in memory: one 32 by 32 image, 32 bits, opaque red.
+std::vector<std::uint8_t> RedIconFile() {
+  const int size = 32;
+  const DWORD xorBytes = size * size * 4, andBytes = size * 4;
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = size;
+  ih.biHeight = size * 2;  // the colour image and the mask
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  ih.biSizeImage = xorBytes + andBytes;
+  const DWORD imageBytes = sizeof(ih) + xorBytes + andBytes;
+  std::vector<std::uint8_t> file(6 + 16 + imageBytes, 0);
+  auto put16 = [&](size_t at, unsigned v) {
+    file[at] = static_cast<std::uint8_t>(v);
+    file[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, DWORD v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  put16(2, 1);  // icon
+  put16(4, 1);  // one image
+  file[6] = size;
+  file[7] = size;
+  put16(6 + 4, 1);   // planes
+  put16(6 + 6, 32);  // bits
+  put32(6 + 8, imageBytes);
+  put32(6 + 12, 22);
+  std::memcpy(file.data() + 22, &ih, sizeof(ih));
+  for (DWORD i = 0; i < xorBytes; i += 4) {
+    std::uint8_t* p = file.data() + 22 + sizeof(ih) + i;
+    p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
+  }
+  return file;  // the mask stays 0: every pixel opaque
+}
+
+TEST_F(SpoolerTest, IconPrintsAtItsOwnSizeInTheTopLeftCorner) {
+  const std::vector<std::uint8_t> file = RedIconFile();
+  ui::TMemoryStream stream;
+  stream.SetSize(file.size());
+  std::memcpy(const_cast<std::uint8_t*>(stream.Memory()), file.data(), file.size());
+  auto icon = std::make_unique<view::TIcon>();
+  icon->LoadFromStream(stream);
+  const int size = icon->Width();
+  ASSERT_EQ(size, 32);
+  view::TPicture picture;
+  picture.SetGraphic(std::move(icon));
+  print::PrintPicture(ui::Printer(), picture);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  const Device device = QueueDevice();
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0);
+  const int left = device.offsetX, top = device.offsetY;
+  EXPECT_TRUE(Near(page.At(left + 2, top + 2), RGB(255, 0, 0))) << Hex(page.At(left + 2, top + 2));
+  EXPECT_TRUE(Near(page.At(left + size - 3, top + size - 3), RGB(255, 0, 0)));
+  // 32 device pixels each way, though the fitted rectangle is 2450 square.
+  EXPECT_NEAR(LastInk(page, left + 10, top + 10, 1, 0), left + size - 1, 1);
+  EXPECT_NEAR(LastInk(page, left + 10, top + 10, 0, 1), top + size - 1, 1);
+  EXPECT_NEAR(LastInk(page, left + 10, top + 10, -1, 0), left, 1);
+  EXPECT_NEAR(LastInk(page, left + 10, top + 10, 0, -1), top, 1);
+  EXPECT_TRUE(page.White(left + 200, top + 200));
+}
+
+}  // namespace
+
+namespace {
+
+// An enhanced metafile in memory: a red rectangle of 240 by 180 logical
+// units, its frame left to the system, so that it is the rectangle's.
+std::vector<std::uint8_t> RedMetafileFile() {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  ui::UniqueBrush red(CreateSolidBrush(RGB(255, 0, 0)));
+  const RECT all{0, 0, 240, 180};
+  FillRect(dc, &all, red.Get());
+  ui::UniqueEnhMetaFile mf(CloseEnhMetaFile(dc));
+  std::vector<std::uint8_t> bytes(GetEnhMetaFileBits(mf.Get(), 0, nullptr));
+  GetEnhMetaFileBits(mf.Get(), static_cast<UINT>(bytes.size()), bytes.data());
+  return bytes;
+}
+
+TEST_F(SpoolerTest, MetafilePlaysIntoTheFittedRectangle) {
+  const std::vector<std::uint8_t> file = RedMetafileFile();
+  ui::TMemoryStream stream;
+  stream.SetSize(file.size());
+  std::memcpy(const_cast<std::uint8_t*>(stream.Memory()), file.data(), file.size());
+  auto metafile = std::make_unique<view::TMetafile>();
+  metafile->LoadFromStream(stream);
+  ASSERT_GT(metafile->Width(), 0);
+  // Landscape on 2450 by 3200: the full width (the fit itself is tested above).
+  const print::TPrintRect fit = print::FitToPage(metafile->Width(), metafile->Height(), 2450, 3200);
+  ASSERT_EQ(fit.X, 2450);
+  view::TPicture picture;
+  picture.SetGraphic(std::move(metafile));
+  print::PrintPicture(ui::Printer(), picture);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  const Device device = QueueDevice();
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0);
+  const int left = device.offsetX, top = device.offsetY;
+  EXPECT_TRUE(Near(page.At(left + 4, top + 4), RGB(255, 0, 0))) << Hex(page.At(left + 4, top + 4));
+  // Played over the fitted rectangle, not at its own 240 by 180. The
+  // system maps the metafile's frame, kept in hundredths of a millimetre,
+  // so its far edges land within a percent of the rectangle's.
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 1, 0), left + fit.X - 2, fit.X / 100);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 0, 1), top + fit.Y - 2, fit.Y / 100);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, -1, 0), left, 2);
+  EXPECT_NEAR(LastInk(page, left + 100, top + 100, 0, -1), top, 2);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The format table, the two strings built from it, the lookups and how a
+// path's extension is taken.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bitmap.h"
+#include "file_formats.h"
+#include "icon.h"
+#include "metafile.h"
+
+namespace {
+
+using view::TGraphic;
+
+// The JPEG module registers "jpeg" and "jpg" at start-up (the window
+// tests check the whole table); without start-up only the four built-in
+// entries exist.
+bool JpegRegistered() { return view::FindKindByExtension(L"jpeg") != nullptr; }
+
+TEST(FormatTable, BuiltInEntriesInRegistrationOrder) {
+  const auto& entries = view::FileFormats().Entries();
+  ASSERT_GE(entries.size(), 4u);
+  const struct {
+    const wchar_t *ext, *description;
+    const view::TGraphicClass* kind;
+  } expected[] = {{L"wmf", L"Metafiles", &view::TMetafile::Kind},
+                  {L"emf", L"Enhanced Metafiles", &view::TMetafile::Kind},
+                  {L"ico", L"Icons", &view::TIcon::Kind},
+                  {L"bmp", L"Bitmaps", &view::TBitmap::Kind}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(entries[i].extension, expected[i].ext);
+    EXPECT_EQ(entries[i].description, expected[i].description);
+    EXPECT_EQ(entries[i].kind, expected[i].kind);
+  }
+}
+
+TEST(FormatTable, StringsForTheBuiltInFormats) {
+  // The four built-in entries alone, whether or not start-up has added JPEG.
+  view::TFileFormatsList builtIn;
+  for (int i = 0; i < 4; ++i) {
+    const view::TFileFormat& e = view::FileFormats().Entries()[i];
+    builtIn.Add(e.extension, e.description, e.kind);
+  }
+  std::wstring filter, mask;
+  builtIn.BuildFilterStrings(TGraphic::Kind, filter, mask);
+  EXPECT_EQ(filter,
+            L"All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
+            L"Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(mask, L"*.bmp;*.ico;*.emf;*.wmf");
+  if (!JpegRegistered()) {
+    EXPECT_EQ(view::BuildOpenFilter(TGraphic::Kind), filter);
+    EXPECT_EQ(view::BuildFileMask(TGraphic::Kind), mask);
+  }
+}
+
+TEST(FormatTable, OneMatchingKindGivesNoAllPair) {
+  EXPECT_EQ(view::BuildOpenFilter(view::TBitmap::Kind), L"Bitmaps (*.bmp)|*.bmp");
+  EXPECT_EQ(view::BuildFileMask(view::TBitmap::Kind), L"*.bmp");
+  EXPECT_EQ(view::BuildOpenFilter(view::TIcon::Kind), L"Icons (*.ico)|*.ico");
+}
+
+TEST(FormatTable, MetafileKindGivesBothExtensions) {
+  EXPECT_EQ(view::BuildOpenFilter(view::TMetafile::Kind),
+            L"All (*.emf;*.wmf)|*.emf;*.wmf|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(view::BuildFileMask(view::TMetafile::Kind), L"*.emf;*.wmf");
+}
+
+TEST(FormatTable, LookupsIgnoreCaseOnly) {
+  const struct {
+    const wchar_t* ext;
+    const view::TGraphicClass* kind;
+  } cases[] = {
+      {L"BMP", &view::TBitmap::Kind}, {L"bmp", &view::TBitmap::Kind}, {L"Ico", &view::TIcon::Kind},
+      {L"WMF", &view::TMetafile::Kind}, {L"emf", &view::TMetafile::Kind}, {L"gif", nullptr},
+      {L"png", nullptr}, {L"tif", nullptr}, {L"jpe", nullptr}, {L"jfif", nullptr}, {L"bmp ", nullptr},
+      {L".bmp", nullptr}, {L"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(view::FindKindByExtension(c.ext), c.kind) << "extension \"" << c.ext << "\"";
+}
+
+TEST(FormatTable, NewestRegistrationWinsAndStringsKeepBoth) {
+  view::TFileFormatsList table;
+  table.Add(L"BMP", L"Bitmaps", &view::TBitmap::Kind);
+  table.Add(L"bmp", L"Other bitmaps", &view::TIcon::Kind);
+  table.Add(L"", L"Nameless", &view::TBitmap::Kind);
+  EXPECT_EQ(table.Entries()[0].extension, L"bmp");
+  EXPECT_EQ(table.FindExt(L"Bmp"), &view::TIcon::Kind);
+  std::wstring filter, mask;
+  table.BuildFilterStrings(TGraphic::Kind, filter, mask);
+  EXPECT_EQ(filter, L"All (*.bmp;*.bmp)|*.bmp;*.bmp|Other bitmaps (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp");
+  EXPECT_EQ(mask, L"*.bmp;*.bmp");
+}
+
+TEST(PathExtension, TakesTheTextAfterTheLastDotOfTheName) {
+  const struct {
+    const wchar_t *path, *ext;
+  } cases[] = {
+      {L"C:\\pics\\photo.bmp", L"bmp"}, {L"C:\\pics.old\\photo", L""}, {L"C:\\pics\\photo.", L""},
+      {L"C:\\pics\\photo.JPG", L"JPG"}, {L"photo.Jpeg", L"Jpeg"},        {L"C:\\pics\\photo", L""},
+      {L"", L""},                       {L"C:photo", L""},               {L"a.b.ico", L"ico"},
+      {L"C:\\x.y\\", L""},              {L"D:.emf", L"emf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(view::PathExtension(c.path), c.ext) << "path \"" << c.path << "\"";
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Loading files into the picture: the failure of each kind of bad file,
+// and the pixels of every kind of good one, drawn into a memory canvas.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "bitmap.h"
+#include "exceptions.h"
+#include "fixtures.h"
+#include "icon.h"
+#include "metafile.h"
+#include "picture.h"
+#include "streams.h"
+
+namespace {
+
+using fixtures::Bytes;
+
+struct Outcome {
+  bool failed = false;
+  std::wstring cls, message;
+  bool invalidPicture = false;  // what LoadPicture catches
+};
+
+Outcome Load(view::TPicture& picture, const std::wstring& path) {
+  Outcome o;
+  try {
+    picture.LoadByExtension(path);
+  } catch (const ui::Exception& e) {
+    o.failed = true;
+    o.cls = e.ClassName();
+    o.message = e.Message();
+    o.invalidPicture = dynamic_cast<const ui::EInvalidGraphic*>(&e) != nullptr;
+  }
+  return o;
+}
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+Bytes Text(const char* s) { return Bytes(s, s + std::char_traits<char>::length(s)); }
+
+Bytes Cut(Bytes b, std::size_t size) {
+  b.resize(size);
+  return b;
+}
+
+Bytes WithPlanes(Bytes b, std::uint8_t planes) {
+  b[26] = planes;
+  return b;
+}
+
+Bytes Huge24() {
+  Bytes b = fixtures::SolidBitmap(1, 1, RGB(1, 2, 3));
+  for (int at : {18, 22}) b[at] = 0xFF, b[at + 1] = 0xFF, b[at + 2] = 0xFF, b[at + 3] = 0x7F;
+  return b;
+}
+
+Bytes IconOfType(std::uint8_t type) {
+  Bytes b = fixtures::Icon({{32, RGB(255, 0, 0)}});
+  b[2] = type;
+  return b;
+}
+
+// One row of the table of files that do not load.
+struct BadFile {
+  const char* name;
+  const wchar_t* file;
+  Bytes bytes;
+  const wchar_t* cls;
+  const wchar_t* message;
+};
+
+TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
+  const Bytes emf = fixtures::EnhancedMetafile(40, 20, RGB(255, 0, 0));
+  const Bytes body = fixtures::WindowsMetafileBody(200, RGB(255, 0, 0));
+  const BadFile cases[] = {
+      {"bmp not starting with BM", L"a.bmp", Text("BX this is no bitmap at all"), L"EInvalidGraphic",
+       L"Bitmap image is not valid"},
+      {"text file as bmp", L"t.bmp", Text("Hello, world! This is text."), L"EInvalidGraphic",
+       L"Bitmap image is not valid"},
+      {"bmp planes 2", L"p.bmp", WithPlanes(fixtures::SolidBitmap(2, 2, RGB(1, 2, 3)), 2), L"EInvalidGraphic",
+       L"Bitmap image is not valid"},
+      {"bmp of 5 bytes", L"five.bmp", Text("BM123"), L"EReadError", L"Stream read error"},
+      {"bmp cut in its colour table", L"c.bmp", Cut(fixtures::Bitmap(fixtures::BmpKind::Bits8), 54 + 100),
+       L"EReadError", L"Stream read error"},
+      {"bmp whose size overflows", L"huge.bmp", Huge24(), L"EInvalidGraphic", L"Bitmap image is not valid"},
+      {"empty ico", L"e.ico", Bytes{}, L"EReadError", L"Stream read error"},
+      {"ico of 5 bytes", L"s.ico", Bytes{0, 0, 1, 0, 1}, L"EReadError", L"Stream read error"},
+      {"ico of type 3", L"t3.ico", IconOfType(3), L"EInvalidGraphic", L"Icon image is not valid"},
+      {"text file as ico", L"t.ico", Text("Hello, world! This is text."), L"EInvalidGraphic",
+       L"Icon image is not valid"},
+      {"text file as wmf", L"t.wmf", Text("Hello, world! This is text."), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"text file as emf", L"t.emf", Text("Hello, world! This is text."), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"plain wmf", L"plain.wmf", body, L"EInvalidGraphic", L"Metafile is not valid"},
+      {"placeable with a bad checksum", L"sum.wmf", fixtures::Placeable(body, 200, 96, false), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"placeable with a broken body", L"body.wmf", fixtures::Placeable(Text("not a metafile body at all"), 200, 96),
+       L"EInvalidGraphic", L"Metafile is not valid"},
+      {"emf shorter than its header says", L"short.emf", Cut(emf, emf.size() - 8), L"EReadError",
+       L"Stream read error"},
+      {"gif", L"a.gif", Text("GIF89a"), L"EInvalidGraphic", L"Unknown picture file extension (.gif)"},
+      {"PNG in capitals", L"a.PNG", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.PNG)"},
+      {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
+      {"trailing dot", L"dot.", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
+  };
+  fixtures::TempDir dir;
+  view::TPicture picture;
+  picture.LoadByExtension(dir.Write(L"good.bmp", fixtures::SolidBitmap(7, 3, RGB(9, 9, 9))));
+  const view::TGraphic* before = picture.Graphic();
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    int changes = 0;
+    picture.OnChange = [&](view::TPicture*) { ++changes; };
+    const Outcome o = Load(picture, dir.Write(c.file, c.bytes));
+    EXPECT_TRUE(o.failed);
+    EXPECT_EQ(Narrow(o.cls), Narrow(c.cls));
+    EXPECT_EQ(Narrow(o.message), Narrow(c.message));
+    EXPECT_EQ(o.invalidPicture, std::wstring(c.cls) == L"EInvalidGraphic");
+    EXPECT_EQ(picture.Graphic(), before);
+    EXPECT_EQ(picture.Width(), 7);
+    EXPECT_EQ(changes, 0);
+  }
+}
+
+TEST(Loading, EmptyPathFailsBeforeTouchingAnyFile) {
+  view::TPicture picture;
+  const Outcome o = Load(picture, L"");
+  EXPECT_EQ(o.cls, L"EInvalidGraphic");
+  EXPECT_EQ(o.message, L"Unknown picture file extension (.)");
+  const Outcome inFolder = Load(picture, L"C:\\pics.old\\photo");
+  EXPECT_EQ(inFolder.message, L"Unknown picture file extension (.)");
+}
+
+TEST(Loading, MissingFileNamesItsAbsolutePath) {
+  fixtures::TempDir dir;
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.Path().c_str()));
+  view::TPicture picture;
+  const Outcome o = Load(picture, L"missing.bmp");
+  EXPECT_EQ(o.cls, L"EFOpenError");
+  const std::wstring start = L"Cannot open file \"" + dir.Path() + L"\\missing.bmp\". ";
+  ASSERT_EQ(Narrow(o.message.substr(0, start.size())), Narrow(start));
+  const std::wstring system = o.message.substr(start.size());
+  EXPECT_FALSE(system.empty());
+  EXPECT_TRUE(system.back() > L' ' && system.back() != L'.') << Narrow(system);
+  EXPECT_FALSE(o.invalidPicture);
+}
+
+TEST(Loading, FileOpenForWritingByAnotherCannotBeOpened) {
+  fixtures::TempDir dir;
+  const std::wstring path = dir.Write(L"busy.bmp", fixtures::SolidBitmap(2, 2, RGB(1, 2, 3)));
+  {
+    ui::UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(writer);
+    view::TPicture picture;
+    const Outcome o = Load(picture, path);
+    EXPECT_EQ(o.cls, L"EFOpenError");
+    EXPECT_EQ(o.message.rfind(L"Cannot open file \"" + path + L"\". ", 0), 0u) << Narrow(o.message);
+  }
+  // A reader that lets others read is no obstacle.
+  ui::UniqueFile reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  view::TPicture picture;
+  EXPECT_FALSE(Load(picture, path).failed);
+  EXPECT_EQ(picture.Width(), 2);
+}
+
+// A stream that claims more bytes than any memory holds.
+class EndlessStream : public ui::TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::uint64_t Size() const override { return std::uint64_t{1} << 62; }
+  std::uint64_t Position() const override { return 0; }
+  void SetPosition(std::uint64_t) override {}
+};
+
+TEST(Loading, CopiesThatCannotBeAllocatedFailCleanly) {
+  EndlessStream endless;
+  try {
+    view::TIcon icon;
+    icon.LoadFromStream(endless);
+    ADD_FAILURE() << "no failure";
+  } catch (const ui::EStreamError& e) {
+    EXPECT_STREQ(e.ClassName(), L"EStreamError");
+    EXPECT_EQ(e.Message(), L"Out of memory while expanding memory stream");
+  }
+  for (auto make : {+[]() -> std::unique_ptr<view::TGraphic> { return std::make_unique<view::TBitmap>(); },
+                    +[]() -> std::unique_ptr<view::TGraphic> { return std::make_unique<view::TMetafile>(); }}) {
+    auto graphic = make();
+    try {
+      graphic->LoadFromStream(endless);
+      ADD_FAILURE() << "no failure";
+    } catch (const ui::EOutOfMemory& e) {
+      EXPECT_EQ(e.Message(), L"Out of memory");
+    }
+  }
+}
+
+TEST(Loading, EmptyBitmapIsZeroByZero) {
+  fixtures::TempDir dir;
+  view::TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](view::TPicture*) { ++changes; };
+  EXPECT_FALSE(Load(picture, dir.Write(L"empty.BMP", Bytes{})).failed);
+  ASSERT_NE(dynamic_cast<view::TBitmap*>(picture.Graphic()), nullptr);
+  EXPECT_EQ(picture.Width(), 0);
+  EXPECT_EQ(picture.Height(), 0);
+  EXPECT_EQ(changes, 1);
+  fixtures::Canvas canvas(4, 4);
+  picture.Graphic()->Draw(canvas.Dc(), {0, 0, 4, 4});
+  EXPECT_EQ(canvas.Pixel(1, 1), RGB(255, 255, 255));
+}
+
+TEST(Loading, SecondLoadReplacesTheFirstGraphic) {
+  fixtures::TempDir dir;
+  const std::wstring path = dir.Write(L"twice.bmp", fixtures::SolidBitmap(3, 2, RGB(1, 2, 3)));
+  view::TPicture picture;
+  int changes = 0;
+  picture.OnChange = [&](view::TPicture*) { ++changes; };
+  picture.LoadByExtension(path);
+  const view::TGraphic* first = picture.Graphic();
+  dir.Write(L"twice.bmp", fixtures::SolidBitmap(6, 5, RGB(1, 2, 3)));
+  picture.LoadByExtension(path);
+  EXPECT_NE(picture.Graphic(), first);
+  EXPECT_EQ(picture.Width(), 6);
+  EXPECT_EQ(picture.Height(), 5);
+  EXPECT_EQ(changes, 2);
+  picture.SetGraphic(nullptr);
+  picture.SetGraphic(nullptr);
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(picture.Width(), 0);
+}
+
+COLORREF ExpectedBitmapPixel(fixtures::BmpKind kind, int x, int y) {
+  if (kind == fixtures::BmpKind::Bits1) return fixtures::PaletteColour((fixtures::PatternIndex(x, y) & 1) + 2);
+  return fixtures::PatternColour(x, y);
+}
+
+TEST(Loading, BitmapsOfEveryKindDrawTheirPixels) {
+  using K = fixtures::BmpKind;
+  const struct {
+    const char* name;
+    K kind;
+  } kinds[] = {{"1 bit", K::Bits1},         {"4 bits", K::Bits4},
+               {"8 bits", K::Bits8},        {"16 bits 5-5-5", K::Rgb555},
+               {"16 bits 5-6-5 bit fields", K::BitFields565},
+               {"24 bits", K::Bits24},      {"24 bits top-down", K::Bits24TopDown},
+               {"32 bits", K::Bits32},      {"32 bits, bit fields red low", K::BitFields32Swapped},
+               {"RLE4", K::Rle4},           {"RLE8", K::Rle8},
+               {"core header 8 bits", K::Core8}, {"core header 24 bits", K::Core24},
+               {"124-byte header", K::V5Header24}};
+  fixtures::TempDir dir;
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    view::TPicture picture;
+    const Outcome o = Load(picture, dir.Write(L"kind.bmp", fixtures::Bitmap(k.kind)));
+    ASSERT_FALSE(o.failed) << Narrow(o.message);
+    ASSERT_EQ(picture.Width(), fixtures::kWidth);
+    ASSERT_EQ(picture.Height(), fixtures::kHeight);
+    fixtures::Canvas canvas(fixtures::kWidth, fixtures::kHeight);
+    picture.Graphic()->Draw(canvas.Dc(), {0, 0, fixtures::kWidth, fixtures::kHeight});
+    for (int y = 0; y < fixtures::kHeight; ++y)
+      for (int x = 0; x < fixtures::kWidth; ++x)
+        EXPECT_EQ(canvas.Pixel(x, y), ExpectedBitmapPixel(k.kind, x, y)) << "at " << x << "," << y;
+  }
+}
+
+TEST(Loading, BitmapCutShortInItsPixelsKeepsWhatItHas) {
+  fixtures::TempDir dir;
+  // 4 x 4 at 24 bits: rows of 12 bytes, bottom row first; keep a row and a half.
+  const Bytes whole = fixtures::SolidBitmap(4, 4, RGB(0, 0, 255));
+  view::TPicture picture;
+  ASSERT_FALSE(Load(picture, dir.Write(L"cut.bmp", Cut(whole, 54 + 18))).failed);
+  fixtures::Canvas canvas(4, 4);
+  picture.Graphic()->Draw(canvas.Dc(), {0, 0, 4, 4});
+  EXPECT_EQ(canvas.Pixel(3, 3), RGB(0, 0, 255));  // the stored bottom row
+  EXPECT_EQ(canvas.Pixel(1, 2), RGB(0, 0, 255));  // half of the next
+  EXPECT_EQ(canvas.Pixel(3, 2), RGB(0, 0, 0));
+  EXPECT_EQ(canvas.Pixel(0, 0), RGB(0, 0, 0));
+}
+
+TEST(Loading, BitmapStretchesOverALargerRectangle) {
+  fixtures::TempDir dir;
+  view::TPicture picture;
+  picture.LoadByExtension(dir.Write(L"s.bmp", fixtures::Bitmap(fixtures::BmpKind::Bits24)));
+  fixtures::Canvas canvas(2 * fixtures::kWidth, 2 * fixtures::kHeight);
+  picture.Graphic()->Draw(canvas.Dc(), {0, 0, 2 * fixtures::kWidth, 2 * fixtures::kHeight});
+  EXPECT_EQ(canvas.Pixel(3, 5), fixtures::PatternColour(1, 2));
+}
+
+TEST(Loading, IconsReportTheStandardSizeAndDrawTheBestImage) {
+  fixtures::TempDir dir;
+  const int size = GetSystemMetrics(SM_CXICON);
+  const struct {
+    const char* name;
+    std::vector<fixtures::IconImage> images;
+    COLORREF expected;
+  } cases[] = {
+      {"bitmap image of the standard size among others",
+       {{16, RGB(0, 255, 0)}, {size, RGB(255, 0, 0)}, {48, RGB(0, 0, 255)}},
+       RGB(255, 0, 0)},
+      {"PNG image", {{size, RGB(0, 0, 255), true}}, RGB(0, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view::TPicture picture;
+    const Outcome o = Load(picture, dir.Write(L"i.ico", fixtures::Icon(c.images)));
+    ASSERT_FALSE(o.failed) << Narrow(o.message);
+    auto* icon = dynamic_cast<view::TIcon*>(picture.Graphic());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(picture.Width(), size);
+    EXPECT_EQ(picture.Height(), GetSystemMetrics(SM_CYICON));
+    EXPECT_TRUE(icon->Transparent());
+    fixtures::Canvas canvas(size + 8, size + 8);
+    // At its own size at the rectangle's top-left corner, whatever the rectangle.
+    icon->Draw(canvas.Dc(), {4, 4, 6, 6});
+    EXPECT_EQ(canvas.Pixel(4 + size / 2, 4 + size / 2), c.expected);
+    EXPECT_EQ(canvas.Pixel(4 + size - 1, 4 + size - 1), c.expected);
+    EXPECT_EQ(canvas.Pixel(2, 2), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.Pixel(size + 5, size + 5), RGB(255, 255, 255));
+  }
+}
+
+TEST(Loading, IconWhoseImagesAreBrokenFailsOnceWhenDrawn) {
+  fixtures::TempDir dir;
+  Bytes b = fixtures::Icon({{32, RGB(255, 0, 0)}});
+  b.resize(6 + 16 + 10);  // the directory says more than the file holds
+  view::TPicture picture;
+  ASSERT_FALSE(Load(picture, dir.Write(L"broken.ico", b)).failed);
+  fixtures::Canvas canvas(40, 40);
+  EXPECT_THROW(picture.Graphic()->Draw(canvas.Dc(), {0, 0, 32, 32}), ui::Exception);
+  EXPECT_NO_THROW(picture.Graphic()->Draw(canvas.Dc(), {0, 0, 32, 32}));
+}
+
+TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
+  fixtures::TempDir dir;
+  ui::WindowDC screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  const Bytes emf = fixtures::EnhancedMetafile(120, 60, RGB(255, 0, 0));
+  const Bytes wmf = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 96);
+  const Bytes wmf48 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 48);
+  const Bytes wmf0 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 0);
+  const struct {
+    const wchar_t* file;
+    const Bytes& bytes;
+    bool enhanced;
+    int width, height;
+    COLORREF colour;
+  } cases[] = {
+      {L"m.emf", emf, true, 120, 60, RGB(255, 0, 0)},
+      {L"enhanced.wmf", emf, true, 120, 60, RGB(255, 0, 0)},
+      {L"p.wmf", wmf, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"placeable.emf", wmf, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"half.wmf", wmf48, false, MulDiv(200, dpi, 48), MulDiv(100, dpi, 48), RGB(0, 0, 255)},
+      {L"zero.wmf", wmf0, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    view::TPicture picture;
+    const Outcome o = Load(picture, dir.Write(c.file, c.bytes));
+    ASSERT_FALSE(o.failed) << Narrow(o.message);
+    auto* metafile = dynamic_cast<view::TMetafile*>(picture.Graphic());
+    ASSERT_NE(metafile, nullptr);
+    EXPECT_EQ(metafile->Enhanced(), c.enhanced);
+    EXPECT_EQ(picture.Width(), c.width);
+    EXPECT_EQ(picture.Height(), c.height);
+    EXPECT_TRUE(metafile->Transparent());
+    fixtures::Canvas canvas(c.width + 4, c.height + 4);
+    metafile->Draw(canvas.Dc(), {0, 0, c.width, c.height});
+    EXPECT_EQ(canvas.Pixel(c.width / 8, c.height / 2), c.colour);  // the filled left half
+    EXPECT_EQ(canvas.Pixel(c.width * 7 / 8, c.height / 2), RGB(255, 255, 255));
+    EXPECT_EQ(canvas.Pixel(c.width + 2, c.height / 2), RGB(255, 255, 255));
+  }
+}
+
+TEST(Streams, ReadBufferNeedsEveryByte) {
+  fixtures::TempDir dir;
+  ui::TFileStream stream(dir.Write(L"three", Bytes{1, 2, 3}));
+  EXPECT_EQ(stream.Size(), 3u);
+  std::uint8_t buf[4] = {};
+  stream.ReadBuffer(buf, 2);
+  EXPECT_EQ(buf[1], 2);
+  try {
+    stream.ReadBuffer(buf, 2);
+    ADD_FAILURE() << "no failure";
+  } catch (const ui::EReadError& e) {
+    EXPECT_EQ(e.Message(), L"Stream read error");
+  }
+  ui::TMemoryStream memory;
+  EXPECT_THROW(memory.SetSize(std::uint64_t{1} << 62), ui::EStreamError);
+  EXPECT_EQ(memory.Size(), 0u);
+}
+
+}  // namespace
