@@ -14,6 +14,7 @@ bash "$TAVIK_ROOT/scripts/setup.sh"
 tavik_build -DTAVIK_WERROR="${TAVIK_WERROR:-ON}"
 
 export WINEPREFIX=$TAVIK_BUILD/test-wineprefix
+SPOOLER_DIR=$TAVIK_BUILD/spooler
 XVFB_PID=
 SERVER_PID=
 finish() {
@@ -21,6 +22,7 @@ finish() {
     wineserver -k 2>/dev/null || true
     stop_pid "$SERVER_PID"
   fi
+  bash "$TAVIK_ROOT/scripts/spooler.sh" teardown "$SPOOLER_DIR" || true
   stop_pid "$XVFB_PID"
 }
 trap finish EXIT
@@ -30,6 +32,11 @@ xvfb_start
 wineserver -k 2>/dev/null || true
 wine_prefix_ensure "$WINEPREFIX" yes
 
+# A private print spooler with one PostScript queue, its default printer.
+# Wine reaches it through CUPS_SERVER, set before the Wine server starts.
+eval "$(bash "$TAVIK_ROOT/scripts/spooler.sh" setup "$SPOOLER_DIR")"
+log "print spooler on $CUPS_SERVER"
+
 # One persistent server for the whole run, primed before ctest: Wine's
 # services start with the first program and would otherwise inherit
 # ctest's output pipe, and the first test would hang.
@@ -37,6 +44,12 @@ wineserver -f -p </dev/null >"$TAVIK_BUILD/wineserver.log" 2>&1 &
 SERVER_PID=$!
 wine cmd /c exit </dev/null >/dev/null 2>&1
 log "wineserver primed (pid $SERVER_PID)"
+
+# Wine lists the queue when a program first loads its spooler; the queue
+# is the spooler's default, and so Wine's. Named here too, whatever an
+# older prefix had.
+wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows' /v Device /t REG_SZ \
+  /d 'TavikPS,wineps.drv,CUPS:TavikPS' /f </dev/null >/dev/null 2>&1
 
 rc=0
 ctest --test-dir "$TAVIK_BUILD" --output-on-failure --no-tests=error \

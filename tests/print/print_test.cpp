@@ -792,3 +792,35 @@ TEST_F(SpoolerTest, MetafilePlaysIntoTheFittedRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+int messagesSeen = 0;
+LRESULT CALLBACK CountingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_APP) ++messagesSeen;
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(SpoolerTest, PendingMessagesRunWhileTheJobIsSent) {
+  // The system calls the abort procedure while it sends the job (Wine
+  // once, as the document starts); a message posted before is handled then.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TavikPrintCounter";
+  RegisterClassW(&wc);
+  ui::UniqueWindow window(
+      CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr));
+  ASSERT_TRUE(window);
+  messagesSeen = 0;
+  PostMessageW(window.Get(), WM_APP, 0, 0);
+  ui::TPrinter& printer = ui::Printer();
+  printer.BeginDoc();
+  const int seenInJob = messagesSeen;
+  printer.EndDoc();
+  EXPECT_EQ(seenInJob, 1);
+  EXPECT_FALSE(printer.Printing());
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+}
+
+}  // namespace
