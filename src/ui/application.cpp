@@ -305,7 +305,9 @@ void TApplication::ShowException(const Exception& e) {
   HWND active = GetActiveWindow();
   HWND focus = GetFocus();
   MessageBoxW(nullptr, ErrorBoxText(e.Message()).c_str(), title_.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-  if (active && IsWindow(active)) SetActiveWindow(active);
+  // The closed box hands the foreground to the next window in z-order, which
+  // may be another program's: take it back, not only our thread's activation.
+  if (active && IsWindow(active)) SetForegroundWindow(active);
   if (focus && IsWindow(focus)) SetFocus(focus);
 }
 

@@ -197,7 +197,11 @@ void TControl::CreateHandle() {
 }
 
 TControl* TControl::FromHandle(HWND wnd) {
-  return wnd ? static_cast<TControl*>(GetPropW(wnd, kControlProp)) : nullptr;
+  // Another Tavik process names its objects in the same property, with
+  // addresses that mean nothing here (the pointer may rest on its windows).
+  DWORD pid = 0;
+  if (!wnd || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
+  return static_cast<TControl*>(GetPropW(wnd, kControlProp));
 }
 
 void TControl::NoteAnchorMargins() {

@@ -10,6 +10,14 @@
 
 namespace ui {
 
+POINT CommonDialogPosition(HWND activeWindow, SIZE dialog) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromWindow(activeWindow, MONITOR_DEFAULTTONEAREST), &info);
+  const RECT& m = info.rcMonitor;
+  return POINT{m.left + (m.right - m.left - dialog.cx) / 2, m.top + (m.bottom - m.top - dialog.cy) / 3};
+}
+
 bool TOpenDialog::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
   if (name == L"Options") {
     Options = 0;
@@ -29,19 +37,11 @@ namespace {
 // The longest path the dialog returns, without its terminating NUL.
 constexpr DWORD kMaxPath = 259;
 
-// Centred horizontally on the monitor of the window that was active, one
-// third of the free height above the dialog and two thirds below.
 void PlaceDialog(HWND dialog, HWND active) {
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!GetMonitorInfoW(MonitorFromWindow(active ? active : dialog, MONITOR_DEFAULTTONEAREST), &mi)) return;
   RECT r;
   if (!GetWindowRect(dialog, &r)) return;
-  const RECT& m = mi.rcMonitor;
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  const int left = m.left + ((m.right - m.left) - w) / 2;
-  const int top = m.top + ((m.bottom - m.top) - h) / 3;
-  SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT at = CommonDialogPosition(active ? active : dialog, SIZE{r.right - r.left, r.bottom - r.top});
+  SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The explorer dialog's hook runs in its child dialog; the real dialog is

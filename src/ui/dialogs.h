@@ -1,6 +1,8 @@
 // The system's common dialogs as components of a form.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "component.h"
@@ -21,5 +23,9 @@ class TOpenDialog : public TComponent {
   bool Execute();
   bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
 };
+
+// Where the system's dialogs open: centred across the monitor that shows
+// the active window, with a third of the free height above them.
+POINT CommonDialogPosition(HWND activeWindow, SIZE dialog);
 
 }  // namespace ui

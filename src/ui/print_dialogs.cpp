@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "application.h"
+#include "dialogs.h"
 #include "exceptions.h"
 #include "handles.h"
 #include "messages.h"
 #include "printer.h"
 
 namespace ui {
-
-POINT PrintDialogPosition(HWND activeWindow, SIZE dialog) {
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  GetMonitorInfoW(MonitorFromWindow(activeWindow, MONITOR_DEFAULTTOPRIMARY), &info);
-  const RECT& m = info.rcMonitor;
-  return POINT{m.left + (m.right - m.left - dialog.cx) / 2, m.top + (m.bottom - m.top - dialog.cy) / 3};
-}
 
 namespace {
 
@@ -29,7 +22,7 @@ UINT_PTR CALLBACK PlacementHook(HWND dialog, UINT message, WPARAM, LPARAM lp) {
   const auto* pd = reinterpret_cast<const PRINTDLGW*>(lp);
   RECT r;
   GetWindowRect(dialog, &r);
-  const POINT at = PrintDialogPosition(reinterpret_cast<HWND>(pd->lCustData), SIZE{r.right - r.left, r.bottom - r.top});
+  const POINT at = CommonDialogPosition(reinterpret_cast<HWND>(pd->lCustData), SIZE{r.right - r.left, r.bottom - r.top});
   SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }

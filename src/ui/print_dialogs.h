@@ -33,8 +33,4 @@ class TPrinterSetupDialog : public TComponent {
   bool Execute();
 };
 
-// Where the print dialogs open: centred across, at a third of the height
-// of the monitor that shows the window.
-POINT PrintDialogPosition(HWND activeWindow, SIZE dialog);
-
 }  // namespace ui

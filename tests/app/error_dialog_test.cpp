@@ -54,6 +54,7 @@ BoxRun RunFailingCommand(std::function<void()> raise, const wchar_t* caption = L
     }
     harness::CloseEverything();
   });
+  EXPECT_EQ(form.MainMenu1->FindById(Print1Command()), form.Print1);
   PostMessageW(form.Handle(), WM_COMMAND, Print1Command(), 0);
   EXPECT_TRUE(watcher.Join());
   return run;
@@ -64,6 +65,7 @@ bool NextCommandIsHandled() {
   TForm1& form = App();
   int calls = 0;
   harness::HandlerSwap swap(form.PrinterSetup1->OnClick, [&calls](ui::TObject*) { ++calls; });
+  EXPECT_EQ(form.MainMenu1->FindById(PrinterSetup1Command()), form.PrinterSetup1);
   PostMessageW(form.Handle(), WM_COMMAND, PrinterSetup1Command(), 0);
   return harness::PumpUntil([&] { return calls == 1; }, 3000);
 }

@@ -57,9 +57,11 @@ TForm1& App() {
     PumpFor(200);
     mainFirstShow = Observe(Form1->Handle());
   }
-  if (GetActiveWindow() != Form1->Handle()) {
+  // Real key presses go to the foreground window, which other programs
+  // (or a test's second Tavik) may have taken.
+  if (GetForegroundWindow() != Form1->Handle() || GetActiveWindow() != Form1->Handle()) {
     SetForegroundWindow(Form1->Handle());
-    PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }, 3000);
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle() && GetActiveWindow() == Form1->Handle(); }, 3000);
   }
   return *Form1;
 }
@@ -83,8 +85,6 @@ void NoteFirstShow(const ui::TForm& form) {
   std::lock_guard<std::mutex> lock(firstShowMutex);
   modalFirstShows[wnd] = s;
 }
-
-DWORD GuiThreadId() { return guiThread; }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -289,6 +289,47 @@ void CloseUntilQuiet(int timeoutMs) {
 UINT MenuCommand(int menuPos, int itemPos) {
   HMENU bar = GetMenu(Form1->Handle());
   return GetMenuItemID(GetSubMenu(bar, menuPos), itemPos);
+}
+
+OtherTavik::OtherTavik() {
+  std::wstring cmd = L"\"";
+  if (TAVIK_EXE[0] == '/') cmd += L"Z:";  // Wine sees the root as drive Z:
+  for (const char* p = TAVIK_EXE; *p; ++p) cmd += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  cmd += L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != FALSE;
+}
+
+OtherTavik::~OtherTavik() {
+  if (!started_) return;
+  TerminateProcess(pi_.hProcess, 0);
+  WaitForSingleObject(pi_.hProcess, 5000);
+  CloseHandle(pi_.hThread);
+  CloseHandle(pi_.hProcess);
+}
+
+HWND OtherTavik::MainWindow(int timeoutMs) const {
+  struct Query {
+    DWORD pid;
+    HWND found;
+  } q{pi_.dwProcessId, nullptr};
+  WaitFor(
+      [&q] {
+        EnumWindows(
+            [](HWND w, LPARAM lp) -> BOOL {
+              auto* query = reinterpret_cast<Query*>(lp);
+              DWORD pid = 0;
+              GetWindowThreadProcessId(w, &pid);
+              if (pid != query->pid || !IsWindowVisible(w) || ClassOf(w) != L"TavikForm") return TRUE;
+              query->found = w;
+              return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&q));
+        return q.found != nullptr;
+      },
+      timeoutMs);
+  return q.found;
 }
 
 RECT RectInParent(HWND wnd) {

@@ -18,7 +18,7 @@
 
 namespace harness {
 
-// How the main window looked right after it was first shown.
+// How a window looked right after it was first shown.
 struct FirstShow {
   bool seen = false;
   RECT rect{};
@@ -30,13 +30,12 @@ struct FirstShow {
 // window and makes sure it is the active one; returns the main window.
 TForm1& App();
 const FirstShow& MainFirstShow();
-// Filled by whichever test first shows the form modally (ModalRun).
+// Filled by whichever test shows the form first, so that the first showing
+// can be checked whatever ran before in the same process.
 const FirstShow& FirstShowOf(const ui::TForm& form);
 // Records how the form looks now, unless it was recorded before; called on
 // the watcher thread as soon as a modal window shows.
 void NoteFirstShow(const ui::TForm& form);
-
-DWORD GuiThreadId();
 
 // Runs the real message loop (HandleMessage, idle work included) until
 // done() or the timeout; false on timeout. A thread timer keeps the loop
@@ -132,6 +131,23 @@ class HandlerSwap {
  private:
   ui::TNotifyEvent& slot_;
   ui::TNotifyEvent saved_;
+};
+
+// A second Tavik process, started as a user would and ended with the
+// object: its windows carry the same window property as ours.
+class OtherTavik {
+ public:
+  OtherTavik();
+  OtherTavik(const OtherTavik&) = delete;
+  OtherTavik& operator=(const OtherTavik&) = delete;
+  ~OtherTavik();
+  bool Started() const { return started_; }
+  // Its main window, once it shows; null after the timeout.
+  HWND MainWindow(int timeoutMs = 20000) const;
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
 };
 
 // A control's rectangle in its parent's client coordinates, as Windows has it.

@@ -108,4 +108,28 @@ TEST(Hints, AKeyPressHidesTheTip) {
   EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 2000));
 }
 
+TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
+  TForm1& form = App();
+  PointerAway away;
+  harness::OtherTavik other;
+  ASSERT_TRUE(other.Started());
+  HWND theirs = other.MainWindow();
+  ASSERT_NE(theirs, nullptr);
+  // Its setting box sits where ours does: over it, our hint manager must see nothing.
+  HWND theirPanel = FindWindowExW(theirs, nullptr, L"TavikPanel", nullptr);
+  ASSERT_NE(theirPanel, nullptr);
+  EXPECT_EQ(ui::TControl::FromHandle(theirs), nullptr);
+  EXPECT_EQ(ui::TControl::FromHandle(theirPanel), nullptr);
+  SetWindowPos(theirs, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT r;
+  GetWindowRect(form.Scale->Handle(), &r);
+  POINT offset{r.left, r.top};
+  ScreenToClient(form.Handle(), &offset);
+  POINT at{offset.x + 10, offset.y + 5};
+  ClientToScreen(theirs, &at);
+  SetCursorPos(at.x, at.y);
+  harness::PumpFor(1200);
+  EXPECT_FALSE(TipShown()) << "a tooltip for a window of another process";
+}
+
 }  // namespace

@@ -6,127 +6,20 @@
 
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "files.h"
+#include "tavik_process.h"
 
 namespace {
 
-std::wstring WindowsPath(const char* path) {
-  std::wstring out;
-  if (path[0] == '/') out = L"Z:";
-  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-class Tavik {
- public:
-  explicit Tavik(const std::wstring& startFolder) {
-    std::wstring cmd = L"\"" + WindowsPath(TAVIK_EXE) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOWNORMAL;
-    started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, startFolder.c_str(), &si,
-                              &pi_) != FALSE;
-  }
-  Tavik(const Tavik&) = delete;
-  Tavik& operator=(const Tavik&) = delete;
-  ~Tavik() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
-  DWORD ThreadId() const { return pi_.dwThreadId; }
-
-  HWND MainWindow(int timeoutMs) const {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          struct Q {
-            DWORD pid;
-            HWND* out;
-          } q{pi_.dwProcessId, &found};
-          EnumWindows(
-              [](HWND w, LPARAM lp) -> BOOL {
-                auto* query = reinterpret_cast<Q*>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t cls[64] = {};
-                GetClassNameW(w, cls, 64);
-                if (pid != query->pid || !IsWindowVisible(w) || wcscmp(cls, L"TavikForm") != 0) return TRUE;
-                *query->out = w;
-                return FALSE;
-              },
-              reinterpret_cast<LPARAM>(&q));
-          return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-  }
-
-  HWND Focus() const {
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    GetGUIThreadInfo(pi_.dwThreadId, &gti);
-    return gti.hwndFocus;
-  }
-
- private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
-};
+using tavik_test::ClassOf;
+using tavik_test::WaitFor;
 
 void Press(WORD vk) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof(INPUT));
+  tavik_test::PressKeys({vk});
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
-
-// The window's client area as on screen.
-std::vector<COLORREF> Capture(HWND wnd, int& width, int& height) {
-  RECT r;
-  GetClientRect(wnd, &r);
-  width = r.right;
-  height = r.bottom;
-  POINT origin{0, 0};
-  ClientToScreen(wnd, &origin);
-  std::vector<COLORREF> out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out.push_back(GetPixel(mem, x, y));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return out;
-}
-
-std::wstring ClassOf(HWND wnd) {
-  wchar_t buf[64] = {};
-  GetClassNameW(wnd, buf, 64);
-  return buf;
 }
 
 TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPicture) {
@@ -140,9 +33,9 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
   ASSERT_TRUE(browser_test::WriteBytes(start + L"\\show\\notes.txt", "not a picture"));
 
   {
-    Tavik tavik(start);
+    tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, start.c_str());
     ASSERT_TRUE(tavik.Started());
-    HWND main = tavik.MainWindow(20000);
+    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
     ASSERT_NE(main, nullptr) << "no main window";
     SetForegroundWindow(main);
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }, 5000));
@@ -161,21 +54,23 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
     Press(VK_DOWN);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    int w = 0, h = 0;
-    std::vector<COLORREF> shot = Capture(main, w, h);
+    const tavik_test::Shot shot = tavik_test::CaptureClient(main);
+    const int w = shot.width, h = shot.height;
     // Keep the screenshot for people to look at.
     {
       std::string path = std::string(SCREENSHOT_DIR) + "/browser-e2e.ppm";
       if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fprintf(f, "P6\n%d %d\n255\n", w, h);
-        for (COLORREF c : shot) {
-          const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
-          std::fwrite(rgb, 1, 3, f);
-        }
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const COLORREF c = shot.At(x, y);
+            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+            std::fwrite(rgb, 1, 3, f);
+          }
         std::fclose(f);
       }
     }
-    auto at = [&](int x, int y) { return shot[static_cast<size_t>(y) * w + x]; };
+    auto at = [&](int x, int y) { return shot.At(x, y); };
     // The picture sits at the display area's top-left corner (144, 28 plus the border).
     int red = 0;
     for (int y = 28; y < 28 + 60; ++y)

@@ -4,183 +4,27 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "tavik_process.h"
 
 namespace {
 
-// CMake gives Unix paths on Linux; Wine sees the root as drive Z:.
-std::wstring WindowsPath(const char* path) {
-  std::wstring out;
-  if (path[0] == '/') out = L"Z:";
-  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return out;
-}
+using tavik_test::CaptureClient;
+using tavik_test::PressKeys;
+using tavik_test::Process;
+using tavik_test::Shot;
+using tavik_test::WaitFor;
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-class Process {
- public:
-  Process(const char* exe, int showCommand) {
-    std::wstring cmd = L"\"" + WindowsPath(exe) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = static_cast<WORD>(showCommand);
-    started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
-
-  // A visible top-level window of this process with the class and caption.
-  HWND FindWindowOf(const wchar_t* cls, const wchar_t* caption, int timeoutMs) const {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          struct Q {
-            DWORD pid;
-            const wchar_t *cls, *caption;
-            HWND* out;
-          } q{pi_.dwProcessId, cls, caption, &found};
-          EnumWindows(
-              [](HWND w, LPARAM lp) -> BOOL {
-                auto* query = reinterpret_cast<Q*>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t c[64] = {}, t[128] = {};
-                GetClassNameW(w, c, 64);
-                GetWindowTextW(w, t, 128);
-                if (pid == query->pid && IsWindowVisible(w) && wcscmp(c, query->cls) == 0 &&
-                    wcscmp(t, query->caption) == 0) {
-                  *query->out = w;
-                  return FALSE;
-                }
-                return TRUE;
-              },
-              reinterpret_cast<LPARAM>(&q));
-          return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-  }
-
-  // The exit code, or -1 if the process is still running after the timeout.
-  long ExitCode(int timeoutMs) const {
-    if (WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(pi_.hProcess, &code);
-    return static_cast<long>(code);
-  }
-
- private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
-};
-
-// The client area of a window as it is on screen, top-down BGRX.
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<DWORD> pixels;
-  COLORREF At(int x, int y) const {
-    DWORD p = pixels[static_cast<size_t>(y) * width + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
-  void SaveBmp(const std::string& path) const {
-    BITMAPFILEHEADER fh{};
-    BITMAPINFOHEADER ih{};
-    ih.biSize = sizeof(ih);
-    ih.biWidth = width;
-    ih.biHeight = -height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + bytes;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(&fh, sizeof(fh), 1, f);
-      std::fwrite(&ih, sizeof(ih), 1, f);
-      // Opaque alpha, or viewers show the screenshot as blank.
-      std::vector<DWORD> opaque(pixels);
-      for (DWORD& p : opaque) p |= 0xFF000000u;
-      std::fwrite(opaque.data(), 1, bytes, f);
-      std::fclose(f);
-    }
-  }
-};
-
-Shot CaptureClient(HWND wnd) {
-  RECT r;
-  GetClientRect(wnd, &r);
-  POINT origin{0, 0};
-  ClientToScreen(wnd, &origin);
-  Shot s;
-  s.width = r.right;
-  s.height = r.bottom;
-  s.pixels.resize(static_cast<size_t>(s.width) * s.height);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = s.width;
-  bi.bmiHeader.biHeight = -s.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  memcpy(s.pixels.data(), bits, s.pixels.size() * 4);
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return s;
-}
-
-void PressKeys(std::initializer_list<WORD> downThenUp) {
-  std::vector<INPUT> in;
-  for (WORD vk : downThenUp) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    in.push_back(i);
-  }
-  for (auto it = downThenUp.end(); it != downThenUp.begin();) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *--it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
-
-bool Near(COLORREF a, COLORREF b) {
-  auto d = [](int x, int y) { return x > y ? x - y : y - x; };
-  return d(GetRValue(a), GetRValue(b)) <= 8 && d(GetGValue(a), GetGValue(b)) <= 8 && d(GetBValue(a), GetBValue(b)) <= 8;
-}
+bool Near(COLORREF a, COLORREF b) { return tavik_test::Near(a, b, 8); }
 
 TEST(TavikExe, ShowsTheLaidOutWindowAndAltXEndsWithExitCodeZero) {
-  Process tavik(TAVIK_EXE, SW_SHOWNORMAL);
+  // A folder of known, short contents, so that the folder list's text
+  // stays clear of the pixels read below wherever the build lives.
+  const wchar_t* folder = L"C:\\tavik-e2e";
+  CreateDirectoryW(folder, nullptr);
+  Process tavik(TAVIK_EXE, SW_SHOWNORMAL, folder);
   ASSERT_TRUE(tavik.Started());
   HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik", 20000);
   ASSERT_NE(main, nullptr) << "no main window";

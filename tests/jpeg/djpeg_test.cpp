@@ -3,6 +3,7 @@
 // table and both performance settings, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,20 +24,37 @@ std::wstring BesideTheTests(const wchar_t* name) {
   return folder + name;
 }
 
-// Runs djpeg; false if it could not be started or failed.
-bool RunDjpeg(const std::wstring& args, const std::wstring& in, const std::wstring& out) {
+// Runs djpeg; false if it could not be started or failed, with the reason.
+bool RunDjpegOnce(const std::wstring& args, const std::wstring& in, const std::wstring& out, std::string& why) {
   std::wstring cmd = L"\"" + BesideTheTests(L"djpeg.exe") + L"\" -bmp " + args + L" -outfile \"" + out + L"\" \"" +
                      in + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    why = "CreateProcess failed, error " + std::to_string(GetLastError());
     return false;
+  }
   ui::UniqueFile process(pi.hProcess), thread(pi.hThread);
-  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+    why = "djpeg did not end within 60 s";
+    return false;
+  }
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
+  if (code != 0) why = "djpeg exit code " + std::to_string(code);
   return code == 0;
+}
+
+// djpeg is a separate program, and under a loaded Wine a start can fail
+// for reasons of its own: one more try, and say what happened.
+bool RunDjpeg(const std::wstring& args, const std::wstring& in, const std::wstring& out) {
+  std::string why;
+  if (RunDjpegOnce(args, in, out, why)) return true;
+  std::printf("djpeg failed once (%s); trying again\n", why.c_str());
+  if (RunDjpegOnce(args, in, out, why)) return true;
+  ADD_FAILURE() << why;
+  return false;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::wstring& path) {
@@ -156,12 +174,12 @@ void CompareWithDjpeg(const std::wstring& file, const std::vector<std::uint8_t>&
 }  // namespace
 
 TEST(JpegAgainstDjpeg, EverySettingAtTwoScalesOnBaselineProgressiveAndGreyFiles) {
-  JpegSpec colour;
+  JpegShape colour;
   colour.width = 97;
   colour.height = 71;
-  JpegSpec progressive = colour;
+  JpegShape progressive = colour;
   progressive.coding = Coding::Progressive;
-  JpegSpec grey = colour;
+  JpegShape grey = colour;
   grey.components = 1;
 
   const std::vector<std::uint8_t> baselineBytes = MakeJpeg(colour), progressiveBytes = MakeJpeg(progressive),

@@ -5,102 +5,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures.h"
+#include "tavik_process.h"
 
 namespace {
 
-std::wstring WindowsPath(const char* path) {
-  std::wstring out;
-  if (path[0] == '/') out = L"Z:";
-  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-std::wstring TextOf(HWND w) {
-  wchar_t buf[256] = {};
-  GetWindowTextW(w, buf, 256);
-  return buf;
-}
-
-struct Tavik {
-  PROCESS_INFORMATION pi{};
-  bool started = false;
-  Tavik() {
-    std::wstring cmd = L"\"" + WindowsPath(TAVIK_EXE) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
-  }
-  Tavik(const Tavik&) = delete;
-  Tavik& operator=(const Tavik&) = delete;
-  ~Tavik() {
-    if (!started) return;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  // A visible top-level window of the process with the class and caption.
-  HWND Find(const wchar_t* cls, const wchar_t* caption, int timeoutMs) const {
-    struct Q {
-      DWORD pid;
-      const wchar_t *cls, *caption;
-      HWND found;
-    } q{pi.dwProcessId, cls, caption, nullptr};
-    WaitFor(
-        [&] {
-          EnumWindows(
-              [](HWND w, LPARAM lp) -> BOOL {
-                auto* query = reinterpret_cast<Q*>(lp);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                wchar_t c[64] = {};
-                GetClassNameW(w, c, 64);
-                if (pid == query->pid && IsWindowVisible(w) && wcscmp(c, query->cls) == 0 &&
-                    TextOf(w) == query->caption) {
-                  query->found = w;
-                  return FALSE;
-                }
-                return TRUE;
-              },
-              reinterpret_cast<LPARAM>(&q));
-          return q.found != nullptr;
-        },
-        timeoutMs);
-    return q.found;
-  }
-};
-
-std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls) {
-  struct Q {
-    const wchar_t* cls;
-    std::vector<HWND> found;
-  } q{cls, {}};
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* query = reinterpret_cast<Q*>(lp);
-        wchar_t c[64] = {};
-        GetClassNameW(w, c, 64);
-        if (wcscmp(c, query->cls) == 0) query->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
+using tavik_test::ChildrenOfClass;
+using tavik_test::TextOf;
+using tavik_test::WaitFor;
 
 SIZE SizeOf(HWND w) {
   RECT r;
@@ -112,59 +28,44 @@ SIZE SizeOf(HWND w) {
 COLORREF ScreenPixel(HWND w, int x, int y) {
   POINT p{x, y};
   ClientToScreen(w, &p);
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, p.x, p.y);
-  ReleaseDC(nullptr, screen);
-  return c;
+  ui::WindowDC screen(nullptr);
+  return GetPixel(screen.Get(), p.x, p.y);
 }
 
-bool Near(COLORREF a, COLORREF b) {
-  auto d = [](int x, int y) { return x > y ? x - y : y - x; };
-  return d(GetRValue(a), GetRValue(b)) <= 24 && d(GetGValue(a), GetGValue(b)) <= 24 &&
-         d(GetBValue(a), GetBValue(b)) <= 24;
-}
+bool Near(COLORREF a, COLORREF b) { return tavik_test::Near(a, b, 24); }
 
 void PressKey(WORD vk, bool alt = false) {
-  std::vector<INPUT> in;
-  auto key = [&](WORD k, DWORD flags) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    i.ki.dwFlags = flags;
-    in.push_back(i);
-  };
-  if (alt) key(VK_MENU, 0);
-  key(vk, 0);
-  key(vk, KEYEVENTF_KEYUP);
-  if (alt) key(VK_MENU, KEYEVENTF_KEYUP);
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  if (alt)
+    tavik_test::PressKeys({VK_MENU, vk});
+  else
+    tavik_test::PressKeys({vk});
 }
 
 // A solid red picture.
 std::vector<std::uint8_t> RedJpeg() {
-  jpegtest::JpegSpec spec;
-  spec.width = 400;
-  spec.height = 300;
-  spec.solid = true;
-  spec.colour[0] = 220;
-  spec.colour[1] = 40;
-  spec.colour[2] = 40;
-  return jpegtest::MakeJpeg(spec);
+  jpegtest::JpegShape shape;
+  shape.width = 400;
+  shape.height = 300;
+  shape.solid = true;
+  shape.colour[0] = 220;
+  shape.colour[1] = 40;
+  shape.colour[2] = 40;
+  return jpegtest::MakeJpeg(shape);
 }
 
 }  // namespace
 
 TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
   const std::wstring path = jpegtest::WriteTempFile(L"e2e.jpg", RedJpeg());
-  Tavik tavik;
-  ASSERT_TRUE(tavik.started);
-  HWND main = tavik.Find(L"TavikForm", L"Tavik", 20000);
+  tavik_test::Process tavik(TAVIK_EXE);
+  ASSERT_TRUE(tavik.Started());
+  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik", 20000);
   ASSERT_NE(main, nullptr);
   SetForegroundWindow(main);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
   PressKey(VK_F3);
-  HWND dialog = tavik.Find(L"#32770", L"Open", 10000);
+  HWND dialog = tavik.FindWindowOf(L"#32770", L"Open", 10000);
   ASSERT_NE(dialog, nullptr) << "F3 opened no Open dialog";
   // The file name box: cmb13 in the explorer-style dialog, edt1 in the old one.
   HWND name = nullptr;
@@ -206,5 +107,5 @@ TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
 
   SetForegroundWindow(main);
   PressKey('X', true);
-  EXPECT_EQ(WaitForSingleObject(tavik.pi.hProcess, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
 }

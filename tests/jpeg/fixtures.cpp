@@ -9,7 +9,7 @@
 
 namespace jpegtest {
 
-std::vector<std::uint8_t> MakeJpeg(const JpegSpec& spec) {
+std::vector<std::uint8_t> MakeJpeg(const JpegShape& shape) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -18,31 +18,31 @@ std::vector<std::uint8_t> MakeJpeg(const JpegSpec& spec) {
   unsigned long outSize = 0;
   jpeg_mem_dest(&c, &out, &outSize);
 
-  c.image_width = static_cast<JDIMENSION>(spec.width);
-  c.image_height = static_cast<JDIMENSION>(spec.height);
-  c.input_components = spec.components;
-  c.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 3 ? JCS_RGB : JCS_CMYK;
+  c.image_width = static_cast<JDIMENSION>(shape.width);
+  c.image_height = static_cast<JDIMENSION>(shape.height);
+  c.input_components = shape.components;
+  c.in_color_space = shape.components == 1 ? JCS_GRAYSCALE : shape.components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&c);
-  if (spec.rgbCoded) jpeg_set_colorspace(&c, JCS_RGB);
-  if (spec.components == 4) jpeg_set_colorspace(&c, spec.ycck ? JCS_YCCK : JCS_CMYK);
-  if (!spec.adobeMarker) c.write_Adobe_marker = FALSE;
-  jpeg_set_quality(&c, spec.quality, TRUE);
-  if (spec.coding == Coding::Progressive) jpeg_simple_progression(&c);
-  if (spec.coding == Coding::Arithmetic) c.arith_code = TRUE;
+  if (shape.rgbCoded) jpeg_set_colorspace(&c, JCS_RGB);
+  if (shape.components == 4) jpeg_set_colorspace(&c, shape.ycck ? JCS_YCCK : JCS_CMYK);
+  if (!shape.adobeMarker) c.write_Adobe_marker = FALSE;
+  jpeg_set_quality(&c, shape.quality, TRUE);
+  if (shape.coding == Coding::Progressive) jpeg_simple_progression(&c);
+  if (shape.coding == Coding::Arithmetic) c.arith_code = TRUE;
   jpeg_start_compress(&c, TRUE);
 
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(spec.width) * spec.components);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(shape.width) * shape.components);
   while (c.next_scanline < c.image_height) {
     const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < spec.width; ++x) {
-      JSAMPLE* p = &row[static_cast<std::size_t>(x) * spec.components];
-      for (int i = 0; i < spec.components; ++i) {
-        if (spec.solid) {
-          p[i] = spec.colour[i];
+    for (int x = 0; x < shape.width; ++x) {
+      JSAMPLE* p = &row[static_cast<std::size_t>(x) * shape.components];
+      for (int i = 0; i < shape.components; ++i) {
+        if (shape.solid) {
+          p[i] = shape.colour[i];
           continue;
         }
         const int stripes = ((x / 7) + (y / 5)) % 3 == i ? 60 : 0;
-        const int gradient = i == 0 ? x * 255 / spec.width : i == 1 ? y * 255 / spec.height : (x + y) % 256;
+        const int gradient = i == 0 ? x * 255 / shape.width : i == 1 ? y * 255 / shape.height : (x + y) % 256;
         p[i] = static_cast<JSAMPLE>((gradient * 3 / 4 + stripes) % 256);
       }
     }

@@ -15,7 +15,7 @@ namespace jpegtest {
 
 enum class Coding { Baseline, Progressive, Arithmetic };
 
-struct JpegSpec {
+struct JpegShape {
   int width = 64;
   int height = 48;
   // 1 grey, 3 colour (YCbCr unless rgbCoded), 4 CMYK (YCCK when ycck).
@@ -31,7 +31,7 @@ struct JpegSpec {
   std::uint8_t colour[4] = {0, 0, 0, 0};
 };
 
-std::vector<std::uint8_t> MakeJpeg(const JpegSpec& spec);
+std::vector<std::uint8_t> MakeJpeg(const JpegShape& shape);
 
 // Reads a block of bytes as a stream, as a file would be read.
 class BytesStream : public ui::TStream {

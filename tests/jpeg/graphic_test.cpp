@@ -13,10 +13,10 @@ using view::TJPEGImage;
 namespace {
 
 std::vector<std::uint8_t> Colour1001x751() {
-  JpegSpec spec;
-  spec.width = 1001;
-  spec.height = 751;
-  return MakeJpeg(spec);
+  JpegShape shape;
+  shape.width = 1001;
+  shape.height = 751;
+  return MakeJpeg(shape);
 }
 
 struct ChangeCounter {
@@ -68,13 +68,13 @@ TEST(JpegSettings, StartAt8BitOnlyOnScreensOf8BitsOrFewer) {
 }
 
 TEST(JpegLoad, KeepsTheHeaderFacts) {
-  JpegSpec spec;
-  auto colour = Load(MakeJpeg(spec));
+  JpegShape shape;
+  auto colour = Load(MakeJpeg(shape));
   EXPECT_FALSE(colour->GrayscaleFile());
   EXPECT_FALSE(colour->ProgressiveFile());
-  spec.components = 1;
-  spec.coding = Coding::Progressive;
-  auto grey = Load(MakeJpeg(spec));
+  shape.components = 1;
+  shape.coding = Coding::Progressive;
+  auto grey = Load(MakeJpeg(shape));
   EXPECT_TRUE(grey->GrayscaleFile());
   EXPECT_TRUE(grey->ProgressiveFile());
   EXPECT_EQ(grey->Width(), 64);
@@ -82,7 +82,7 @@ TEST(JpegLoad, KeepsTheHeaderFacts) {
 }
 
 TEST(JpegSettings, OnlyAChangedValueDropsTheBitmapAndNotifies) {
-  auto jpeg = Load(MakeJpeg(JpegSpec{}));
+  auto jpeg = Load(MakeJpeg(JpegShape{}));
   jpeg->SetPixelFormat(view::jf24Bit);
   ChangeCounter counter(*jpeg);
   DrawOnce(*jpeg);
@@ -117,12 +117,12 @@ TEST(JpegSettings, OnlyAChangedValueDropsTheBitmapAndNotifies) {
 }
 
 TEST(JpegPalette, EightBitAndGreyBitmapsCarryTheColourMap) {
-  JpegSpec spec;
-  spec.width = 120;
-  spec.height = 90;
-  const std::vector<std::uint8_t> colour = MakeJpeg(spec);
-  spec.components = 1;
-  const std::vector<std::uint8_t> grey = MakeJpeg(spec);
+  JpegShape shape;
+  shape.width = 120;
+  shape.height = 90;
+  const std::vector<std::uint8_t> colour = MakeJpeg(shape);
+  shape.components = 1;
+  const std::vector<std::uint8_t> grey = MakeJpeg(shape);
 
   struct Case {
     const char* name;
@@ -183,13 +183,13 @@ TEST(JpegColour, FourComponentFilesShowInTheirColoursAtBothDepths) {
   for (const Case& c : cases) {
     for (view::TJPEGPixelFormat depth : {view::jf24Bit, view::jf8Bit}) {
       SCOPED_TRACE(testing::Message() << c.name << (depth == view::jf8Bit ? ", 8-bit" : ", 24-bit"));
-      JpegSpec spec;
-      spec.components = 4;
-      spec.ycck = c.ycck;
-      spec.adobeMarker = c.adobe;
-      spec.solid = true;
-      std::copy(c.inks, c.inks + 4, spec.colour);
-      auto jpeg = Load(MakeJpeg(spec));
+      JpegShape shape;
+      shape.components = 4;
+      shape.ycck = c.ycck;
+      shape.adobeMarker = c.adobe;
+      shape.solid = true;
+      std::copy(c.inks, c.inks + 4, shape.colour);
+      auto jpeg = Load(MakeJpeg(shape));
       jpeg->SetPixelFormat(depth);
       DrawOnce(*jpeg);
       const view::TJPEGBitmap& b = *jpeg->DecodedBitmap();
@@ -203,13 +203,13 @@ TEST(JpegColour, FourComponentFilesShowInTheirColoursAtBothDepths) {
 }
 
 TEST(JpegColour, ArithmeticCodedFilesDecode) {
-  JpegSpec spec;
-  spec.coding = Coding::Arithmetic;
-  spec.solid = true;
-  spec.colour[0] = 200;
-  spec.colour[1] = 40;
-  spec.colour[2] = 90;
-  auto jpeg = Load(MakeJpeg(spec));
+  JpegShape shape;
+  shape.coding = Coding::Arithmetic;
+  shape.solid = true;
+  shape.colour[0] = 200;
+  shape.colour[1] = 40;
+  shape.colour[2] = 90;
+  auto jpeg = Load(MakeJpeg(shape));
   DrawOnce(*jpeg);
   const RGBQUAD p = PixelOf(*jpeg->DecodedBitmap(), 10, 10);
   EXPECT_NEAR(p.rgbRed, 200, 3);
@@ -220,7 +220,7 @@ TEST(JpegColour, ArithmeticCodedFilesDecode) {
 TEST(JpegErrors, HeaderErrorsFailTheLoadWithTheirNumber) {
   const std::vector<std::uint8_t> text{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g', ' ', 'f', 'i', 'l', 'e', '.'};
   EXPECT_EQ(JpegErrorOf([&] { Load(text); }), L"JPEG error #53");
-  std::vector<std::uint8_t> headerOnly = MakeJpeg(JpegSpec{});
+  std::vector<std::uint8_t> headerOnly = MakeJpeg(JpegShape{});
   headerOnly.resize(40);  // ends long before the first scan
   EXPECT_NE(JpegErrorOf([&] { Load(headerOnly); }), L"");
   try {
@@ -231,10 +231,10 @@ TEST(JpegErrors, HeaderErrorsFailTheLoadWithTheirNumber) {
 }
 
 TEST(JpegErrors, ATruncatedFileDecodesToItsEnd) {
-  JpegSpec spec;
-  spec.width = 200;
-  spec.height = 160;
-  std::vector<std::uint8_t> bytes = MakeJpeg(spec);
+  JpegShape shape;
+  shape.width = 200;
+  shape.height = 160;
+  std::vector<std::uint8_t> bytes = MakeJpeg(shape);
   bytes.resize(bytes.size() / 2);
   auto jpeg = Load(bytes);
   EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"");
@@ -243,9 +243,9 @@ TEST(JpegErrors, ATruncatedFileDecodesToItsEnd) {
 
 TEST(JpegErrors, ADecodeErrorComesOnceAndLeavesTheBitmap) {
   // Grey output from a four-component file is a conversion libjpeg lacks.
-  JpegSpec spec;
-  spec.components = 4;
-  auto jpeg = Load(MakeJpeg(spec));
+  JpegShape shape;
+  shape.components = 4;
+  auto jpeg = Load(MakeJpeg(shape));
   jpeg->SetGrayscale(true);
   int ends = 0, lastPercent = -1;
   jpeg->OnProgress = [&](ui::TObject*, view::TProgressStage stage, std::uint8_t percent, bool, const RECT&,
@@ -261,12 +261,12 @@ TEST(JpegErrors, ADecodeErrorComesOnceAndLeavesTheBitmap) {
 }
 
 TEST(JpegErrors, DamagedScanDataNeverCrashes) {
-  JpegSpec spec;
-  spec.width = 160;
-  spec.height = 120;
+  JpegShape shape;
+  shape.width = 160;
+  shape.height = 120;
   for (Coding coding : {Coding::Baseline, Coding::Progressive, Coding::Arithmetic}) {
-    spec.coding = coding;
-    const std::vector<std::uint8_t> good = MakeJpeg(spec);
+    shape.coding = coding;
+    const std::vector<std::uint8_t> good = MakeJpeg(shape);
     for (std::size_t step = 7; step < 300; step += 37) {
       std::vector<std::uint8_t> bad = good;
       for (std::size_t i = good.size() / 3; i < bad.size() - 2; i += step) bad[i] ^= 0x5A;
@@ -301,9 +301,9 @@ TEST(JpegErrors, AZeroLengthFileFailsWith42WhenFirstDecodedOrScaled) {
 }
 
 TEST(JpegErrors, AnExceptionOfAProgressHandlerLeavesTheDecodeAsItself) {
-  JpegSpec spec;
-  spec.coding = Coding::Progressive;
-  auto jpeg = Load(MakeJpeg(spec));
+  JpegShape shape;
+  shape.coding = Coding::Progressive;
+  auto jpeg = Load(MakeJpeg(shape));
   unsigned long now = 1000;
   ui::SetTickCountSource([&] { return now += 600; });
   jpeg->OnProgress = [](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
@@ -334,11 +334,11 @@ TEST(JpegFormats, RegistersJpegThenJpg) {
 // libjpeg 6b refused grey output from a file coded as RGB (error 27);
 // libjpeg-turbo converts it, and we keep that.
 TEST(JpegColour, GreyFromAnRgbCodedFileComesOutGrey) {
-  JpegSpec spec;
-  spec.rgbCoded = true;
-  spec.solid = true;
-  spec.colour[0] = 255;
-  auto jpeg = Load(MakeJpeg(spec));
+  JpegShape shape;
+  shape.rgbCoded = true;
+  shape.solid = true;
+  shape.colour[0] = 255;
+  auto jpeg = Load(MakeJpeg(shape));
   jpeg->SetGrayscale(true);
   EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"");
   const view::TJPEGBitmap& b = *jpeg->DecodedBitmap();

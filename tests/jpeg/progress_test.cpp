@@ -77,14 +77,14 @@ struct Recorder {
 }  // namespace
 
 TEST(JpegProgress, ALongDecodeReportsStartPacedPercentagesAndEnd) {
-  JpegSpec spec;
-  spec.width = 320;
-  spec.height = 480;
+  JpegShape shape;
+  shape.width = 320;
+  shape.height = 480;
   for (Coding coding : {Coding::Baseline, Coding::Progressive}) {
     for (view::TJPEGPixelFormat depth : {view::jf24Bit, view::jf8Bit}) {
       SCOPED_TRACE(testing::Message() << int(coding) << " " << int(depth));
-      spec.coding = coding;
-      auto jpeg = Load(MakeJpeg(spec));
+      shape.coding = coding;
+      auto jpeg = Load(MakeJpeg(shape));
       jpeg->SetPixelFormat(depth);
       Recorder rec(120);  // every monitor call is 120 ms after the one before
       rec.Attach(*jpeg);
@@ -113,7 +113,7 @@ TEST(JpegProgress, ALongDecodeReportsStartPacedPercentagesAndEnd) {
 }
 
 TEST(JpegProgress, AQuickDecodeReportsOnlyStartAndEnd) {
-  auto jpeg = Load(MakeJpeg(JpegSpec{}));
+  auto jpeg = Load(MakeJpeg(JpegShape{}));
   Recorder rec(0);  // the clock stands still
   rec.Attach(*jpeg);
   DrawOnce(*jpeg);
@@ -127,9 +127,9 @@ TEST(JpegProgress, AQuickDecodeReportsOnlyStartAndEnd) {
 }
 
 TEST(JpegProgress, AFailedDecodeEndsWithZeroBeforeTheError) {
-  JpegSpec spec;
-  spec.components = 4;
-  auto jpeg = Load(MakeJpeg(spec));
+  JpegShape shape;
+  shape.components = 4;
+  auto jpeg = Load(MakeJpeg(shape));
   jpeg->SetGrayscale(true);
   Recorder rec(0);
   rec.Attach(*jpeg);

@@ -103,10 +103,10 @@ class JpegWindow : public testing::Test {
 };
 
 std::wstring Jpeg1001x751(const wchar_t* name = L"big.jpg") {
-  JpegSpec spec;
-  spec.width = 1001;
-  spec.height = 751;
-  return WriteTempFile(name, MakeJpeg(spec));
+  JpegShape shape;
+  shape.width = 1001;
+  shape.height = 751;
+  return WriteTempFile(name, MakeJpeg(shape));
 }
 
 // A 4 x 4 red bitmap file.
@@ -203,10 +203,10 @@ TEST_F(JpegWindow, NotAJpegEmptiesTheViewerAndATruncatedOneShows) {
   EXPECT_TRUE(BoxesDisabled());
   Paint();
 
-  JpegSpec spec;
-  spec.width = 300;
-  spec.height = 200;
-  std::vector<std::uint8_t> cut = MakeJpeg(spec);
+  JpegShape shape;
+  shape.width = 300;
+  shape.height = 200;
+  std::vector<std::uint8_t> cut = MakeJpeg(shape);
   cut.resize(cut.size() * 2 / 3);
   Load(WriteTempFile(L"cut.jpg", cut));
   Paint();
@@ -217,12 +217,12 @@ TEST_F(JpegWindow, NotAJpegEmptiesTheViewerAndATruncatedOneShows) {
 
 TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
   BoxRecorder boxes;
-  JpegSpec spec;
-  spec.components = 4;  // grey output from CMYK is a conversion libjpeg lacks
-  spec.width = 300;
-  spec.height = 200;
+  JpegShape shape;
+  shape.components = 4;  // grey output from CMYK is a conversion libjpeg lacks
+  shape.width = 300;
+  shape.height = 200;
   Select(0, 0, 1, 0);
-  Load(WriteTempFile(L"cmyk.jpg", MakeJpeg(spec)));
+  Load(WriteTempFile(L"cmyk.jpg", MakeJpeg(shape)));
   Paint();
   harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
   Paint();

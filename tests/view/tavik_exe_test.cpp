@@ -4,98 +4,16 @@
 #include <windows.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures.h"
-#include "handles.h"
+#include "tavik_process.h"
 
 namespace {
 
-// CMake gives Unix paths on Linux; Wine sees the root as drive Z:.
-std::wstring WindowsPath(const char* path) {
-  std::wstring out;
-  if (path[0] == '/') out = L"Z:";
-  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return done();
-}
-
-struct HandleTraits {
-  static HANDLE Invalid() { return nullptr; }
-  static void Close(HANDLE h) { CloseHandle(h); }
-};
-using UniqueHandle = ui::UniqueHandle<HANDLE, HandleTraits>;
-
-class Program {
- public:
-  Program() {
-    std::wstring cmd = L"\"" + WindowsPath(TAVIK_EXE) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-    process_.Reset(pi.hProcess);
-    UniqueHandle thread(pi.hThread);
-    pid_ = pi.dwProcessId;
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  ~Program() {
-    if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.Get(), 99);
-  }
-  bool Started() const { return static_cast<bool>(process_); }
-  HANDLE Process() const { return process_.Get(); }
-
-  // Visible top-level windows of the program of the class (and with a child of that id).
-  std::vector<HWND> Windows(const wchar_t* cls, int childId = 0) const {
-    struct Q {
-      DWORD pid;
-      const wchar_t* cls;
-      int childId;
-      std::vector<HWND> found;
-    } q{pid_, cls, childId, {}};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-          auto* query = reinterpret_cast<Q*>(lp);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          wchar_t name[64] = {};
-          GetClassNameW(w, name, 64);
-          if (pid == query->pid && IsWindowVisible(w) && std::wstring(name) == query->cls &&
-              (!query->childId || GetDlgItem(w, query->childId)))
-            query->found.push_back(w);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&q));
-    return q.found;
-  }
-  HWND WaitForWindow(const wchar_t* cls, int childId, int timeoutMs) const {
-    HWND found = nullptr;
-    WaitFor(
-        [&] {
-          auto all = Windows(cls, childId);
-          found = all.empty() ? nullptr : all.front();
-          return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-  }
-
- private:
-  UniqueHandle process_;
-  DWORD pid_ = 0;
-};
+using tavik_test::WaitFor;
 
 void PostKey(HWND target, UINT vk) {
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
@@ -103,40 +21,9 @@ void PostKey(HWND target, UINT vk) {
   PostMessageW(target, WM_KEYUP, vk, 1 | scan | (3u << 30));
 }
 
-// The screen's pixels over a window.
-class Shot {
- public:
-  explicit Shot(HWND wnd) {
-    GetWindowRect(wnd, &rect_);
-    const int w = rect_.right - rect_.left, h = rect_.bottom - rect_.top;
-    ui::WindowDC screen(nullptr);
-    pixels_ = std::make_unique<fixtures::Canvas>(w, h);
-    BitBlt(pixels_->Dc(), 0, 0, w, h, screen.Get(), rect_.left, rect_.top, SRCCOPY);
-  }
-  COLORREF Pixel(int x, int y) const { return pixels_->Pixel(x, y); }
-
- private:
-  RECT rect_{};
-  std::unique_ptr<fixtures::Canvas> pixels_;
-};
-
 HWND FindChildOfClass(HWND parent, const wchar_t* cls) {
-  struct Q {
-    const wchar_t* cls;
-    HWND found;
-  } q{cls, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* query = reinterpret_cast<Q*>(lp);
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (std::wstring(name) != query->cls) return TRUE;
-        query->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&q));
-  return q.found;
+  const std::vector<HWND> all = tavik_test::ChildrenOfClass(parent, cls);
+  return all.empty() ? nullptr : all.front();
 }
 
 TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
@@ -151,25 +38,21 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
     }
   const std::wstring path = dir.Write(L"corner.bmp", bmp);
 
-  Program tavik;
+  tavik_test::Process tavik(TAVIK_EXE);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.WaitForWindow(L"TavikForm", 0, 15000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 15000);
   ASSERT_NE(main, nullptr);
   SetForegroundWindow(main);
   WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
   PostKey(main, VK_F3);
-  HWND dialog = tavik.WaitForWindow(L"#32770", 0x470, 10000);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000, 0x470);
   ASSERT_NE(dialog, nullptr);
   // The dialog starts with the keyboard focus in its file-name box.
   HWND edit = nullptr;
   WaitFor(
       [&] {
-        GUITHREADINFO gti{};
-        gti.cbSize = sizeof(gti);
-        GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gti);
-        wchar_t cls[16] = {};
-        GetClassNameW(gti.hwndFocus, cls, 16);
-        edit = _wcsicmp(cls, L"Edit") == 0 && IsChild(dialog, gti.hwndFocus) ? gti.hwndFocus : nullptr;
+        HWND focus = tavik_test::FocusOf(GetWindowThreadProcessId(dialog, nullptr));
+        edit = _wcsicmp(tavik_test::ClassOf(focus).c_str(), L"Edit") == 0 && IsChild(dialog, focus) ? focus : nullptr;
         return edit != nullptr;
       },
       5000);
@@ -190,21 +73,21 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // Only the visible part: the scroll box clips the image.
   HWND box = GetParent(image);
-  Shot shot(box);
+  const tavik_test::Shot shot = tavik_test::CaptureWindow(box);
   RECT boxRect, imageRect;
   GetWindowRect(box, &boxRect);
   GetWindowRect(image, &imageRect);
   const int ox = imageRect.left - boxRect.left, oy = imageRect.top - boxRect.top;
-  EXPECT_EQ(shot.Pixel(ox, oy), RGB(255, 0, 0));
-  EXPECT_EQ(shot.Pixel(ox + 59, oy + 39), RGB(255, 0, 0));
-  EXPECT_EQ(shot.Pixel(ox + 60, oy + 10), RGB(0, 0, 255));
-  EXPECT_EQ(shot.Pixel(ox + 10, oy + 40), RGB(0, 0, 255));
-  EXPECT_EQ(shot.Pixel(ox + 200, oy + 200), RGB(0, 0, 255));
+  EXPECT_EQ(shot.At(ox, oy), RGB(255, 0, 0));
+  EXPECT_EQ(shot.At(ox + 59, oy + 39), RGB(255, 0, 0));
+  EXPECT_EQ(shot.At(ox + 60, oy + 10), RGB(0, 0, 255));
+  EXPECT_EQ(shot.At(ox + 10, oy + 40), RGB(0, 0, 255));
+  EXPECT_EQ(shot.At(ox + 200, oy + 200), RGB(0, 0, 255));
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(tavik.Process(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
   DWORD code = 99;
-  GetExitCodeProcess(tavik.Process(), &code);
+  GetExitCodeProcess(tavik.Handle(), &code);
   EXPECT_EQ(code, 0u);
 }
 

@@ -21,6 +21,7 @@
 #include "fixtures.h"
 #include "image.h"
 #include "startup.h"
+#include "tavik_process.h"
 #include "unit1.h"
 
 // Reaches the main window's private LoadPicture.
@@ -87,24 +88,7 @@ std::wstring TextOf(HWND wnd) {
 
 // Visible dialogs (#32770) of this process; with a caption, only those.
 std::vector<HWND> Dialogs(const wchar_t* caption = nullptr) {
-  struct Query {
-    const wchar_t* caption;
-    std::vector<HWND> found;
-  } q{caption, {}};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* query = reinterpret_cast<Query*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t cls[64] = {};
-        GetClassNameW(w, cls, 64);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::wstring(cls) != L"#32770") return TRUE;
-        if (query->caption && TextOf(w) != query->caption) return TRUE;
-        query->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
-  return q.found;
+  return tavik_test::TopLevelWindows(GetCurrentProcessId(), L"#32770", caption, 0, TextOf);
 }
 
 // The Open dialog: a dialog of ours that has the file-type box.

@@ -1,0 +1,212 @@
+#include "tavik_process.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace tavik_test {
+
+std::wstring WindowsPath(const char* path) {
+  std::wstring out;
+  if (path[0] == '/') out = L"Z:";
+  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return done();
+}
+
+std::wstring ClassOf(HWND wnd) {
+  wchar_t buf[64] = {};
+  GetClassNameW(wnd, buf, 64);
+  return buf;
+}
+
+std::wstring TextOf(HWND wnd) {
+  wchar_t buf[256] = {};
+  GetWindowTextW(wnd, buf, 256);
+  return buf;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls, const wchar_t* caption, int childId,
+                                  TextReader textOf) {
+  struct Q {
+    DWORD pid;
+    const wchar_t* cls;
+    const wchar_t* caption;
+    int childId;
+    TextReader textOf;
+    std::vector<HWND> found;
+  } q{pid, cls, caption, childId, textOf, {}};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* query = reinterpret_cast<Q*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != query->pid || !IsWindowVisible(w) || ClassOf(w) != query->cls) return TRUE;
+        if (query->caption && query->textOf(w) != query->caption) return TRUE;
+        if (query->childId && !GetDlgItem(w, query->childId)) return TRUE;
+        query->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls) {
+  struct Q {
+    const wchar_t* cls;
+    std::vector<HWND> found;
+  } q{cls, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* query = reinterpret_cast<Q*>(lp);
+        if (ClassOf(w) == query->cls) query->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+HWND FocusOf(DWORD threadId) {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof(gti);
+  GetGUIThreadInfo(threadId, &gti);
+  return gti.hwndFocus;
+}
+
+Process::Process(const char* exe, int showCommand, const wchar_t* startFolder) {
+  std::wstring cmd = L"\"" + WindowsPath(exe) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  if (showCommand != kDefaultShow) {
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(showCommand);
+  }
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, startFolder, &si, &pi)) return;
+  process_.Reset(pi.hProcess);
+  ui::UniqueKernel thread(pi.hThread);
+  pid_ = pi.dwProcessId;
+  threadId_ = pi.dwThreadId;
+}
+
+Process::~Process() {
+  if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.Get(), 99);
+}
+
+HWND Process::FindWindowOf(const wchar_t* cls, const wchar_t* caption, int timeoutMs, int childId) const {
+  HWND found = nullptr;
+  WaitFor(
+      [&] {
+        const std::vector<HWND> all = TopLevelWindows(pid_, cls, caption, childId);
+        found = all.empty() ? nullptr : all.front();
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+long Process::ExitCode(int timeoutMs) const {
+  if (WaitForSingleObject(process_.Get(), static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.Get(), &code);
+  return static_cast<long>(code);
+}
+
+void Shot::SaveBmp(const std::string& path) const {
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width;
+  ih.biHeight = -height;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + bytes;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(&fh, sizeof(fh), 1, f);
+    std::fwrite(&ih, sizeof(ih), 1, f);
+    // Opaque alpha, or viewers show the screenshot as blank.
+    std::vector<DWORD> opaque(pixels);
+    for (DWORD& p : opaque) p |= 0xFF000000u;
+    std::fwrite(opaque.data(), 1, bytes, f);
+    std::fclose(f);
+  }
+}
+
+Shot CaptureScreen(const RECT& screenRect) {
+  Shot s;
+  s.width = screenRect.right - screenRect.left;
+  s.height = screenRect.bottom - screenRect.top;
+  if (s.width <= 0 || s.height <= 0) return Shot{};
+  s.pixels.resize(static_cast<size_t>(s.width) * s.height);
+  ui::WindowDC screen(nullptr);
+  ui::UniqueDC mem(CreateCompatibleDC(screen.Get()));
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = s.width;
+  bi.bmiHeader.biHeight = -s.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  ui::UniqueBitmap dib(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!mem || !dib || !bits) return Shot{};
+  {
+    ui::SelectObjectScope select(mem.Get(), dib.Get());
+    BitBlt(mem.Get(), 0, 0, s.width, s.height, screen.Get(), screenRect.left, screenRect.top, SRCCOPY);
+    GdiFlush();
+    std::memcpy(s.pixels.data(), bits, s.pixels.size() * 4);
+  }
+  return s;
+}
+
+Shot CaptureClient(HWND wnd) {
+  RECT r;
+  GetClientRect(wnd, &r);
+  POINT origin{0, 0};
+  ClientToScreen(wnd, &origin);
+  return CaptureScreen({origin.x, origin.y, origin.x + r.right, origin.y + r.bottom});
+}
+
+Shot CaptureWindow(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  return CaptureScreen(r);
+}
+
+void PressKeys(std::initializer_list<WORD> downThenUp) {
+  std::vector<INPUT> in;
+  for (WORD vk : downThenUp) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    in.push_back(i);
+  }
+  for (auto it = downThenUp.end(); it != downThenUp.begin();) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *--it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+  auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+  return d(GetRValue(a), GetRValue(b)) <= tolerance && d(GetGValue(a), GetGValue(b)) <= tolerance &&
+         d(GetBValue(a), GetBValue(b)) <= tolerance;
+}
+
+}  // namespace tavik_test

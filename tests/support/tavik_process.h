@@ -1,0 +1,96 @@
+// Driving a program in another process as a user would: start it, find its
+// windows, press keys, read the screen, wait for its exit code.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "handles.h"
+
+namespace tavik_test {
+
+// CMake gives Unix paths on Linux; Wine sees the root as drive Z:.
+std::wstring WindowsPath(const char* path);
+
+// Polls every 25 ms; true as soon as done() is, else done() once more at the end.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+std::wstring ClassOf(HWND wnd);
+std::wstring TextOf(HWND wnd);
+
+// Visible top-level windows of the process with the class; with a caption,
+// only those; with a child id, only those that have such a child. Windows of
+// the test's own process want a caption reader that cannot hang on a busy thread.
+using TextReader = std::wstring (*)(HWND);
+std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls, const wchar_t* caption = nullptr, int childId = 0,
+                                  TextReader textOf = TextOf);
+
+// The children (at any depth) of the class, in the order EnumChildWindows gives.
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls);
+
+// The window with the keyboard focus on a GUI thread, or null.
+HWND FocusOf(DWORD threadId);
+
+class Process {
+ public:
+  // No STARTF_USESHOWWINDOW: the program gets the default show command.
+  static constexpr int kDefaultShow = -1;
+
+  // startFolder null: the test's own current folder.
+  explicit Process(const char* exe, int showCommand = kDefaultShow, const wchar_t* startFolder = nullptr);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  // A program still running is ended with code 99.
+  ~Process();
+
+  bool Started() const { return static_cast<bool>(process_); }
+  HANDLE Handle() const { return process_.Get(); }
+  DWORD Id() const { return pid_; }
+  DWORD ThreadId() const { return threadId_; }
+
+  // The first visible top-level window of this process with the class (and the
+  // caption, and a child of that id, where given), or null after the timeout.
+  HWND FindWindowOf(const wchar_t* cls, const wchar_t* caption, int timeoutMs, int childId = 0) const;
+
+  // The window with the keyboard focus on the program's main thread.
+  HWND Focus() const { return FocusOf(threadId_); }
+
+  // The exit code, or -1 if the process is still running after the timeout.
+  long ExitCode(int timeoutMs) const;
+
+ private:
+  ui::UniqueKernel process_;
+  DWORD pid_ = 0;
+  DWORD threadId_ = 0;
+};
+
+// Screen pixels, top-down.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<DWORD> pixels;  // BGRX
+  COLORREF At(int x, int y) const {
+    DWORD p = pixels[static_cast<size_t>(y) * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+  // A 32-bit BMP for people to look at.
+  void SaveBmp(const std::string& path) const;
+};
+
+// What the screen shows over a rectangle of screen coordinates.
+Shot CaptureScreen(const RECT& screenRect);
+// Over a window's client area.
+Shot CaptureClient(HWND wnd);
+// Over the whole window, frame included.
+Shot CaptureWindow(HWND wnd);
+
+// Presses the keys in order, then releases them in reverse: {VK_MENU, 'X'} is Alt+X.
+void PressKeys(std::initializer_list<WORD> downThenUp);
+
+// Each channel within the tolerance.
+bool Near(COLORREF a, COLORREF b, int tolerance);
+
+}  // namespace tavik_test
