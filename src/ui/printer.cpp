@@ -61,15 +61,16 @@ void TPrinter::EnsureSettings() {
   PRINTDLGW pd{};
   pd.lStructSize = sizeof(pd);
   pd.Flags = PD_RETURNDEFAULT | PD_NOWARNING;
-  if (!PrintDlgW(&pd)) {
-    const DWORD error = CommDlgExtendedError();
-    if (pd.hDevMode) GlobalFree(pd.hDevMode);
-    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  const BOOL found = PrintDlgW(&pd);
+  const DWORD error = found ? 0 : CommDlgExtendedError();
+  // Whatever the dialog handed back is ours from here, found or not.
+  UniqueGlobal mode(pd.hDevMode), names(pd.hDevNames);
+  if (!found) {
     if (error == PDERR_NODEFAULTPRN || error == PDERR_NODEVICES || error == 0) throw EPrinter(msg::NoDefaultPrinter);
     throw EPrinter(msg::InvalidPrinter);
   }
-  devMode_.Reset(pd.hDevMode);
-  devNames_.Reset(pd.hDevNames);
+  devMode_ = std::move(mode);
+  devNames_ = std::move(names);
 }
 
 std::wstring TPrinter::DevNamesPart(int part) {
