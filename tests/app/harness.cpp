@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "tavik_process.h"
 
 #include <gtest/gtest.h>
 
@@ -292,10 +293,7 @@ UINT MenuCommand(int menuPos, int itemPos) {
 }
 
 OtherTavik::OtherTavik() {
-  std::wstring cmd = L"\"";
-  if (TAVIK_EXE[0] == '/') cmd += L"Z:";  // Wine sees the root as drive Z:
-  for (const char* p = TAVIK_EXE; *p; ++p) cmd += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  cmd += L"\"";
+  std::wstring cmd = L"\"" + tavik_test::WindowsPath(TAVIK_EXE) + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != FALSE;

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "browser.h"
 #include "harness.h"
+#include "tavik_process.h"
 
 namespace {
 
@@ -34,23 +35,7 @@ std::vector<HWND> TabSequence(int presses) {
 }
 
 // Real key presses through the system's input queue.
-void SendKeys(std::initializer_list<WORD> downThenUp) {
-  std::vector<INPUT> in;
-  for (WORD vk : downThenUp) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    in.push_back(i);
-  }
-  for (auto it = downThenUp.end(); it != downThenUp.begin();) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *--it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
+using tavik_test::PressKeys;
 
 TEST(TabOrder, FocusStartsOnTheFolderListWhenTheWindowFirstActivates) {
   TForm1& form = App();
@@ -70,7 +55,7 @@ TEST(TabOrder, ShiftTabFromTheRealKeyboardGoesBackwards) {
   std::vector<HWND> seen;
   for (int i = 0; i < 3; ++i) {
     HWND before = GetFocus();
-    SendKeys({VK_SHIFT, VK_TAB});
+    PressKeys({VK_SHIFT, VK_TAB});
     harness::PumpUntil([before] { return GetFocus() != before; }, 3000);
     seen.push_back(GetFocus());
   }
@@ -147,7 +132,7 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
   if (!c) std::_Exit(10);
   FocusOn(c);
   if (GetFocus() != H(c)) std::_Exit(11);
-  if (realKeyboard) SendKeys({VK_MENU, 'X'});
+  if (realKeyboard) PressKeys({VK_MENU, 'X'});
   else harness::PostAltKey(H(c), 'X');
   harness::PumpUntil([] { return ui::Application->Terminated(); }, 5000);
   std::_Exit(ui::Application->Terminated() ? 0 : 12);

@@ -31,6 +31,7 @@
 #include "picture.h"
 #include "print_graphic.h"
 #include "printer.h"
+#include "tavik_process.h"
 #include "spooler.h"
 #include "startup.h"
 #include "streams.h"
@@ -40,14 +41,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using tavik_test::ClassOf;
+using tavik_test::TextOf;
+using tavik_test::WaitFor;
 
 // The application and its windows, once per process.
 class AppEnvironment : public testing::Environment {
@@ -100,16 +96,6 @@ bool RunWatched(const std::function<void()>& start, const std::function<void()>&
   return finished;
 }
 
-std::wstring ClassOf(HWND w) {
-  wchar_t c[64] = {};
-  GetClassNameW(w, c, 64);
-  return c;
-}
-std::wstring TextOf(HWND w) {
-  wchar_t t[512] = {};
-  GetWindowTextW(w, t, 512);
-  return t;
-}
 
 // A visible dialog window of this process, nullptr after the timeout.
 HWND FindDialog(int timeoutMs, HWND other = nullptr) {
@@ -273,6 +259,8 @@ class SpoolerTest : public testing::Test {
     ASSERT_NO_THROW(name = ui::DefaultPrinterName()) << "Wine has no default printer";
     ASSERT_EQ(name, L"TavikPS") << "the spooler's queue is not Wine's default printer";
     App();
+    // An earlier test's job may still be on its way through a busy spooler.
+    ASSERT_TRUE(spooler::WaitForCompleted(0, 60000)) << "an earlier job is still in the queue";
     completedBefore_ = spooler::CompletedJobs();
   }
   int completedBefore_ = 0;

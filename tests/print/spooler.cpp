@@ -36,6 +36,10 @@ std::string NewWorkDir() {
   const std::string dir = std::string(PRINT_WORK_DIR) + "/" + std::to_string(GetCurrentProcessId()) + "-" +
                           std::to_string(counter++);
   CreateDirectoryW(WindowsPath(dir).c_str(), nullptr);
+  // Process ids come round again in a later run over the same build: a
+  // left-over result would be taken for this run's.
+  for (const char* stale : {"rc", "rc.tmp", "out", "err", "page.ppm"})
+    DeleteFileW(WindowsPath(dir + "/" + stale).c_str());
   return dir;
 }
 
@@ -131,9 +135,10 @@ Job LastJob() {
   if (job.id <= 0) return job;
   char name[16];
   std::snprintf(name, sizeof(name), "/spool/c%05d", job.id);
-  // The scheduler writes the file soon after the job's state changes.
+  // The scheduler writes the file soon after the job's state changes,
+  // later when the machine is busy.
   std::string control;
-  for (int tries = 0; tries < 100 && control.empty(); ++tries) {
+  for (int tries = 0; tries < 400 && control.empty(); ++tries) {
     control = ReadFile(Dir() + name);
     if (control.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

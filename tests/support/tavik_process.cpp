@@ -30,8 +30,8 @@ std::wstring ClassOf(HWND wnd) {
 }
 
 std::wstring TextOf(HWND wnd) {
-  wchar_t buf[256] = {};
-  GetWindowTextW(wnd, buf, 256);
+  wchar_t buf[512] = {};
+  GetWindowTextW(wnd, buf, 512);
   return buf;
 }
 
