@@ -12,7 +12,10 @@ set(CMAKE_RC_COMPILER ${TAVIK_MINGW_TRIPLE}-windres)
 # Headers and libraries come from the Windows sysroot only, so that the
 # host's Linux copies (libjpeg-dev, libgtest-dev) can never be picked up;
 # programs such as nasm run on the host. Roots given with -D are kept.
-if(NOT "/usr/${TAVIK_MINGW_TRIPLE}" IN_LIST CMAKE_FIND_ROOT_PATH)
+# list(FIND), not IN_LIST: this file is also read by projects (libjpeg-turbo)
+# whose old cmake_minimum_required turns the IN_LIST operator off.
+list(FIND CMAKE_FIND_ROOT_PATH /usr/${TAVIK_MINGW_TRIPLE} _tavik_root_index)
+if(_tavik_root_index EQUAL -1)
   list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TAVIK_MINGW_TRIPLE})
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
