@@ -29,8 +29,14 @@ set(_TAVIK_DEPS_SEARCHED "${TAVIK_DEPS}" CACHE INTERNAL "")
 
 # Finds a header folder or a library, either only inside TAVIK_DEPS or, with
 # TAVIK_DEPS empty, in the toolchain's usual places. Static archives are
-# named first so that Tavik.exe needs no DLL beside it.
+# named first so that Tavik.exe needs no DLL beside it. With OPTIONAL a
+# miss only leaves var at NOTFOUND.
 function(_tavik_find kind var subdir)
+  set(optional NO)
+  if(ARGV3 STREQUAL "OPTIONAL")
+    set(optional YES)
+    list(REMOVE_AT ARGN 0)
+  endif()
   if(TAVIK_DEPS)
     set(where PATHS "${TAVIK_DEPS}/${subdir}" "${TAVIK_DEPS}"
         PATH_SUFFIXES ${kind}
@@ -43,7 +49,7 @@ function(_tavik_find kind var subdir)
   else()
     find_library(${var} NAMES ${ARGN} ${where})
   endif()
-  if(NOT ${var})
+  if(NOT ${var} AND NOT optional)
     if(TAVIK_DEPS)
       message(FATAL_ERROR "${ARGN} not found under TAVIK_DEPS=${TAVIK_DEPS}: "
                           "run scripts/setup.sh, or point TAVIK_DEPS at the libraries")
@@ -59,6 +65,28 @@ add_library(TavikDeps::jpeg STATIC IMPORTED GLOBAL)
 set_target_properties(TavikDeps::jpeg PROPERTIES
   IMPORTED_LOCATION "${TAVIK_JPEG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${TAVIK_JPEG_INCLUDE_DIR}")
+
+# GoogleTest only when the tests are built. AUTO builds them when it is
+# there, so the program alone can be built on a machine set up only for it.
+if(TAVIK_TESTS STREQUAL "AUTO")
+  _tavik_find(include TAVIK_GTEST_INCLUDE_DIR googletest OPTIONAL gtest/gtest.h)
+  _tavik_find(lib TAVIK_GTEST_LIBRARY googletest OPTIONAL libgtest.a gtest)
+  if(TAVIK_GTEST_INCLUDE_DIR AND TAVIK_GTEST_LIBRARY)
+    set(TAVIK_WITH_TESTS ON)
+  else()
+    set(TAVIK_WITH_TESTS OFF)
+    message(STATUS "GoogleTest not found: building the program without its tests")
+  endif()
+elseif(TAVIK_TESTS)
+  _tavik_find(include TAVIK_GTEST_INCLUDE_DIR googletest gtest/gtest.h)
+  _tavik_find(lib TAVIK_GTEST_LIBRARY googletest libgtest.a gtest)
+  set(TAVIK_WITH_TESTS ON)
+else()
+  set(TAVIK_WITH_TESTS OFF)
+endif()
+if(NOT TAVIK_WITH_TESTS)
+  return()
+endif()
 
 _tavik_find(include TAVIK_GTEST_INCLUDE_DIR googletest gtest/gtest.h)
 _tavik_find(lib TAVIK_GTEST_LIBRARY googletest libgtest.a gtest)

@@ -1,35 +1,25 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer binary per reader natively with clang (AddressSanitizer
-# and UndefinedBehaviorSanitizer), writes a seed corpus from the test
-# fixtures, and runs the three fuzzers side by side.
-#   fuzz/build.sh [seconds-per-fuzzer] [out-dir]   (defaults: 60, build-native/fuzz)
+# Longer fuzzing than the test run's fixed count: builds the native checks
+# (native/, clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+# libFuzzer) and runs every fuzzer side by side for a while, each from its
+# seeds and keeping what it finds in OUT/corpus.
+#   fuzz/build.sh [seconds-per-fuzzer] [out-dir]   (defaults: 60, build-native)
 # A crash leaves its input in OUT/artifacts/; the script then exits non-zero.
 set -euo pipefail
 seconds=${1:-60}
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/.." && pwd)
-out=${2:-$root/build-native/fuzz}
-fuzzers=(bmp ico metafile)
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${2:-$root/build-native}")
+
+cmake -S "$root/native" -B "$out" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" --parallel "$(nproc)"
+mapfile -t fuzzers < <(find "$out" -maxdepth 1 -name '*_fuzzer' -type f -printf '%f\n' | sed 's/_fuzzer$//' | sort)
 
 mkdir -p "$out/artifacts"
-library=("$root"/src/view/formats/*.cpp)
-includes=(-I"$root/src/view" -I"$root/tests/formats" -I"$here")
-common=(-std=c++17 -O1 -g -Wall -Wextra -Wshadow -Werror "${includes[@]}")
-
-clang++ "${common[@]}" "$here/make_seeds.cpp" -o "$out/make_seeds"
-for name in "${fuzzers[@]}"; do mkdir -p "$out/corpus/$name"; done
-"$out/make_seeds" "$out/corpus/bmp" "$out/corpus/ico" "$out/corpus/metafile"
-
-for name in "${fuzzers[@]}"; do
-  clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    "$here/${name}_fuzzer.cpp" "${library[@]}" -o "$out/${name}_fuzzer" &
-done
-wait
-
 pids=()
 for name in "${fuzzers[@]}"; do
-  "$out/${name}_fuzzer" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$out/artifacts/${name}-" "$out/corpus/$name" >"$out/$name.log" 2>&1 &
+  mkdir -p "$out/corpus/$name"
+  "$out/${name}_fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/${name}-" "$out/corpus/$name" "$out/seeds/$name" >"$out/$name.log" 2>&1 &
   pids+=($!)
 done
 

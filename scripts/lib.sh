@@ -23,10 +23,13 @@ trap 'printf "%s: error: \"%s\" failed (exit %d) at %s:%d\n" "${TAVIK_STEP:-tavi
 jobs_count() { nproc 2>/dev/null || echo 2; }
 
 # Configures build/ on first use (later runs only re-read the settings,
-# which takes a moment), then builds what changed. Extra arguments are
-# cache settings (-DX=Y).
+# which takes a moment), then builds what changed: everything, or only the
+# targets named in TAVIK_TARGETS. Extra arguments are cache settings (-DX=Y);
+# TAVIK_BUILD_TYPE=Debug gives a build to step through (in a folder of its
+# own: TAVIK_BUILD=build-debug).
 tavik_build() {
   local args=(-DTAVIK_DEPS="$TAVIK_DEPS" "$@")
+  [[ -n ${TAVIK_BUILD_TYPE:-} ]] && args+=(-DCMAKE_BUILD_TYPE="$TAVIK_BUILD_TYPE")
   if [[ ! -f $TAVIK_BUILD/CMakeCache.txt ]]; then
     log "configuring $TAVIK_BUILD"
     local gen=()
@@ -36,8 +39,10 @@ tavik_build() {
   else
     cmake -S "$TAVIK_ROOT" -B "$TAVIK_BUILD" "${args[@]}" >/dev/null
   fi
-  log "building"
-  cmake --build "$TAVIK_BUILD" --parallel "$(jobs_count)"
+  local targets=()
+  [[ -n ${TAVIK_TARGETS:-} ]] && targets=(--target ${TAVIK_TARGETS})
+  log "building ${TAVIK_TARGETS:-everything}"
+  cmake --build "$TAVIK_BUILD" --parallel "$(jobs_count)" "${targets[@]}"
 }
 
 # Where the build put Tavik.exe: CMake writes it down at generation time.

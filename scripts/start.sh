@@ -7,8 +7,10 @@ TAVIK_STEP="start"
 # shellcheck source=scripts/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-bash "$TAVIK_ROOT/scripts/setup.sh"
-tavik_build
+# Only what the program needs: the tests' libraries and packages are
+# set up and built by scripts/test.sh.
+bash "$TAVIK_ROOT/scripts/setup.sh" program
+TAVIK_TARGETS=Tavik tavik_build
 exe=$(tavik_exe)
 
 if [[ -n ${WINEPREFIX:-} ]]; then

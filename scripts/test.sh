@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 TEST_TIMEOUT=${TAVIK_TEST_TIMEOUT:-300}
 
 bash "$TAVIK_ROOT/scripts/setup.sh"
-tavik_build -DTAVIK_WERROR="${TAVIK_WERROR:-ON}"
+tavik_build -DTAVIK_WERROR="${TAVIK_WERROR:-ON}" -DTAVIK_TESTS=ON -DTAVIK_NATIVE_CHECKS=ON
 
 export WINEPREFIX=$TAVIK_BUILD/test-wineprefix
 SPOOLER_DIR=$TAVIK_BUILD/spooler

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format.h"
+#include "jpeg_error_codes.h"
 #include "jpeg_image.h"
 #include "seams.h"
 
@@ -159,7 +160,7 @@ void Decompressor::Run(Step step, void* arg) {
   if (code < 0) return;
   Destroy();
   if (pendingException) std::rethrow_exception(std::exchange(pendingException, nullptr));
-  throw EJPEG(ui::Format(JPEGErrorText, {code}));
+  throw EJPEG(ui::Format(JPEGErrorText, {SixBErrorNumber(code)}));
 }
 
 void Decompressor::ReadHeader() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "file_formats.h"
+#include "jpeg_error_codes.h"
 #include "jpeg_glue.h"
 #include "seams.h"
 
@@ -54,7 +55,8 @@ void SetParameters(j_decompress_ptr c, const Parameters& p) {
   if (!c->quantize_colors && c->out_color_space == JCS_RGB) c->out_color_space = JCS_EXT_BGR;
 }
 
-[[noreturn]] void RaiseJPEGError(int code) { throw EJPEG(ui::Format(JPEGErrorText, {code})); }
+// code: the library's message code, shown by its 6b number.
+[[noreturn]] void RaiseJPEGError(int code) { throw EJPEG(ui::Format(JPEGErrorText, {jpeg::SixBErrorNumber(code)})); }
 
 std::vector<RGBQUAD> ColourMapPalette(j_decompress_ptr c) {
   std::vector<RGBQUAD> palette(static_cast<std::size_t>(c->actual_number_of_colors));

@@ -725,6 +725,9 @@ TEST(DriveBox, ADriveThatIsNotReadyReportsIoError21AndRebuildsNothing) {
 }
 
 TEST(DriveBox, ChoosingADriveGoesToItsOwnCurrentFolderAndTheSameDriveIsNoChange) {
+  // Any second drive would do; Z: is the one every Wine prefix has.
+  if (!(GetLogicalDrives() & (1u << ('Z' - 'A'))))
+    GTEST_SKIP() << "needs a drive Z: beside C: (under Wine: the whole file system); this machine has none";
   const Fixture& tree = Tree();
   TForm1& form = App();
   view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
