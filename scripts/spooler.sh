@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A private CUPS spooler for the print tests: its own configuration, its own
 # socket and no TCP port, one PostScript queue that writes every job into
-# DIR/out.ps, made the default printer.
+# DIR/out.ps, made the default printer, and a second queue, TavikRefuse,
+# that refuses every job, as a queue switched off by its administrator does.
 #   spooler.sh setup DIR     starts it and prints the line to eval:
 #                            export CUPS_SERVER=DIR/cups.sock
 #   spooler.sh teardown DIR  stops it (by its pid) and removes DIR
@@ -10,6 +11,7 @@
 set -euo pipefail
 
 QUEUE=TavikPS
+REFUSING=TavikRefuse
 
 usage() { echo "usage: $0 setup|teardown DIR" >&2; exit 2; }
 [[ $# -eq 2 ]] || usage
@@ -60,6 +62,13 @@ EOF
     -o PageSize=Letter 2>&1 | grep -v deprecated >&2 || true
   lpadmin -d "$QUEUE"
   lpstat -p "$QUEUE" | grep -q enabled || { echo "queue $QUEUE is not enabled" >&2; exit 1; }
+  : >"$dir/refused.ps"
+  chmod 644 "$dir/refused.ps"
+  lpadmin -p "$REFUSING" -E -v "file://$dir/refused.ps" -m drv:///sample.drv/generic.ppd \
+    -o PageSize=Letter 2>&1 | grep -v deprecated >&2 || true
+  cupsreject -r "switched off for the tests" "$REFUSING"
+  cupsdisable -r "switched off for the tests" "$REFUSING"
+  lpstat -a "$REFUSING" | grep -q 'not accepting' || { echo "queue $REFUSING accepts jobs" >&2; exit 1; }
   echo "export CUPS_SERVER=$dir/cups.sock"
 }
 

@@ -114,6 +114,8 @@ void TForm1::Open1Click(ui::TObject*) {
 }
 
 void TForm1::Print1Click(ui::TObject*) {
+  // Nothing to print is said before the dialog: no choice is asked for in vain.
+  print::PrintableGraphic(*Image1->Picture());
   if (!PrintDialog1->Execute()) return;
   print::PrintPicture(ui::Printer(), *Image1->Picture());
 }

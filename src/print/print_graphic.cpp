@@ -102,24 +102,33 @@ void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
   graphic.Draw(dc, r);
 }
 
+view::TGraphic& PrintableGraphic(const view::TPicture& picture) {
+  view::TGraphic* graphic = picture.Graphic();
+  // A JPEG picture not yet decoded is decoded first: its size is then
+  // that of its decoded bitmap, empty when its decode failed.
+  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->DIBNeeded();
+  if (!graphic || graphic->Empty()) throw ui::EPrinter(NothingToPrintText);
+  return *graphic;
+}
+
 void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture) {
-  // Held from the job's start, since the system may let messages run as
-  // soon as the document begins, until the drawing is done.
+  // Held from before the job's start, since the system may let messages
+  // run as soon as the document begins, until the drawing is done.
   auto held = std::make_optional<InputHeldBack>();
+  view::TGraphic& graphic = PrintableGraphic(picture);
   printer.BeginDoc();
   try {
-    view::TGraphic* graphic = picture.Graphic();
-    // A JPEG picture not yet decoded is decoded first: its size is then
-    // that of its decoded bitmap.
-    if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->DIBNeeded();
-    const int width = graphic ? graphic->Width() : 0;
-    const int height = graphic ? graphic->Height() : 0;
-    const TPrintRect fit = FitToPage(width, height, printer.PageWidth(), printer.PageHeight(),
+    const TPrintRect fit = FitToPage(graphic.Width(), graphic.Height(), printer.PageWidth(), printer.PageHeight(),
                                      printer.PixelsPerInchX(), printer.PixelsPerInchY());
-    if (graphic) DrawGraphic(printer.Canvas(), *graphic, RECT{0, 0, fit.X, fit.Y});
+    DrawGraphic(printer.Canvas(), graphic, RECT{0, 0, fit.X, fit.Y});
   } catch (...) {
     held.reset();
-    printer.EndDoc();
+    // The failure that stopped the drawing is the one to report; the
+    // spooler's answer to the broken job would only hide it.
+    try {
+      printer.EndDoc();
+    } catch (const ui::Exception&) {
+    }
     throw;
   }
   held.reset();

@@ -13,6 +13,9 @@ class TPicture;
 
 namespace print {
 
+// Print's answer when there is nothing to draw.
+inline constexpr const wchar_t* NothingToPrintText = L"There is no picture to print";
+
 // The stretch mode for a bitmap of bitmapBits bits per pixel on a device
 // of deviceBits: halftoning when the device has 8 bits or fewer and fewer
 // than the bitmap, colours replaced without blending otherwise; 0 for a
@@ -26,12 +29,20 @@ int StretchModeFor(int deviceBits, int bitmapBits);
 // right and bottom edges.
 void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r);
 
-// One job of one page on the printer: the picture's graphic (or none)
-// enlarged or reduced to the printable area with its aspect ratio kept,
-// from the area's top-left corner. The job is ended whatever happens; a
-// failure in between passes on after that. From the start of the job until
-// the drawing is done the program's windows take no input, so the picture
-// cannot change under it; they go on painting.
+// The picture's graphic as a print would draw it, a JPEG picture decoded
+// first if need be (its own error if that fails). EPrinter "There is no
+// picture to print" when there is none, or it is empty (a JPEG whose decode
+// failed), so that no job needs to begin.
+view::TGraphic& PrintableGraphic(const view::TPicture& picture);
+
+// One job of one page on the printer: the picture's graphic enlarged or
+// reduced to the printable area with its aspect ratio kept, from the area's
+// top-left corner. With nothing to draw it fails as PrintableGraphic does,
+// before any job begins. The job is ended whatever happens; a failure in
+// between passes on after that. A job the system refuses fails with
+// EOSError. From before the job until the drawing is done the program's
+// windows take no input, so the picture cannot change under it; they go on
+// painting.
 void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture);
 
 }  // namespace print

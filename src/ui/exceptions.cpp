@@ -31,6 +31,8 @@ std::wstring SysErrorMessage(unsigned long code) {
 }
 
 void RaiseOSError(unsigned long code) {
+  // Code 0 is the system's "completed successfully": no text for a failure.
+  if (code == 0) throw EOSError(msg::OSCallFailed);
   throw EOSError(msg::OSError, {code, SysErrorMessage(code)});
 }
 

@@ -53,7 +53,8 @@ TAVIK_EXCEPTION(EInvalidOp, EMathError);
 TAVIK_EXCEPTION(EZeroDivide, EMathError);
 TAVIK_EXCEPTION(EOverflow, EMathError);
 
-// EOSError for the calling thread's last error, with the system's text.
+// EOSError for the calling thread's last error, with the system's text;
+// "A call to an OS function failed" when the system gave no code.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseOSError(unsigned long code);
 // The system's text for an error code, trailing blanks, dots and line breaks removed.

@@ -129,21 +129,38 @@ void TPrinter::BeginDoc() {
   pageNumber_ = 1;
   SetAbortProc(dc_.Get(), &TPrinter::AbortProc);
   // The document name must be a text, if empty: a null one loses the job
-  // under Wine. The answers are not looked at: a refused job is dropped.
+  // under Wine.
   DOCINFOW info{};
   info.cbSize = sizeof(info);
   info.lpszDocName = Title.c_str();
-  StartDocW(dc_.Get(), &info);
-  StartPage(dc_.Get());
+  // Each call's last error is cleared first: Wine leaves stale codes
+  // behind, and a failure must report only what the call itself set.
+  SetLastError(0);
+  if (StartDocW(dc_.Get(), &info) <= 0) Fail(false);
+  SetLastError(0);
+  if (StartPage(dc_.Get()) <= 0) Fail(true);
 }
 
 void TPrinter::EndDoc() {
   if (!printing_) return;
-  EndPage(dc_.Get());
-  ::EndDoc(dc_.Get());
+  SetLastError(0);
+  if (EndPage(dc_.Get()) <= 0) Fail(true);
+  SetLastError(0);
+  if (::EndDoc(dc_.Get()) <= 0) Fail(false);
   printing_ = false;
   pageNumber_ = 0;
   dc_.Reset();
+}
+
+void TPrinter::Fail(bool jobOpen) {
+  // Read before anything else can overwrite it.
+  const DWORD error = GetLastError();
+  // A job the spooler still holds is withdrawn, so no half job prints.
+  if (jobOpen) AbortDoc(dc_.Get());
+  printing_ = false;
+  pageNumber_ = 0;
+  dc_.Reset();
+  RaiseOSError(error);
 }
 
 int TPrinter::Caps(int index) const { return dc_ ? GetDeviceCaps(dc_.Get(), index) : 0; }

@@ -35,8 +35,11 @@ class TPrinter {
   // Opens a job of one page on the current printer, with Title as its
   // document name; EPrinter "Printer selected is not valid" when the
   // printer gives no device context, "Printing in progress" during a job.
+  // A job or page the system refuses raises EOSError with the system's
+  // text, and no job is left open.
   void BeginDoc();
-  // Ends the page and the job; the job goes to the system's queue.
+  // Ends the page and the job; the job goes to the system's queue. One the
+  // system refuses raises EOSError as above; the job is closed either way.
   void EndDoc();
 
   // The drawing surface of the job: device pixels, origin at the top-left
@@ -58,6 +61,8 @@ class TPrinter {
 
  private:
   void EnsureSettings();
+  // Closes the job after a refused call and raises the system's error.
+  [[noreturn]] void Fail(bool jobOpen);
   std::wstring DevNamesPart(int part);
   int Caps(int index) const;
   static BOOL CALLBACK AbortProc(HDC dc, int error);

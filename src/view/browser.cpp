@@ -10,6 +10,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "handles.h"
+#include "list_fill.h"
 #include "seams.h"
 
 namespace view {
@@ -164,18 +165,20 @@ void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
   shown_ = std::move(texts);
   if (!HandleAllocated()) return;
   HWND wnd = Handle();
+  // The control keeps a copy of every name, for screen readers and whoever
+  // else asks it. Redrawing is off and the storage made once; the bulk
+  // messages skip the subclass (see ListFill).
+  size_t chars = 0;
+  for (const std::wstring& text : shown_) chars += text.size() + 1;
   SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(wnd, LB_RESETCONTENT, 0, 0);
-  SendMessageW(wnd, LB_SETCOUNT, shown_.size(), 0);
+  {
+    ListFill fill(wnd);
+    fill.Send(LB_RESETCONTENT, 0, 0);
+    fill.Send(LB_INITSTORAGE, shown_.size(), static_cast<LPARAM>(chars * sizeof(wchar_t)));
+    for (const std::wstring& text : shown_) fill.Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
   SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(wnd, nullptr, TRUE);
-}
-
-void TBrowserListBox::FillCreateParams(CreateParams& p) {
-  TListBox::FillCreateParams(p);
-  // The list keeps no strings of its own: we draw and search ours, and
-  // setting the count at once keeps a long folder as cheap as finding it.
-  p.style = (p.style & ~LBS_HASSTRINGS) | LBS_NODATA;
 }
 
 void TBrowserListBox::InitHandle() {

@@ -30,7 +30,6 @@ class TBrowserListBox : public ui::TListBox {
  protected:
   TBrowserListBox();
   void SetShown(std::vector<std::wstring> texts);
-  void FillCreateParams(CreateParams& p) override;
   void InitHandle() override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   // Type-ahead (or Backspace) has just selected an entry.

@@ -1,13 +1,16 @@
 // The real Tavik.exe, started in a folder the test makes and driven with
 // real key presses: into a subfolder by the folder list, then the first
-// picture by the file list, read back from the screen.
+// picture by the file list, read back from the screen; and the names of its
+// lists read from this process, as a screen reader reads them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files.h"
 #include "tavik_process.h"
@@ -77,6 +80,102 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
       for (int x = 144; x < 144 + 80; ++x) red += at(x, y) == RGB(255, 0, 0);
     EXPECT_EQ(red, 64 * 48) << "the 64 by 48 red picture is on screen";
     EXPECT_NE(at(144 + 80, 28 + 20), RGB(255, 0, 0)) << "and ends at its own width";
+    PostMessageW(main, WM_CLOSE, 0, 0);
+  }
+  browser_test::RemoveTree(start);
+}
+
+// Every entry of a list or combo box as another process reads it.
+std::vector<std::wstring> NamesOf(HWND wnd, bool combo) {
+  const UINT countMsg = combo ? CB_GETCOUNT : LB_GETCOUNT, lenMsg = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
+             textMsg = combo ? CB_GETLBTEXT : LB_GETTEXT;
+  std::vector<std::wstring> names;
+  const LRESULT count = SendMessageW(wnd, countMsg, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(wnd, lenMsg, static_cast<WPARAM>(i), 0);
+    std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+    const LRESULT got = SendMessageW(wnd, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    names.push_back(text);
+  }
+  return names;
+}
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+// The folder list's entries for a folder: the drive root, each folder on
+// the way, the folder itself, then its subfolders; letter case aside.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder, std::vector<std::wstring> subfolders) {
+  std::vector<std::wstring> entries;
+  for (size_t start = 0, end; start <= folder.size(); start = end + 1) {
+    end = folder.find(L'\\', start);
+    if (end == std::wstring::npos) end = folder.size();
+    entries.push_back(Lower(folder.substr(start, end - start)));
+  }
+  entries[0] += L"\\";
+  for (auto& s : subfolders) entries.push_back(Lower(s));
+  return entries;
+}
+
+std::vector<std::wstring> Lowered(std::vector<std::wstring> v) {
+  for (auto& s : v) s = Lower(s);
+  return v;
+}
+
+TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileList) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring start = std::wstring(temp) + L"tavik-names-" + std::to_wstring(GetCurrentProcessId());
+  browser_test::RemoveTree(start);
+  CreateDirectoryW(start.c_str(), nullptr);
+  for (const wchar_t* sub : {L"Beta", L"alpha", L"alpha\\inner"}) CreateDirectoryW((start + L"\\" + sub).c_str(), nullptr);
+  for (const wchar_t* name : {L"b.bmp", L"A.bmp", L"alpha\\z.bmp", L"alpha\\y.bmp"})
+    ASSERT_TRUE(browser_test::WriteBytes(start + L"\\" + name, browser_test::Bmp(4, 4, RGB(0, 0, 255))));
+  ASSERT_TRUE(browser_test::WriteBytes(start + L"\\notes.txt", "not a picture"));
+  wchar_t full[MAX_PATH] = {};
+  GetLongPathNameW(start.c_str(), full, MAX_PATH);
+
+  {
+    tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, start.c_str());
+    ASSERT_TRUE(tavik.Started());
+    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+    ASSERT_NE(main, nullptr) << "no main window";
+    const std::vector<HWND> lists = tavik_test::ChildrenOfClass(main, L"ListBox");
+    const std::vector<HWND> combos = tavik_test::ChildrenOfClass(main, L"ComboBox");
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_FALSE(combos.empty());
+    // The folder list stands above the file list.
+    RECT a, b;
+    GetWindowRect(lists[0], &a);
+    GetWindowRect(lists[1], &b);
+    const HWND folders = a.top < b.top ? lists[0] : lists[1], files = a.top < b.top ? lists[1] : lists[0];
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2; }, 5000));
+
+    EXPECT_EQ(Lowered(NamesOf(folders, false)), FolderEntries(full, {L"alpha", L"Beta"}));
+    EXPECT_EQ(NamesOf(files, false), (std::vector<std::wstring>{L"A.bmp", L"b.bmp"}));
+    // The drive box is the one whose entries are drives; the start folder's is chosen.
+    HWND drives = nullptr;
+    for (HWND c : combos) {
+      const std::vector<std::wstring> names = NamesOf(c, true);
+      if (!names.empty() && names[0].size() >= 2 && names[0][1] == L':') drives = c;
+    }
+    ASSERT_NE(drives, nullptr) << "no box lists the drives";
+    const LRESULT chosen = SendMessageW(drives, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0);
+    const std::wstring drive = NamesOf(drives, true)[static_cast<size_t>(chosen)];
+    EXPECT_EQ(drive.substr(0, 3), Lower(std::wstring(full, 2)) + L" ") << "the chosen drive's entry";
+
+    // Into alpha by keyboard: both lists hold the new folder's names.
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() == folders; }, 5000));
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2 && NamesOf(files, false)[0] == L"y.bmp"; }, 5000));
+    EXPECT_EQ(Lowered(NamesOf(folders, false)), FolderEntries(std::wstring(full) + L"\\alpha", {L"inner"}));
+    EXPECT_EQ(NamesOf(files, false), (std::vector<std::wstring>{L"y.bmp", L"z.bmp"}));
     PostMessageW(main, WM_CLOSE, 0, 0);
   }
   browser_test::RemoveTree(start);

@@ -124,9 +124,26 @@ const Fixture& Tree() {
   return fixture;
 }
 
+// The text a list control itself holds for entry i, as a screen reader asks it.
+std::wstring ControlText(HWND wnd, UINT lenMsg, UINT textMsg, int i) {
+  const LRESULT length = SendMessageW(wnd, lenMsg, static_cast<WPARAM>(i), 0);
+  if (length < 0) return L"<none>";
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = SendMessageW(wnd, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+// The entries as the list draws them; the control must hold the same names.
 std::vector<std::wstring> Items(const view::TBrowserListBox& list) {
   std::vector<std::wstring> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list.Item(i));
+  std::vector<std::wstring> held;
+  if (list.HandleAllocated()) {
+    const int count = static_cast<int>(SendMessageW(list.Handle(), LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) held.push_back(ControlText(list.Handle(), LB_GETTEXTLEN, LB_GETTEXT, i));
+    EXPECT_EQ(held, out) << "the list control does not hold the names it shows";
+  }
   return out;
 }
 
@@ -254,6 +271,10 @@ TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) 
   // The current entry is the highlighted one, and opening it changes nothing.
   EXPECT_EQ(dirs.ItemIndex(), static_cast<int>(pieces.size()) - 1);
   EXPECT_EQ(dirs.EntryPath(dirs.ItemIndex()), p);
+  // The control holds every name shown (Items checks), the subfolders last.
+  const std::vector<std::wstring> held = Items(dirs);
+  ASSERT_EQ(held.size(), pieces.size() + subfolders.size());
+  EXPECT_EQ(held.back(), dirs.KeepsCase() ? L"Zeta" : L"zeta");
 }
 
 TEST(FolderList, AtADriveRootTheRootIsTheCurrentEntryAndSubfolderPathsHaveOneBackslash) {
@@ -689,6 +710,7 @@ TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
     EXPECT_EQ(box->Entries()[i].text, expected[i].text);
     EXPECT_EQ(box->Entries()[i].glyph, expected[i].glyph);
     EXPECT_EQ(box->Items()[i], expected[i].text);
+    EXPECT_EQ(ControlText(box->Handle(), CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<int>(i)), expected[i].text);
   }
   // Labels of fixed, optical, RAM and label-less network drives only, each with prompts off.
   EXPECT_EQ(fake.modes.size(), 4u);

@@ -1,5 +1,7 @@
 #include "spooler.h"
 
+#include <winspool.h>
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -61,6 +63,16 @@ std::string Dir() {
   return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }
 
+std::string Missing() {
+  const std::string needs = "needs the private print spooler of scripts/test.sh: ";
+  if (Dir().empty()) return needs + "CUPS_SERVER is not set";
+  HANDLE printer = nullptr;
+  wchar_t name[] = L"TavikPS";
+  if (!OpenPrinterW(name, &printer, nullptr)) return needs + "printer TavikPS is absent";
+  ClosePrinter(printer);
+  return std::string();
+}
+
 std::wstring WindowsPath(const std::string& path) {
   std::wstring out;
   if (!path.empty() && path[0] == '/') out = L"Z:";
@@ -98,7 +110,7 @@ std::string Shell(const std::string& script, bool* ok, int timeoutMs) {
 }
 
 int CompletedJobs() { return std::atoi(Shell("lpstat -W completed -o TavikPS | wc -l").c_str()); }
-int PendingJobs() { return std::atoi(Shell("lpstat -o TavikPS | wc -l").c_str()); }
+int PendingJobs(const std::string& queue) { return std::atoi(Shell("lpstat -o " + queue + " | wc -l").c_str()); }
 
 bool WaitForCompleted(int count, int timeoutMs) {
   bool ok = false;

@@ -14,6 +14,12 @@ namespace spooler {
 
 // The spooler's folder (Unix path), or "" when CUPS_SERVER is not set.
 std::string Dir();
+// Why the private spooler cannot be used here, or "" when it can: the
+// tests that need it skip with this reason elsewhere (a plain ctest, or
+// Windows).
+std::string Missing();
+// The queue that refuses every job.
+inline constexpr const wchar_t* RefusingQueue = L"TavikRefuse";
 // A Unix path as Wine shows it (drive Z:).
 std::wstring WindowsPath(const std::string& unixPath);
 
@@ -21,10 +27,10 @@ std::wstring WindowsPath(const std::string& unixPath);
 // ok is false if it did not finish in time or exited non-zero.
 std::string Shell(const std::string& script, bool* ok = nullptr, int timeoutMs = 60000);
 
-// Jobs the queue has completed so far.
+// Jobs the queue (TavikPS unless named) has completed so far.
 int CompletedJobs();
 // Jobs not yet completed.
-int PendingJobs();
+int PendingJobs(const std::string& queue = "TavikPS");
 // Waits until at least count jobs are completed and none is pending.
 bool WaitForCompleted(int count, int timeoutMs = 30000);
 

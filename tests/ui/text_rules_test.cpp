@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "error_text.h"
+#include "exceptions.h"
 #include "format.h"
 #include "shortcut.h"
 
@@ -30,6 +31,22 @@ TEST(ErrorBoxText, AddsFullStopOnlyAboveTheDot) {
       {L"", L""},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::ErrorBoxText(c.message), c.shown) << "message: " << c.message;
+}
+
+std::wstring OSErrorText(unsigned long code) {
+  try {
+    ui::RaiseOSError(code);
+  } catch (const ui::EOSError& e) {
+    return e.Message();
+  }
+  return L"<nothing raised>";
+}
+
+TEST(OSErrorText, TheCodeAndTheSystemsTextOrTheFailureWithoutACode) {
+  EXPECT_EQ(OSErrorText(5), L"System Error.  Code: 5.\r\n" + ui::SysErrorMessage(5));
+  EXPECT_FALSE(ui::SysErrorMessage(5).empty());
+  // Code 0 would be the system's text for success.
+  EXPECT_EQ(OSErrorText(0), L"A call to an OS function failed");
 }
 
 TEST(ShortCutText, ModifiersInOrderThenKeyName) {

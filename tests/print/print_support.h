@@ -1,0 +1,59 @@
+// What the print tests share: the application made once per process,
+// File menu commands chosen as a user would with the system's dialogs and
+// boxes answered by a second thread, picture fixtures, and the fixture of
+// the tests that need the private spooler.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm1;
+namespace ui {
+class TMenuItem;
+}
+namespace view {
+class TBitmap;
+class TJPEGImage;
+}
+
+namespace print_test {
+
+void PumpFor(int ms);
+// The application and its main window, made on first use, in front.
+TForm1& App();
+// The GUI thread runs start, then pumps messages until the body, on a
+// second thread, is done; false when it took longer than the timeout.
+bool RunWatched(const std::function<void()>& start, const std::function<void()>& body, int timeoutMs = 30000);
+// A visible dialog window of this process other than `other`, nullptr after the timeout.
+HWND FindDialog(int timeoutMs, HWND other = nullptr);
+bool Gone(HWND w);
+void Press(HWND dialog, int id);
+// The text of a message box.
+std::wstring BoxText(HWND box);
+// Chooses a menu command as a user would: WM_COMMAND with the item's id.
+void ChooseMenu(TForm1& form, ui::TMenuItem* item);
+
+// A 24-bit bitmap, its four quarters red, green, blue and yellow from the
+// top left, clockwise except the last two; as a file and loaded.
+std::vector<std::uint8_t> QuarterBitmapFile(int width, int height);
+std::unique_ptr<view::TBitmap> QuarterBitmap(int width, int height);
+// The same quarters as a baseline JPEG file, and loaded.
+std::vector<std::uint8_t> QuarterJpegFile(int width, int height);
+std::unique_ptr<view::TJPEGImage> QuarterJpeg(int width, int height);
+std::unique_ptr<view::TJPEGImage> JpegFromBytes(const std::vector<std::uint8_t>& file);
+
+// Skips where the private spooler is missing; waits until an earlier job
+// has left the queue and notes how many the queue has completed.
+class SpoolerTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  int completedBefore_ = 0;
+};
+
+}  // namespace print_test
