@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer binary per reader natively with clang (AddressSanitizer
 # and UndefinedBehaviorSanitizer), writes a seed corpus from the test
-# fixtures, and runs the three fuzzers side by side.
+# fixtures, and runs the fuzzers side by side. The JPEG decoder links the
+# host's libjpeg (Debian's libjpeg62-turbo-dev).
 #   fuzz/build.sh [seconds-per-fuzzer] [out-dir]   (defaults: 60, build-native/fuzz)
 # A crash leaves its input in OUT/artifacts/; the script then exits non-zero.
 set -euo pipefail
@@ -9,20 +10,20 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 out=${2:-$root/build-native/fuzz}
-fuzzers=(bmp ico metafile)
+fuzzers=(bmp ico metafile jpeg)
 
 mkdir -p "$out/artifacts"
 library=("$root"/src/view/formats/*.cpp)
 includes=(-I"$root/src/view" -I"$root/tests/formats" -I"$here")
 common=(-std=c++17 -O1 -g -Wall -Wextra -Wshadow -Werror "${includes[@]}")
 
-clang++ "${common[@]}" "$here/make_seeds.cpp" -o "$out/make_seeds"
+clang++ "${common[@]}" "$here/make_seeds.cpp" "$root/tests/formats/jpeg_fixtures.cpp" -ljpeg -o "$out/make_seeds"
 for name in "${fuzzers[@]}"; do mkdir -p "$out/corpus/$name"; done
-"$out/make_seeds" "$out/corpus/bmp" "$out/corpus/ico" "$out/corpus/metafile"
+"$out/make_seeds" "$out/corpus/bmp" "$out/corpus/ico" "$out/corpus/metafile" "$out/corpus/jpeg"
 
 for name in "${fuzzers[@]}"; do
   clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    "$here/${name}_fuzzer.cpp" "${library[@]}" -o "$out/${name}_fuzzer" &
+    "$here/${name}_fuzzer.cpp" "${library[@]}" -ljpeg -o "$out/${name}_fuzzer" &
 done
 wait
 
