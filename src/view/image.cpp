@@ -62,6 +62,9 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     // on to the error dialog: the background, then whatever the graphic
     // kept (a JPEG shows the rows it decoded, without decoding again).
     FillBackground(dc, dirty);
+    // What a failed graphic kept need not cover the control: later paints
+    // fill first too, until the picture changes.
+    opaque_ = false;
     try {
       graphic->Draw(dc, DestRect());
     } catch (...) {

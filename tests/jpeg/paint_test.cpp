@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "harness.h"
 #include "image.h"
+#include "seams.h"
 
 struct LoadPictureAccess {
   static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
@@ -134,6 +135,9 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
     std::wstring text;
     // What the spots show above and below row 200.
     COLORREF upper, lower;
+    // The progress handler fails at its first running report, a few
+    // rows into the picture.
+    bool failInRows = false;
   };
   const Case cases[] = {
       // The stray header sits three quarters into the scan data: the rows
@@ -145,6 +149,8 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
       // Inks of blue, stored inverted as with the Adobe marker.
       {"CMYK, damaged progression, in grey", BadProgression(Solid(4, {40, 140, 255, 255}, Coding::Progressive)),
        true, L"JPEG error #16.", background, background},
+      {"a failure a few rows in", Solid(3, {40, 60, 210}, Coding::Baseline), false, L"stop.", background,
+       background, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,10 +162,27 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
 
     ErrorBoxWatch watch(image);
     form->ColorSpace->SetItemIndex(c.grey ? 1 : 0);
+    const view::TProgressEvent own = form->Image1->OnProgress;
+    unsigned long now = 1000;
+    if (c.failInRows) {
+      ui::SetTickCountSource([&] { return now += 600; });
+      form->Image1->OnProgress = [](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
+                                    const std::wstring&) {
+        if (stage == view::TProgressStage::psRunning) throw ui::EInvalidOperation(L"stop");
+      };
+    }
     Load(WriteTempFile(L"failing.jpg", c.file));
     Paint();
     ASSERT_TRUE(harness::PumpUntil([&] { return watch.Seen(); }, 5000)) << "no error box";
     watch.Stop();
+    form->Image1->OnProgress = own;
+    ui::SetTickCountSource(nullptr);
+    if (c.failInRows) {
+      auto* jpeg = dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic());
+      ASSERT_NE(jpeg, nullptr);
+      EXPECT_GT(jpeg->DecodedBitmap()->RowsReady(), 0);
+      EXPECT_LT(jpeg->DecodedBitmap()->RowsReady(), 20) << "the spots should lie below the rows decoded";
+    }
     EXPECT_EQ(watch.Text(), c.text);
     const Screen shown = watch.AtTheBox();
     for (int i = 0; i < SpotCount; ++i) {
@@ -167,6 +190,25 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
       EXPECT_FALSE(Near(shown.at[i], red)) << "the previous picture is still on screen";
       const COLORREF expected = Spots[i].y < 200 ? c.upper : c.lower;
       EXPECT_TRUE(Near(shown.at[i], expected)) << std::hex << shown.at[i] << " instead of " << expected;
+    }
+
+    // A later paint, over whatever the window last held, shows the same
+    // without decoding again or another box.
+    harness::BoxSentry sentry;
+    {
+      HDC dc = GetDC(image);
+      const RECT all{0, 0, 400, 300};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      ReleaseDC(image, dc);
+    }
+    InvalidateRect(image, nullptr, FALSE);
+    Paint();
+    EXPECT_TRUE(sentry.Stop().empty());
+    const Screen later = Read(image);
+    for (int i = 0; i < SpotCount; ++i) {
+      SCOPED_TRACE(i);
+      const COLORREF expected = Spots[i].y < 200 ? c.upper : c.lower;
+      EXPECT_TRUE(Near(later.at[i], expected)) << "repainted: " << std::hex << later.at[i] << " instead of " << expected;
     }
   }
   form->ColorSpace->SetItemIndex(0);

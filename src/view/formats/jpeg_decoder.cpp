@@ -14,6 +14,13 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#ifdef _WIN32
+// libjpeg.a was built with Windows' boolean. A file that saw another would
+// hand libjpeg structs of another layout (which jpeg_create_decompress
+// would refuse as a wrong struct size).
+static_assert(sizeof(boolean) == sizeof(unsigned char), "libjpeg's boolean on Windows is unsigned char");
+#endif
+
 namespace formats {
 
 namespace {
