@@ -2,11 +2,14 @@
 // from the input's size, the source and error managers, the conversion of
 // four components, rows into a buffer, and a progress receiver that
 // raises. Small limits stand in for the program's: a header claiming an
-// enormous picture must be refused before anything large is allocated,
-// and libFuzzer's malloc limit reports any allocation that slips past.
+// enormous picture must be refused from its header, libjpeg must never
+// run into its memory limit once the plan has said the decode fits, and
+// libFuzzer's malloc limit reports any allocation that slips past.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <jerror.h>
 
 #include "formats/jpeg_decoder.h"
 #include "fuzz_check.h"
@@ -77,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t x = 0; x < plan.width; ++x) Require(buffer[y * rows.stride + x] < palette.size());
     }
     d.Finish();
-  } catch (const Refused&) {
+  } catch (const Refused& refused) {
     Require(rows.rowsDone <= plan.height);
+    // A plan that fits has counted every large buffer libjpeg asks for.
+    Require(refused.code != JERR_NO_BACKING_STORE && refused.code != JERR_OUT_OF_MEMORY);
   } catch (const Stop&) {
     Require(receiver.stopAtThird && receiver.reports == 3);
   }
