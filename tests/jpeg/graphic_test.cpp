@@ -289,6 +289,9 @@ TEST(JpegErrors, EnormousClaimsFailAtOnceWithoutDecoding) {
     EXPECT_EQ(reports, 0);
     ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
     EXPECT_TRUE(jpeg->DecodedBitmap()->Empty());
+    // Like any failed decode: later paints show the empty bitmap quietly.
+    EXPECT_NO_THROW(DrawOnce(*jpeg));
+    EXPECT_EQ(reports, 0);
   }
   // At 1:8 the baseline claim is small enough, and decodes.
   auto small = Load(baseline);
