@@ -2,7 +2,8 @@
 // time from LoadPicture to the end of the first paint at each setting,
 // beside libjpeg's own decode of the same file with the same parameters
 // in this process (the floor). Also the memory held while a 24-megapixel
-// picture is shown at 1:1. Run: wine jpeg_bench.exe [--all]
+// picture is shown at 1:1, and how soon pictures too large to hold are
+// refused. Run: wine jpeg_bench.exe [--all]
 #include <windows.h>
 #include <psapi.h>
 
@@ -114,6 +115,60 @@ double CommittedMB(bool peak = false) {
   return (peak ? pmc.PeakPagefileUsage : pmc.PagefileUsage) / 1048576.0;
 }
 
+// A small file whose frame header claims another size.
+std::vector<unsigned char> Claiming(bool progressive, int w, int h) {
+  std::vector<unsigned char> file = MakeJpeg(64, 48, progressive);
+  for (std::size_t i = 0; i + 8 < file.size(); ++i) {
+    if (file[i] != 0xFF || (file[i + 1] != 0xC0 && file[i + 1] != 0xC2)) continue;
+    file[i + 5] = static_cast<unsigned char>(h >> 8);
+    file[i + 6] = static_cast<unsigned char>(h);
+    file[i + 7] = static_cast<unsigned char>(w >> 8);
+    file[i + 8] = static_cast<unsigned char>(w);
+    break;
+  }
+  return file;
+}
+
+// Pictures too large to hold: how soon the draw gives up, and whether the
+// process's peak commit moved on the way.
+void EnormousClaims(const std::wstring& temp) {
+  struct Claim {
+    const char* name;
+    bool progressive;
+    int w, h, scale, pixelFormat;
+  };
+  const Claim claims[] = {
+      {"progressive 64250x64250, 1:1 24-bit", true, 64250, 64250, 0, 0},
+      {"progressive 64250x64250, 1:8 8-bit", true, 64250, 64250, 3, 1},
+      {"baseline 22500x33300, 1:1 24-bit", false, 22500, 33300, 0, 0},
+      {"baseline 22500x33300, 1:1 8-bit", false, 22500, 33300, 0, 1},
+  };
+  std::printf("enormous claims\n  %-38s %10s %14s  %s\n", "file and setting", "refused ms", "peak commit +MB",
+              "error");
+  for (const Claim& c : claims) {
+    const std::vector<unsigned char> file = Claiming(c.progressive, c.w, c.h);
+    const std::wstring path = temp + L"bench-claim.jpg";
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
+    CloseHandle(f);
+    view::TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    jpeg.SetScale(static_cast<view::TJPEGScale>(c.scale));
+    jpeg.SetPixelFormat(static_cast<view::TJPEGPixelFormat>(c.pixelFormat));
+    const double peakBefore = CommittedMB(true);
+    const auto start = Clock::now();
+    std::string error = "none";
+    try {
+      jpeg.DIBNeeded();
+    } catch (const ui::Exception& e) {
+      error = std::string(e.ClassName(), e.ClassName() + std::wcslen(e.ClassName()));
+    }
+    std::printf("  %-38s %10.1f %14.1f  %s\n", c.name, Ms(start), CommittedMB(true) - peakBefore, error.c_str());
+    DeleteFileW(path.c_str());
+  }
+}
+
 void Pump() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -143,6 +198,7 @@ int wmain(int argc, wchar_t** argv) {
 
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
+  EnormousClaims(temp);
   for (bool progressive : {false, true}) {
     const std::vector<unsigned char> file = MakeJpeg(6000, 4000, progressive);
     const std::wstring path = std::wstring(temp) + (progressive ? L"bench-progressive.jpg" : L"bench-baseline.jpg");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "jpeg_fixtures.h"
 
 namespace {
 
@@ -71,9 +72,49 @@ std::vector<Bytes> MetafileSeeds() {
   return {MakeEmf({}), MakeEmf(odd), MakePlaceable({}), MakePlaceable(twips)};
 }
 
-bool WriteAll(const std::string& folder, const std::vector<Bytes>& seeds) {
+// Every kind of file the decoder treats apart: baseline, progressive and
+// arithmetic coding, grey, RGB-coded, CMYK and YCCK with and without the
+// Adobe marker, scaled sizes, and the damage the tests use.
+std::vector<std::vector<std::uint8_t>> JpegSeeds() {
+  using jpegtest::Coding;
+  using jpegtest::JpegShape;
+  std::vector<std::vector<std::uint8_t>> seeds;
+  JpegShape shape;
+  shape.width = 33;
+  shape.height = 17;
+  shape.quality = 50;
+  for (Coding coding : {Coding::Baseline, Coding::Progressive, Coding::Arithmetic}) {
+    shape.coding = coding;
+    for (int components : {1, 3, 4}) {
+      shape.components = components;
+      seeds.push_back(jpegtest::MakeJpeg(shape));
+    }
+  }
+  shape.coding = Coding::Baseline;
+  shape.components = 3;
+  shape.rgbCoded = true;
+  seeds.push_back(jpegtest::MakeJpeg(shape));
+  shape.rgbCoded = false;
+  shape.components = 4;
+  shape.ycck = true;
+  seeds.push_back(jpegtest::MakeJpeg(shape));
+  shape.adobeMarker = false;
+  seeds.push_back(jpegtest::MakeJpeg(shape));
+  shape.components = 3;
+  shape.ycck = false;
+  shape.adobeMarker = true;
+  const std::vector<std::uint8_t> plain = jpegtest::MakeJpeg(shape);
+  seeds.push_back(jpegtest::StrayScanHeader(plain));
+  seeds.push_back(jpegtest::ClaimSize(plain, 4000, 3000));
+  shape.coding = Coding::Progressive;
+  seeds.push_back(jpegtest::BadProgression(jpegtest::MakeJpeg(shape)));
+  return seeds;
+}
+
+template <class Seeds>
+bool WriteAll(const std::string& folder, const Seeds& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
-    if (!Write(folder + "/seed" + std::to_string(i), seeds[i])) return false;
+    if (!Write(folder + "/seed" + std::to_string(i), Bytes(seeds[i]))) return false;
   }
   return true;
 }
@@ -81,12 +122,12 @@ bool WriteAll(const std::string& folder, const std::vector<Bytes>& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
-                  WriteAll(argv[3], MetafileSeeds());
+                  WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }

@@ -55,7 +55,23 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     explicit PaintingFlag(bool& f) : flag(f) { flag = true; }
     ~PaintingFlag() { flag = false; }
   } painting(painting_);
-  graphic->Draw(dc, DestRect());
+  try {
+    graphic->Draw(dc, DestRect());
+  } catch (...) {
+    // The previous picture must not stay on screen while the failure goes
+    // on to the error dialog: the background, then whatever the graphic
+    // kept (a JPEG shows the rows it decoded, without decoding again).
+    FillBackground(dc, dirty);
+    // What a failed graphic kept need not cover the control: later paints
+    // fill first too, until the picture changes.
+    opaque_ = false;
+    try {
+      graphic->Draw(dc, DestRect());
+    } catch (...) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
 }
 
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -47,12 +47,19 @@ void TJPEGBitmap::Create(int width, int height, int bitCount, const std::vector<
   stride_ = static_cast<std::size_t>(stride);
   info_ = info;
   colours_.assign(info.colours, info.colours + info.header.biClrUsed);
+  rowsReady_ = 0;
 }
 
 void TJPEGBitmap::Draw(HDC dc, const RECT& r) const {
-  if (Empty()) return;
-  StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, Width(), Height(), bits_,
-                reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS, SRCCOPY);
+  if (Empty() || rowsReady_ == 0) return;
+  // The first rows of a top-down DIB are a top-down DIB of their own.
+  Info ready = info_;
+  ready.header.biHeight = -rowsReady_;
+  const int height = r.bottom - r.top;
+  const int readyHeight =
+      rowsReady_ == Height() ? height : static_cast<int>(static_cast<long long>(height) * rowsReady_ / Height());
+  StretchDIBits(dc, r.left, r.top, r.right - r.left, readyHeight, 0, 0, Width(), rowsReady_, bits_,
+                reinterpret_cast<const BITMAPINFO*>(&ready), DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace view

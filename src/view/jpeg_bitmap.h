@@ -17,8 +17,9 @@ class TJPEGBitmap {
   TJPEGBitmap(const TJPEGBitmap&) = delete;
   TJPEGBitmap& operator=(const TJPEGBitmap&) = delete;
 
-  // Makes the DIB section; an 8-bit one takes colours as its colour table.
-  // EOSError when the system refuses with an error code, EOutOfMemory without.
+  // Makes the DIB section, with no rows ready yet; an 8-bit one takes
+  // colours as its colour table. EOSError when the system refuses with an
+  // error code, EOutOfMemory without.
   void Create(int width, int height, int bitCount, const std::vector<RGBQUAD>& colours);
 
   bool Empty() const { return bits_ == nullptr; }
@@ -30,8 +31,13 @@ class TJPEGBitmap {
   std::uint8_t* Row(int y) const { return bits_ + stride_ * static_cast<std::size_t>(y); }
   const std::vector<RGBQUAD>& Colours() const { return colours_; }
   HBITMAP Handle() const { return bitmap_.Get(); }
+  // The rows from the top that hold decoded pixels: all of them after a
+  // decode, fewer after one that failed part of the way.
+  int RowsReady() const { return rowsReady_; }
+  void SetRowsReady(int rows) { rowsReady_ = rows < 0 ? 0 : rows > Height() ? Height() : rows; }
 
-  // Stretches the whole picture over r; an empty bitmap draws nothing.
+  // Stretches the picture over r, and of it only the rows ready, over the
+  // same share of r from its top; the rest of r is left as it is.
   void Draw(HDC dc, const RECT& r) const;
 
  private:
@@ -44,6 +50,7 @@ class TJPEGBitmap {
   ui::UniqueBitmap bitmap_;
   std::uint8_t* bits_ = nullptr;
   std::size_t stride_ = 0;
+  int rowsReady_ = 0;
 };
 
 }  // namespace view

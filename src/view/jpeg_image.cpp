@@ -1,11 +1,11 @@
 #include "jpeg_image.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "file_formats.h"
-#include "jpeg_error_codes.h"
-#include "jpeg_glue.h"
+#include "formats/dib_geometry.h"
+#include "formats/jpeg_error_codes.h"
+#include "messages.h"
 #include "seams.h"
 
 namespace view {
@@ -20,90 +20,26 @@ void RegisterJPEGFormats() {
 
 namespace {
 
-constexpr int PaletteColours = 236;
-
-struct Parameters {
-  TJPEGScale scale;
-  TJPEGPixelFormat pixelFormat;
-  bool grayscale;
-  TJPEGPerformance performance;
-  bool smoothing;
-};
-
-// After jpeg_read_header: the settings as libjpeg's parameters. 24-bit
-// colour comes out as BGR, the byte order of a DIB row. Four-component
-// files are left to come out as CMYK, which we turn into RGB ourselves.
-void SetParameters(j_decompress_ptr c, const Parameters& p) {
-  c->scale_num = 1;
-  c->scale_denom = 1u << p.scale;
-  c->do_block_smoothing = p.smoothing ? TRUE : FALSE;
-  if (p.grayscale) c->out_color_space = JCS_GRAYSCALE;
-  const bool cmyk = c->out_color_space == JCS_CMYK;
-  if (!cmyk && (p.pixelFormat == jf8Bit || c->out_color_space == JCS_GRAYSCALE)) {
-    c->quantize_colors = TRUE;
-    c->desired_number_of_colors = PaletteColours;
-  }
-  if (p.performance == jpBestQuality) {
-    c->dct_method = JDCT_FLOAT;
-    c->dither_mode = JDITHER_FS;
-    c->two_pass_quantize = TRUE;
-  } else {
-    c->dct_method = JDCT_IFAST;
-    c->dither_mode = JDITHER_ORDERED;
-    c->two_pass_quantize = FALSE;
-  }
-  if (!c->quantize_colors && c->out_color_space == JCS_RGB) c->out_color_space = JCS_EXT_BGR;
+// The one place where libjpeg's message code becomes the graphic's error,
+// shown by its 6b number whichever interface the library was built with.
+[[noreturn]] void RaiseJPEGError(int code) {
+  throw EJPEG(ui::Format(JPEGErrorText, {formats::SixBErrorNumber(code)}));
 }
 
-// code: the library's message code, shown by its 6b number.
-[[noreturn]] void RaiseJPEGError(int code) { throw EJPEG(ui::Format(JPEGErrorText, {jpeg::SixBErrorNumber(code)})); }
+// What one decode may take: a DIB of at most the pixels any picture may
+// have, and 1 GiB for libjpeg's whole-image buffers.
+constexpr formats::JpegLimits Limits{formats::kMaxDibPixels, std::uint64_t{1} << 30};
 
-std::vector<RGBQUAD> ColourMapPalette(j_decompress_ptr c) {
-  std::vector<RGBQUAD> palette(static_cast<std::size_t>(c->actual_number_of_colors));
-  const bool grey = c->out_color_components == 1;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const BYTE red = c->colormap[0][i];
-    palette[i] = grey ? RGBQUAD{red, red, red, 0} : RGBQUAD{c->colormap[2][i], c->colormap[1][i], red, 0};
-  }
-  return palette;
+formats::JpegDecoder Reader(const ui::TMemoryStream& data, const formats::JpegProgress& progress = {}) {
+  return formats::JpegDecoder(data.Memory(), static_cast<std::size_t>(data.Size()), &RaiseJPEGError, Limits,
+                              progress);
 }
 
-// Rows straight from libjpeg into the DIB, as many per call as it gives.
-void ReadRowsInto(jpeg::Decompressor& d, const TJPEGBitmap& bitmap) {
-  j_decompress_ptr c = d.Info();
-  std::vector<JSAMPROW> rows(c->output_height);
-  for (JDIMENSION y = 0; y < c->output_height; ++y) rows[y] = bitmap.Row(static_cast<int>(y));
-  while (c->output_scanline < c->output_height)
-    d.ReadScanlines(&rows[c->output_scanline], c->output_height - c->output_scanline);
-}
-
-// Ink to light. Files with an Adobe marker store their inks inverted,
-// as Adobe's programs write them.
-void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool inverted) {
-  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-    for (int i = 0; i < 3; ++i) {
-      const unsigned ink = inverted ? cmyk[i] : 255u - cmyk[i];
-      bgr[2 - i] = static_cast<std::uint8_t>((ink * k + 127) / 255);
-    }
-  }
-}
-
-// Four-component rows pass through a small band buffer on their way to
-// the 24-bit DIB, which has room for three samples a pixel only.
-void ReadCmykRowsInto(jpeg::Decompressor& d, const TJPEGBitmap& bitmap) {
-  j_decompress_ptr c = d.Info();
-  const JDIMENSION band = std::max(1, c->rec_outbuf_height);
-  std::vector<JSAMPLE> buffer(static_cast<std::size_t>(c->output_width) * 4 * band);
-  std::vector<JSAMPROW> rows(band);
-  for (JDIMENSION i = 0; i < band; ++i) rows[i] = &buffer[static_cast<std::size_t>(c->output_width) * 4 * i];
-  const bool inverted = c->saw_Adobe_marker != FALSE;
-  while (c->output_scanline < c->output_height) {
-    const JDIMENSION first = c->output_scanline;
-    const unsigned got = d.ReadScanlines(rows.data(), band);
-    for (unsigned i = 0; i < got; ++i)
-      CmykToBgr(rows[i], bitmap.Row(static_cast<int>(first + i)), c->output_width, inverted);
-  }
+std::vector<RGBQUAD> DibColours(const std::vector<formats::JpegColour>& palette) {
+  std::vector<RGBQUAD> colours;
+  colours.reserve(palette.size());
+  for (const formats::JpegColour& c : palette) colours.push_back(RGBQUAD{c.blue, c.green, c.red, 0});
+  return colours;
 }
 
 // A fixed palette for four-component files at 8 bits: the 6 x 6 x 6
@@ -114,7 +50,7 @@ std::vector<RGBQUAD> CubePalette() {
     for (int g = 0; g < 6; ++g)
       for (int b = 0; b < 6; ++b)
         palette.push_back(RGBQUAD{BYTE(b * 51), BYTE(g * 51), BYTE(r * 51), 0});
-  for (int i = 1; palette.size() < PaletteColours; ++i)
+  for (int i = 1; palette.size() < formats::kJpegPaletteColours; ++i)
     if (i % 4 != 0) palette.push_back(RGBQUAD{BYTE(i * 51 / 16), BYTE(i * 51 / 16), BYTE(i * 51 / 16), 0});
   return palette;
 }
@@ -128,35 +64,41 @@ void MapColours(const TJPEGBitmap& from, const TJPEGBitmap& to) {
   GdiFlush();
 }
 
+// The decoder's rows land in the bitmap; however the reading ends, the
+// bitmap knows how many of them are there to show.
+void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap) {
+  struct Noted {
+    formats::JpegRows rows;
+    TJPEGBitmap& bitmap;
+    ~Noted() { bitmap.SetRowsReady(static_cast<int>(rows.rowsDone)); }
+  } into{{bitmap.Row(0), bitmap.Stride(), 0}, bitmap};
+  d.ReadRows(into.rows);
+}
+
 // Steps 6 to 8 of a decode; true when the bitmap got a palette.
-bool ReadPixels(jpeg::Decompressor& d, TJPEGBitmap& bitmap, TJPEGPixelFormat pixelFormat) {
-  j_decompress_ptr c = d.Info();
-  d.StartDecompress();
-  const int width = static_cast<int>(c->output_width), height = static_cast<int>(c->output_height);
+bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPixelFormat pixelFormat,
+                TJPEGBitmap& bitmap) {
+  d.Start();
+  const int width = static_cast<int>(plan.width), height = static_cast<int>(plan.height);
   bool palette = false;
-  if (c->quantize_colors) {
-    bitmap.Create(width, height, 8, ColourMapPalette(c));
+  if (plan.bitCount == 8) {
+    bitmap.Create(width, height, 8, DibColours(d.Palette()));
     palette = true;
     ReadRowsInto(d, bitmap);
-  } else if (c->out_color_space == JCS_EXT_BGR) {
-    bitmap.Create(width, height, 24, {});
-    ReadRowsInto(d, bitmap);
-  } else if (c->out_color_space == JCS_CMYK && pixelFormat == jf24Bit) {
-    bitmap.Create(width, height, 24, {});
-    ReadCmykRowsInto(d, bitmap);
-  } else if (c->out_color_space == JCS_CMYK) {
+  } else if (plan.output == formats::JpegOutput::CmykBgr24 && pixelFormat == jf8Bit) {
     // libjpeg quantises only what it outputs, which would be the inks.
     TJPEGBitmap full;
     full.Create(width, height, 24, {});
-    ReadCmykRowsInto(d, full);
+    ReadRowsInto(d, full);
     bitmap.Create(width, height, 8, CubePalette());
     MapColours(full, bitmap);
+    bitmap.SetRowsReady(height);
     palette = true;
   } else {
-    // Two components, or more than four: no bitmap holds them.
-    RaiseJPEGError(JERR_CONVERSION_NOTIMPL);
+    bitmap.Create(width, height, 24, {});
+    ReadRowsInto(d, bitmap);
   }
-  d.FinishDecompress();
+  d.Finish();
   return palette;
 }
 
@@ -173,16 +115,12 @@ void TJPEGImage::LoadFromStream(ui::TStream& stream) {
   grayscaleFile_ = multiScan_ = false;
   if (data_.Size() == 0) return;  // an empty file fails when first decoded
 
-  jpeg::Decompressor d(data_.Memory(), static_cast<std::size_t>(data_.Size()), nullptr);
-  d.ReadHeader();
-  j_decompress_ptr c = d.Info();
-  imageWidth_ = static_cast<int>(c->image_width);
-  imageHeight_ = static_cast<int>(c->image_height);
-  grayscaleFile_ = c->jpeg_color_space == JCS_GRAYSCALE;
-  boolean multiple = FALSE;
-  d.Run([](j_decompress_ptr cinfo, void* out) { *static_cast<boolean*>(out) = jpeg_has_multiple_scans(cinfo); },
-        &multiple);
-  multiScan_ = multiple != FALSE;
+  formats::JpegDecoder d = Reader(data_);
+  const formats::JpegHeader header = d.ReadHeader();
+  imageWidth_ = static_cast<int>(header.width);
+  imageHeight_ = static_cast<int>(header.height);
+  grayscaleFile_ = header.greyFile;
+  multiScan_ = header.multiScan;
 }
 
 int TJPEGImage::Width() const {
@@ -204,12 +142,15 @@ void TJPEGImage::UpdateScaledSize() const {
   // A header that cannot be read is reported once; the size then stays 0.
   scaledSizeValid_ = true;
   scaledWidth_ = scaledHeight_ = 0;
-  jpeg::Decompressor d(data_.Memory(), static_cast<std::size_t>(data_.Size()), nullptr);
+  formats::JpegDecoder d = Reader(data_);
   d.ReadHeader();
-  SetParameters(d.Info(), {scale_, pixelFormat_, grayscale_, performance_, smoothing_});
-  d.CalcOutputDimensions();
-  scaledWidth_ = static_cast<int>(d.Info()->output_width);
-  scaledHeight_ = static_cast<int>(d.Info()->output_height);
+  const formats::JpegPlan plan = d.Prepare(Parameters());
+  scaledWidth_ = static_cast<int>(plan.width);
+  scaledHeight_ = static_cast<int>(plan.height);
+}
+
+formats::JpegParameters TJPEGImage::Parameters() const {
+  return {scale_, pixelFormat_ == jf8Bit, grayscale_, performance_ == jpBestSpeed, smoothing_};
 }
 
 void TJPEGImage::SetScale(TJPEGScale value) {
@@ -252,26 +193,26 @@ void TJPEGImage::DIBNeeded() {
   if (!bitmap_) Decode();
 }
 
-void TJPEGImage::ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const RECT& r) {
-  static_cast<TJPEGImage*>(self)->Progress(TProgressStage::psRunning, percent, redrawNow, r, std::wstring());
+void TJPEGImage::ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r) {
+  const RECT rect{r.left, r.top, r.right, r.bottom};
+  static_cast<TJPEGImage*>(self)->Progress(TProgressStage::psRunning, percent, redrawNow, rect, std::wstring());
 }
 
 void TJPEGImage::Decode() {
   // The bitmap stays even when the decode fails, so that the next paint
   // shows what there is instead of failing again.
   bitmap_ = std::make_unique<TJPEGBitmap>();
-  jpeg::ProgressMonitor monitor{};
-  monitor.report = &TJPEGImage::ReportRunning;
-  monitor.graphic = this;
-  jpeg::Decompressor d(data_.Memory(), static_cast<std::size_t>(data_.Size()), &monitor);
+  formats::JpegDecoder d = Reader(data_, {&TJPEGImage::ReportRunning, this, &ui::TickCount});
   d.ReadHeader();
-  SetParameters(d.Info(), {scale_, pixelFormat_, grayscale_, performance_, smoothing_});
+  const formats::JpegPlan plan = d.Prepare(Parameters());
+  // Decided from the header, before libjpeg allocates anything large.
+  if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
 
   const RECT none{0, 0, 0, 0};
   std::exception_ptr failure;
   try {
     Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
-    if (ReadPixels(d, *bitmap_, pixelFormat_)) paletteModified_ = true;
+    if (ReadPixels(d, plan, pixelFormat_, *bitmap_)) paletteModified_ = true;
   } catch (...) {
     failure = std::current_exception();
   }

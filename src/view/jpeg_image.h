@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "exceptions.h"
+#include "formats/jpeg_decoder.h"
 #include "graphic.h"
 #include "jpeg_bitmap.h"
 #include "streams.h"
@@ -68,8 +69,9 @@ class TJPEGImage : public TGraphic {
  private:
   void SettingChanged(bool touchesPalette);
   void Decode();
+  formats::JpegParameters Parameters() const;
   void UpdateScaledSize() const;
-  static void ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const RECT& r);
+  static void ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r);
 
   ui::TMemoryStream data_;
   int imageWidth_ = 0, imageHeight_ = 0;

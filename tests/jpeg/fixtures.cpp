@@ -3,58 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "handles.h"
 
 namespace jpegtest {
-
-std::vector<std::uint8_t> MakeJpeg(const JpegShape& shape) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&c, &out, &outSize);
-
-  c.image_width = static_cast<JDIMENSION>(shape.width);
-  c.image_height = static_cast<JDIMENSION>(shape.height);
-  c.input_components = shape.components;
-  c.in_color_space = shape.components == 1 ? JCS_GRAYSCALE : shape.components == 3 ? JCS_RGB : JCS_CMYK;
-  jpeg_set_defaults(&c);
-  if (shape.rgbCoded) jpeg_set_colorspace(&c, JCS_RGB);
-  if (shape.components == 4) jpeg_set_colorspace(&c, shape.ycck ? JCS_YCCK : JCS_CMYK);
-  if (!shape.adobeMarker) c.write_Adobe_marker = FALSE;
-  jpeg_set_quality(&c, shape.quality, TRUE);
-  if (shape.coding == Coding::Progressive) jpeg_simple_progression(&c);
-  if (shape.coding == Coding::Arithmetic) c.arith_code = TRUE;
-  jpeg_start_compress(&c, TRUE);
-
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(shape.width) * shape.components);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < shape.width; ++x) {
-      JSAMPLE* p = &row[static_cast<std::size_t>(x) * shape.components];
-      for (int i = 0; i < shape.components; ++i) {
-        if (shape.solid) {
-          p[i] = shape.colour[i];
-          continue;
-        }
-        const int stripes = ((x / 7) + (y / 5)) % 3 == i ? 60 : 0;
-        const int gradient = i == 0 ? x * 255 / shape.width : i == 1 ? y * 255 / shape.height : (x + y) % 256;
-        p[i] = static_cast<JSAMPLE>((gradient * 3 / 4 + stripes) % 256);
-      }
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<std::uint8_t> bytes(out, out + outSize);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
-}
 
 std::size_t BytesStream::Read(void* buffer, std::size_t count) {
   const std::uint64_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;

@@ -1,5 +1,5 @@
-// JPEG files made by libjpeg's own compressor, and the small helpers the
-// JPEG tests share.
+// The small helpers the JPEG tests share, beside the files of
+// jpeg_fixtures.h.
 #pragma once
 
 #include <windows.h>
@@ -8,30 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "jpeg_fixtures.h"
 #include "jpeg_image.h"
 #include "streams.h"
 
 namespace jpegtest {
-
-enum class Coding { Baseline, Progressive, Arithmetic };
-
-struct JpegShape {
-  int width = 64;
-  int height = 48;
-  // 1 grey, 3 colour (YCbCr unless rgbCoded), 4 CMYK (YCCK when ycck).
-  int components = 3;
-  Coding coding = Coding::Baseline;
-  bool rgbCoded = false;
-  bool ycck = false;
-  bool adobeMarker = true;
-  int quality = 90;
-  // A solid colour (RGB, or CMYK inks for four components) instead of
-  // the default pattern of gradients and stripes.
-  bool solid = false;
-  std::uint8_t colour[4] = {0, 0, 0, 0};
-};
-
-std::vector<std::uint8_t> MakeJpeg(const JpegShape& shape);
 
 // Reads a block of bytes as a stream, as a file would be read.
 class BytesStream : public ui::TStream {

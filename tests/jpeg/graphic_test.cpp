@@ -1,6 +1,8 @@
 // The JPEG graphic on its own: sizes, settings, palettes, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "file_formats.h"
@@ -202,6 +204,103 @@ TEST(JpegColour, FourComponentFilesShowInTheirColoursAtBothDepths) {
   }
 }
 
+// Grey from four components is ours: libjpeg's inks turned into light as
+// at 24 bits, then weighted into grey, in the same 236 greys as any other
+// grey output.
+TEST(JpegColour, FourComponentFilesInGreyMatchTheirColourDecodeWeighted) {
+  for (bool ycck : {false, true}) {
+    JpegShape shape;
+    shape.width = 80;
+    shape.height = 60;
+    shape.components = 4;
+    shape.ycck = ycck;
+    const std::vector<std::uint8_t> bytes = MakeJpeg(shape);
+    auto colour = Load(bytes);
+    colour->SetPixelFormat(view::jf24Bit);
+    DrawOnce(*colour);
+    const view::TJPEGBitmap& reference = *colour->DecodedBitmap();
+    ASSERT_EQ(reference.BitCount(), 24);
+    for (view::TJPEGPixelFormat depth : {view::jf24Bit, view::jf8Bit}) {
+      for (view::TJPEGPerformance performance : {view::jpBestQuality, view::jpBestSpeed}) {
+        SCOPED_TRACE(testing::Message() << (ycck ? "YCCK" : "CMYK") << ", depth " << int(depth) << ", performance "
+                                        << int(performance));
+        auto grey = Load(bytes);
+        grey->SetPixelFormat(depth);
+        grey->SetGrayscale(true);
+        grey->SetPerformance(performance);
+        grey->SetPaletteModified(false);
+        ASSERT_EQ(JpegErrorOf([&] { DrawOnce(*grey); }), L"");
+        const view::TJPEGBitmap& b = *grey->DecodedBitmap();
+        EXPECT_EQ(b.BitCount(), 8);
+        EXPECT_EQ(b.Colours().size(), 236u);
+        EXPECT_TRUE(grey->PaletteModified());
+        if (performance == view::jpBestSpeed) continue;  // its inverse DCT differs from the reference's
+        int worst = 0;
+        for (int y = 0; y < b.Height(); ++y)
+          for (int x = 0; x < b.Width(); ++x) {
+            const RGBQUAD p = PixelOf(b, x, y), c = PixelOf(reference, x, y);
+            ASSERT_TRUE(p.rgbRed == p.rgbGreen && p.rgbGreen == p.rgbBlue);
+            const double luma = 0.299 * c.rgbRed + 0.587 * c.rgbGreen + 0.114 * c.rgbBlue;
+            worst = std::max(worst, static_cast<int>(std::abs(p.rgbRed - luma) + 0.5));
+          }
+        EXPECT_LE(worst, 2);
+      }
+    }
+  }
+}
+
+// The claim alone decides, at the chosen scale and depth: a picture that
+// cannot be held fails at once, as memory that cannot be had, before any
+// report and without a bitmap.
+TEST(JpegErrors, EnormousClaimsFailAtOnceWithoutDecoding) {
+  JpegShape progressiveShape;
+  progressiveShape.coding = Coding::Progressive;
+  const std::vector<std::uint8_t> progressive = ClaimSize(MakeJpeg(progressiveShape), 64250, 64250);
+  const std::vector<std::uint8_t> baseline = ClaimSize(MakeJpeg(JpegShape{}), 22500, 33300);
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* file;
+    view::TJPEGScale scale;
+    view::TJPEGPixelFormat depth;
+    view::TJPEGPerformance performance;
+  };
+  const Case cases[] = {
+      {"progressive 64250 x 64250, 1:1", &progressive, view::jsFullSize, view::jf24Bit, view::jpBestQuality},
+      {"progressive 64250 x 64250, 1:8", &progressive, view::jsEighth, view::jf8Bit, view::jpBestSpeed},
+      {"baseline 22500 x 33300, 1:1 24-bit", &baseline, view::jsFullSize, view::jf24Bit, view::jpBestQuality},
+      {"baseline 22500 x 33300, 1:1 8-bit", &baseline, view::jsFullSize, view::jf8Bit, view::jpBestQuality},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto jpeg = Load(*c.file);
+    jpeg->SetScale(c.scale);
+    jpeg->SetPixelFormat(c.depth);
+    jpeg->SetPerformance(c.performance);
+    int reports = 0;
+    jpeg->OnProgress = [&](ui::TObject*, view::TProgressStage, std::uint8_t, bool, const RECT&,
+                           const std::wstring&) { ++reports; };
+    std::wstring message;
+    try {
+      DrawOnce(*jpeg);
+    } catch (const ui::EOutOfMemory& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, L"Out of memory");
+    EXPECT_EQ(reports, 0);
+    ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
+    EXPECT_TRUE(jpeg->DecodedBitmap()->Empty());
+    // Like any failed decode: later paints show the empty bitmap quietly.
+    EXPECT_NO_THROW(DrawOnce(*jpeg));
+    EXPECT_EQ(reports, 0);
+  }
+  // At 1:8 the baseline claim is small enough, and decodes.
+  auto small = Load(baseline);
+  small->SetScale(view::jsEighth);
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*small); }), L"");
+  EXPECT_EQ(small->DecodedBitmap()->Width(), 2813);
+  EXPECT_EQ(small->DecodedBitmap()->Height(), 4163);
+}
+
 TEST(JpegColour, ArithmeticCodedFilesDecode) {
   JpegShape shape;
   shape.coding = Coding::Arithmetic;
@@ -242,20 +341,18 @@ TEST(JpegErrors, ATruncatedFileDecodesToItsEnd) {
 }
 
 TEST(JpegErrors, ADecodeErrorComesOnceAndLeavesTheBitmap) {
-  // Grey output from a four-component file is a conversion libjpeg lacks.
-  JpegShape shape;
-  shape.components = 4;
-  auto jpeg = Load(MakeJpeg(shape));
-  jpeg->SetGrayscale(true);
+  // Every row decodes; the stray scan header is found after them.
+  auto jpeg = Load(StrayScanHeader(MakeJpeg(JpegShape{})));
   int ends = 0, lastPercent = -1;
   jpeg->OnProgress = [&](ui::TObject*, view::TProgressStage stage, std::uint8_t percent, bool, const RECT&,
                          const std::wstring&) {
     if (stage == view::TProgressStage::psEnding) ++ends, lastPercent = percent;
   };
-  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"JPEG error #27");
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"JPEG error #35");
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(lastPercent, 0);
   ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
+  EXPECT_EQ(jpeg->DecodedBitmap()->RowsReady(), 48);
   EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"") << "the second paint decoded again";
   EXPECT_EQ(ends, 1);
 }

@@ -3,25 +3,25 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "jpeg_glue.h"
+#include "formats/jpeg_decoder.h"
 #include "seams.h"
 
 using namespace jpegtest;
 using view::TProgressStage;
-using view::jpeg::ProgressMonitor;
-using view::jpeg::ProgressReport;
-using view::jpeg::ProgressSample;
+using formats::JpegProgressReport;
+using formats::JpegProgressSample;
+using formats::JpegProgressState;
 
 TEST(JpegProgressPacing, TableOfCallsAndTheirReports) {
   struct Call {
     unsigned long now;
-    ProgressSample sample;  // counter, limit, completed, total, width, scanline, height
+    JpegProgressSample sample;  // counter, limit, completed, total, width, scanline, height
     bool reports;
     int percent;
-    RECT r;
+    formats::JpegRect r;
     bool redrawNow;
   };
-  const RECT none{0, 0, 0, 0};
+  const formats::JpegRect none{0, 0, 0, 0};
   const Call calls[] = {
       {400, {0, 100, 0, 1, 80, 0, 100}, false, 0, none, false},     // within 500 ms of time 0
       {1000, {10, 100, 0, 1, 80, 10, 100}, false, 0, none, false},  // first accepted: notes its time only
@@ -34,11 +34,11 @@ TEST(JpegProgressPacing, TableOfCallsAndTheirReports) {
       // a new pass: the rectangle runs to the bottom
       {3500, {3, 10, 1, 2, 80, 20, 100}, true, 65, {0, 99, 80, 100}, false},
   };
-  ProgressMonitor m{};
+  JpegProgressState m{};
   for (const Call& c : calls) {
     SCOPED_TRACE(c.now);
-    ProgressReport out{};
-    ASSERT_EQ(view::jpeg::NextProgressReport(m, c.now, c.sample, out), c.reports);
+    JpegProgressReport out{};
+    ASSERT_EQ(formats::NextProgressReport(m, c.now, c.sample, out), c.reports);
     if (!c.reports) continue;
     EXPECT_EQ(out.percent, c.percent);
     EXPECT_EQ(out.redrawNow, c.redrawNow);
@@ -128,12 +128,11 @@ TEST(JpegProgress, AQuickDecodeReportsOnlyStartAndEnd) {
 
 TEST(JpegProgress, AFailedDecodeEndsWithZeroBeforeTheError) {
   JpegShape shape;
-  shape.components = 4;
-  auto jpeg = Load(MakeJpeg(shape));
-  jpeg->SetGrayscale(true);
+  shape.coding = Coding::Progressive;
+  auto jpeg = Load(BadProgression(MakeJpeg(shape)));
   Recorder rec(0);
   rec.Attach(*jpeg);
-  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"JPEG error #27");
+  EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"JPEG error #16");
   ASSERT_EQ(rec.reports.size(), 2u);
   EXPECT_EQ(rec.reports[1].stage, TProgressStage::psEnding);
   EXPECT_EQ(rec.reports[1].percent, 0);

@@ -218,11 +218,10 @@ TEST_F(JpegWindow, NotAJpegEmptiesTheViewerAndATruncatedOneShows) {
 TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
   BoxRecorder boxes;
   JpegShape shape;
-  shape.components = 4;  // grey output from CMYK is a conversion libjpeg lacks
   shape.width = 300;
   shape.height = 200;
-  Select(0, 0, 1, 0);
-  Load(WriteTempFile(L"cmyk.jpg", MakeJpeg(shape)));
+  Select(0, 0, 0, 0);
+  Load(WriteTempFile(L"stray.jpg", StrayScanHeader(MakeJpeg(shape))));
   Paint();
   harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
   Paint();
@@ -230,7 +229,7 @@ TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
   Paint();
   const std::vector<std::wstring> texts = boxes.Stop();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], L"Tavik: JPEG error #27.");
+  EXPECT_EQ(texts[0], L"Tavik: JPEG error #35.");
   EXPECT_EQ(decodes, 1);
   EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
 }

@@ -6,7 +6,7 @@
 // code's name, which every flavour shares.
 #pragma once
 
-namespace view::jpeg {
+namespace formats {
 
 // The 6b number of the library's message code; codes that 6b does not
 // have keep the number this library would give them in its 6b flavour,
@@ -19,4 +19,4 @@ int SixBNumberOfName(const char* name);
 // The name of the library's message code, or nullptr.
 const char* LibraryCodeName(int libraryCode);
 
-}  // namespace view::jpeg
+}  // namespace formats

@@ -2,19 +2,15 @@
 // library was built with.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <string>
-#include <vector>
 
 #include <jpeglib.h>
 
 #include <jerror.h>
 
-#include "jpeg_error_codes.h"
+#include "formats/jpeg_error_codes.h"
 
 namespace {
 
@@ -65,10 +61,10 @@ TEST(JpegErrorNumbers, AreTheSixBNumbersOfTheLibrarysCodes) {
   jpeg_std_error(&err);
   for (const Code& c : Codes) {
     SCOPED_TRACE(c.name);
-    ASSERT_STREQ(view::jpeg::LibraryCodeName(c.library), c.name);
+    ASSERT_STREQ(formats::LibraryCodeName(c.library), c.name);
     EXPECT_STREQ(err.jpeg_message_table[c.library], c.text);
-    EXPECT_EQ(view::jpeg::SixBErrorNumber(c.library), c.sixB);
-    EXPECT_EQ(view::jpeg::SixBNumberOfName(c.name), c.sixB);
+    EXPECT_EQ(formats::SixBErrorNumber(c.library), c.sixB);
+    EXPECT_EQ(formats::SixBNumberOfName(c.name), c.sixB);
   }
 }
 
@@ -79,13 +75,13 @@ TEST(JpegErrorNumbers, TheEightInterfacesCodesMapBackByName) {
     EXPECT_EQ(eight, c.eight);
     // The 8 interface's code, looked up by name, comes out as 6b's number.
     ASSERT_GE(eight, 0);
-    EXPECT_EQ(view::jpeg::SixBNumberOfName(EightNames[eight]), c.sixB);
+    EXPECT_EQ(formats::SixBNumberOfName(EightNames[eight]), c.sixB);
   }
 }
 
 TEST(JpegErrorNumbers, UnknownCodesAndNamesAreLeftAlone) {
-  EXPECT_EQ(view::jpeg::SixBErrorNumber(-1), -1);
-  EXPECT_EQ(view::jpeg::SixBErrorNumber(100000), 100000);
-  EXPECT_EQ(view::jpeg::LibraryCodeName(100000), nullptr);
-  EXPECT_EQ(view::jpeg::SixBNumberOfName("JERR_NO_SUCH_THING"), -1);
+  EXPECT_EQ(formats::SixBErrorNumber(-1), -1);
+  EXPECT_EQ(formats::SixBErrorNumber(100000), 100000);
+  EXPECT_EQ(formats::LibraryCodeName(100000), nullptr);
+  EXPECT_EQ(formats::SixBNumberOfName("JERR_NO_SUCH_THING"), -1);
 }

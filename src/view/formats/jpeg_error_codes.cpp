@@ -1,7 +1,4 @@
-#include "jpeg_error_codes.h"
-
-// windows.h first: jconfig.h leaves "boolean" to rpcndr.h when it was read.
-#include <windows.h>
+#include "formats/jpeg_error_codes.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,7 +9,7 @@
 
 #include <jerror.h>
 
-namespace view::jpeg {
+namespace formats {
 
 namespace {
 
@@ -57,4 +54,4 @@ int SixBErrorNumber(int libraryCode) {
   return number < 0 ? libraryCode : number;
 }
 
-}  // namespace view::jpeg
+}  // namespace formats
