@@ -8,6 +8,7 @@
 #include "bitmap.h"
 #include "exceptions.h"
 #include "fixtures.h"
+#include "gdi_count.h"
 #include "icon.h"
 #include "metafile.h"
 #include "picture.h"
@@ -54,6 +55,13 @@ Bytes Huge24() {
   Bytes b = fixtures::SolidBitmap(1, 1, RGB(1, 2, 3));
   for (int at : {18, 22}) b[at] = 0xFF, b[at + 1] = 0xFF, b[at + 2] = 0xFF, b[at + 3] = 0x7F;
   return b;
+}
+
+// A Windows metafile body whose header gives an object table of this size.
+Bytes WithObjectTable(Bytes body, std::uint16_t slots) {
+  body[10] = static_cast<std::uint8_t>(slots);
+  body[11] = static_cast<std::uint8_t>(slots >> 8);
+  return body;
 }
 
 Bytes IconOfType(std::uint8_t type) {
@@ -342,6 +350,10 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
   const Bytes wmf = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 96);
   const Bytes wmf48 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 48);
   const Bytes wmf0 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 0);
+  const Bytes converted = fixtures::Placeable(fixtures::ConvertedMetafileBody(200, RGB(0, 0, 255)), 200, 96);
+  // Its brush and pen find no room in the table the header declares.
+  const Bytes noTable =
+      fixtures::Placeable(WithObjectTable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 0), 200, 96);
   const struct {
     const wchar_t* file;
     const Bytes& bytes;
@@ -355,6 +367,8 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
       {L"placeable.emf", wmf, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
       {L"half.wmf", wmf48, false, MulDiv(200, dpi, 48), MulDiv(100, dpi, 48), RGB(0, 0, 255)},
       {L"zero.wmf", wmf0, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"converted.wmf", converted, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"no-table.wmf", noTable, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.file));
@@ -372,6 +386,39 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
     EXPECT_EQ(canvas.Pixel(c.width / 8, c.height / 2), c.colour);  // the filled left half
     EXPECT_EQ(canvas.Pixel(c.width * 7 / 8, c.height / 2), RGB(255, 255, 255));
     EXPECT_EQ(canvas.Pixel(c.width + 2, c.height / 2), RGB(255, 255, 255));
+  }
+}
+
+// Each load replaces the graphic before it, which gives back every GDI
+// handle it holds. Wine's SetWinMetaFileBits kept one metafile handle for
+// every body that carries an enhanced metafile, and Wine's player keeps the
+// objects that find no room in the table the header declares.
+TEST(Loading, RepeatedLoadsKeepTheGdiObjectCountFlat) {
+  fixtures::TempDir dir;
+  const struct {
+    const wchar_t* file;
+    Bytes bytes;
+  } cases[] = {
+      {L"p.wmf", fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 96)},
+      {L"converted.wmf", fixtures::Placeable(fixtures::ConvertedMetafileBody(200, RGB(0, 0, 255)), 200, 96)},
+      {L"no-table.wmf",
+       fixtures::Placeable(WithObjectTable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 0), 200, 96)},
+      {L"m.emf", fixtures::EnhancedMetafile(120, 60, RGB(255, 0, 0))},
+  };
+  constexpr int kLoads = 500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    const std::wstring path = dir.Write(c.file, c.bytes);
+    view::TPicture picture;
+    fixtures::Canvas canvas(300, 200);
+    auto loadAndDraw = [&] {
+      ASSERT_FALSE(Load(picture, path).failed);
+      picture.Graphic()->Draw(canvas.Dc(), {0, 0, picture.Width(), picture.Height()});
+    };
+    for (int i = 0; i < 3; ++i) loadAndDraw();  // caches the system fills once
+    const unsigned long before = tavik_test::GdiObjectCount();
+    for (int i = 0; i < kLoads; ++i) loadAndDraw();
+    EXPECT_EQ(tavik_test::GdiObjectCount(), before) << "after " << kLoads << " loads";
   }
 }
 
