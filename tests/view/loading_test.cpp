@@ -57,6 +57,15 @@ Bytes Huge24() {
   return b;
 }
 
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Bytes Put32(Bytes b, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return b;
+}
+
 // A Windows metafile body whose header gives an object table of this size.
 Bytes WithObjectTable(Bytes body, std::uint16_t slots) {
   body[10] = static_cast<std::uint8_t>(slots);
@@ -109,6 +118,21 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"EInvalidGraphic", L"Metafile is not valid"},
       {"emf shorter than its header says", L"short.emf", Cut(emf, emf.size() - 8), L"EReadError",
        L"Stream read error"},
+      // Framing the system's player would trust: a record of size 0 (it
+      // looped forever), a record past the end, the end record missing, a
+      // wrong record count.
+      {"emf record of size 0", L"zero.emf", Put32(emf, Get32(emf, 4) + 4, 0), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf record past its total size", L"past.emf", Put32(emf, Get32(emf, 4) + 4, 0x1000), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf without its end record", L"noend.emf", Put32(emf, emf.size() - 20, 70), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf counting a record too many", L"count.emf", Put32(emf, 52, Get32(emf, 52) + 1), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"placeable body record of size 0", L"zero.wmf", fixtures::Placeable(Put32(body, 18, 0), 200, 96),
+       L"EInvalidGraphic", L"Metafile is not valid"},
+      {"placeable body record past the file", L"past.wmf", fixtures::Placeable(Put32(body, 18, 0x10000), 200, 96),
+       L"EInvalidGraphic", L"Metafile is not valid"},
       {"gif", L"a.gif", Text("GIF89a"), L"EInvalidGraphic", L"Unknown picture file extension (.gif)"},
       {"PNG in capitals", L"a.PNG", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.PNG)"},
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
