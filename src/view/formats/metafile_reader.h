@@ -42,7 +42,7 @@ enum class MetafileFault {
   NegativeExtent,           // Invalid: frame or bounding box right < left or bottom < top
   TooLarge,                 // Invalid: a size in pixels above 2^31 - 1
   // Framing, both forms unless named.
-  BadHeaderRecord,          // Invalid: enhanced header record below 88 bytes; Windows header not 9 words
+  BadHeaderRecord,          // Invalid: enhanced header record below 88 bytes; Windows header cut or not 9 words
   DeclaredSizeOutside,      // Invalid: the Windows header's size reaches past the file
   RecordTooSmall,           // Invalid: a record below 8 bytes (enhanced) or 3 words (Windows)
   RecordMisaligned,         // Invalid: an enhanced record size that is not a multiple of 4
