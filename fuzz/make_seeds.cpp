@@ -66,10 +66,17 @@ std::vector<Bytes> MetafileSeeds() {
   odd.frame[0] = -500;
   odd.devicePixels[0] = 1920;
   odd.deviceMillimetres[0] = 508;
+  EmfFields records;
+  records.records = {EmfRecord(70, 16, 8), EmfRecord(27, 16, 8), EmfRecord(70, 12, 4)};
   PlaceableFields twips;
   twips.unitsPerInch = 0;
   twips.box[0] = -100;
-  return {MakeEmf({}), MakeEmf(odd), MakePlaceable({}), MakePlaceable(twips)};
+  WmfFields body;
+  body.records = {WmfRecord(5, 0x201, 4), WmfRecord(4, 0x103, 2)};
+  PlaceableFields withRecords;
+  withRecords.body = MakeWmf(body);
+  return {MakeEmf({}), MakeEmf(odd), MakeEmf(records), MakePlaceable({}), MakePlaceable(twips),
+          MakePlaceable(withRecords)};
 }
 
 // Every kind of file the decoder treats apart: baseline, progressive and

@@ -93,7 +93,7 @@ stop_pid() {
 }
 
 # Raised when the way our prefixes are made changes, so they are made anew.
-WINE_PREFIX_RECIPE=2
+WINE_PREFIX_RECIPE=3
 
 # Creates a Wine prefix on first use. A prefix of ours carries a mark once it
 # is complete; one without it was cut short (or is older) and is made anew.
@@ -114,11 +114,25 @@ wine_prefix_ensure() {
     /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
   # Debian's Wine does not look in its own font folder: without Marlett the
   # caption buttons, scroll arrows and check marks draw as letters, and
-  # without Tahoma dialogs fall back to a host font.
-  local fonts=/usr/share/wine/fonts
-  if compgen -G "$fonts/*.ttf" >/dev/null; then
-    cp "$fonts"/*.ttf "$prefix/drive_c/windows/Fonts/"
-  fi
+  # without Tahoma dialogs fall back to a host font. The bitmap fonts come
+  # too, as on Windows: "MS Sans Serif" then is a bitmap face in the code
+  # page's character set (Western here, which draws Russian as bars) and in
+  # the others, Cyrillic among them. Wine loads a bitmap font only when the
+  # registry names it, and names only those of the code page itself.
+  local fonts=/usr/share/wine/fonts font name reg
+  for font in "$fonts"/*.ttf "$fonts"/*.fon; do
+    if [[ -f $font ]]; then cp "$font" "$prefix/drive_c/windows/Fonts/"; fi
+  done
+  WINEPREFIX=$prefix wineserver -w  # system.reg is written out
+  reg=$(mktemp "${TMPDIR:-/tmp}/tavik-fonts.XXXXXX")
+  printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts]\n' >"$reg"
+  for font in "$fonts"/*.fon; do
+    [[ -f $font ]] || continue
+    name=${font##*/}
+    grep -qiF "\"=\"$name\"" "$prefix/system.reg" || printf '"%s"="%s"\n' "$name" "$name" >>"$reg"
+  done
+  WINEPREFIX=$prefix wine regedit /S "$reg" </dev/null >/dev/null 2>&1
+  rm -f "$reg"
   WINEPREFIX=$prefix wineserver -w
   printf '%s\n' "$WINE_PREFIX_RECIPE" >"$mark"
 }

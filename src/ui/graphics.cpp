@@ -29,7 +29,10 @@ UniqueFont TFont::Create() const {
   LOGFONTW lf{};
   lf.lfHeight = Height;
   lf.lfWeight = Bold ? FW_BOLD : FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
+  // The program's texts are Russian: where a face comes in several
+  // character sets (the bitmap "MS Sans Serif" of a Western system), the
+  // mapper must pick one with Cyrillic glyphs.
+  lf.lfCharSet = RUSSIAN_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = DEFAULT_QUALITY;

@@ -63,6 +63,16 @@ struct EnhMetaFileTraits {
   static HENHMETAFILE Invalid() { return nullptr; }
   static void Close(HENHMETAFILE h) { DeleteEnhMetaFile(h); }
 };
+struct MetaFileTraits {
+  static HMETAFILE Invalid() { return nullptr; }
+  static void Close(HMETAFILE h) { DeleteMetaFile(h); }
+};
+// An enhanced-metafile DC still recording: closed, and what it recorded
+// deleted, unless it was finished.
+struct EnhMetaFileDcTraits {
+  static HDC Invalid() { return nullptr; }
+  static void Close(HDC h) { DeleteEnhMetaFile(CloseEnhMetaFile(h)); }
+};
 struct WindowTraits {
   static HWND Invalid() { return nullptr; }
   static void Close(HWND h) { DestroyWindow(h); }
@@ -93,6 +103,8 @@ using UniqueIcon = UniqueHandle<HICON, IconTraits>;
 using UniqueGlobal = UniqueHandle<HGLOBAL, GlobalTraits>;
 using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
 using UniqueEnhMetaFile = UniqueHandle<HENHMETAFILE, EnhMetaFileTraits>;
+using UniqueMetaFile = UniqueHandle<HMETAFILE, MetaFileTraits>;
+using UniqueEnhMetaFileDc = UniqueHandle<HDC, EnhMetaFileDcTraits>;
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
 using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
 using UniqueKernel = UniqueHandle<HANDLE, KernelTraits>;

@@ -227,6 +227,14 @@ inline Bytes MakeIcon(const std::vector<IconImageFields>& images, std::uint16_t 
 
 // ---- Metafiles ----
 
+// A record of an enhanced metafile: type, the size its field gives, then
+// the payload (the real size is 8 + payload, whatever the field says).
+inline std::vector<std::uint8_t> EmfRecord(std::uint32_t type, std::uint32_t sizeField, std::size_t payload = 0) {
+  Bytes b;
+  b.U32(type).U32(sizeField).Pattern(payload);
+  return b.vector();
+}
+
 struct EmfFields {
   std::uint32_t type = 1;
   std::uint32_t signature = 0x464D4520;
@@ -234,33 +242,67 @@ struct EmfFields {
   std::int32_t devicePixels[2] = {1024, 768};
   std::int32_t deviceMillimetres[2] = {271, 203};
   std::size_t totalSize = kAuto;  // the header's size field; kAuto: the real size
-  std::size_t fileSize = kAuto;   // cut or extend the file; kAuto: header and EOF record
+  std::size_t fileSize = kAuto;   // cut or extend the file; kAuto: every record
+  std::size_t headerBytes = 100;  // 88 (the fixed part) or more
+  std::size_t headerRecordSize = kAuto;  // the header record's own size field; kAuto: headerBytes
+  std::vector<std::vector<std::uint8_t>> records;  // between the header and the last record
+  std::uint32_t lastType = 14;    // EMR_EOF
+  std::uint32_t lastSize = 20;    // its size field (20 bytes are written)
+  std::size_t recordCount = kAuto;  // the header's count; kAuto: the records written
 };
 
-// A 100-byte header and an end-of-file record.
+// The header, the records, and an end-of-file record.
 inline Bytes MakeEmf(const EmfFields& f) {
-  constexpr std::size_t kRealSize = 120;
-  const std::size_t total = f.totalSize != kAuto ? f.totalSize : kRealSize;
+  std::size_t realSize = f.headerBytes + 20;
+  for (const auto& r : f.records) realSize += r.size();
+  const std::size_t total = f.totalSize != kAuto ? f.totalSize : realSize;
+  const std::size_t count = f.recordCount != kAuto ? f.recordCount : 2 + f.records.size();
   Bytes b;
-  b.U32(f.type).U32(100);
+  b.U32(f.type).U32(static_cast<std::uint32_t>(f.headerRecordSize != kAuto ? f.headerRecordSize : f.headerBytes));
   b.I32(0).I32(0).I32(99).I32(99);
   for (std::int32_t v : f.frame) b.I32(v);
-  b.U32(f.signature).U32(0x10000).U32(static_cast<std::uint32_t>(total)).U32(2);
+  b.U32(f.signature).U32(0x10000).U32(static_cast<std::uint32_t>(total)).U32(static_cast<std::uint32_t>(count));
   b.U16(1).U16(0).U32(0).U32(0).U32(0);
   b.I32(f.devicePixels[0]).I32(f.devicePixels[1]).I32(f.deviceMillimetres[0]).I32(f.deviceMillimetres[1]);
-  b.U32(0).U32(0).U32(0);
-  b.U32(14).U32(20).U32(0).U32(16).U32(20);
+  b.Fill(f.headerBytes - 88);
+  for (const auto& r : f.records) b.Append(r);
+  b.U32(f.lastType).U32(f.lastSize).U32(0).U32(16).U32(20);
   if (f.fileSize != kAuto) b.Resize(f.fileSize);
   return b;
 }
 
-// A minimal Windows metafile: its 18-byte header and the end record.
-inline std::vector<std::uint8_t> WmfBody() {
+// A record of a Windows metafile: its size field in words, the function,
+// then payload bytes.
+inline std::vector<std::uint8_t> WmfRecord(std::uint32_t sizeWords, std::uint16_t function, std::size_t payload = 0) {
   Bytes b;
-  b.U16(1).U16(9).U16(0x300).U32(12).U16(0).U32(3).U16(0);
-  b.U32(3).U16(0);
+  b.U32(sizeWords).U16(function).Pattern(payload);
   return b.vector();
 }
+
+struct WmfFields {
+  std::uint16_t headerWords = 9;
+  std::size_t sizeWords = kAuto;  // the header's size of the whole metafile; kAuto: the real size
+  std::uint16_t objects = 0;      // the object table the header declares
+  std::vector<std::vector<std::uint8_t>> records;  // before the end record
+  bool endRecord = true;
+  std::size_t trailing = 0;       // bytes after everything
+};
+
+// An 18-byte header, the records and the end record.
+inline std::vector<std::uint8_t> MakeWmf(const WmfFields& f) {
+  std::size_t realSize = 18 + (f.endRecord ? 6 : 0);
+  for (const auto& r : f.records) realSize += r.size();
+  const std::size_t words = f.sizeWords != kAuto ? f.sizeWords : realSize / 2;
+  Bytes b;
+  b.U16(1).U16(f.headerWords).U16(0x300).U32(static_cast<std::uint32_t>(words)).U16(f.objects).U32(3).U16(0);
+  for (const auto& r : f.records) b.Append(r);
+  if (f.endRecord) b.U32(3).U16(0);
+  b.Fill(f.trailing);
+  return b.vector();
+}
+
+// A minimal Windows metafile: its 18-byte header and the end record.
+inline std::vector<std::uint8_t> WmfBody() { return MakeWmf({}); }
 
 struct PlaceableFields {
   std::uint32_t key = 0x9AC6CDD7;

@@ -47,8 +47,9 @@ TEST(MetafileReader, StatusAndKind) {
        MetafileFault::EnhancedSizeBelowHeader, MetafileKind::Enhanced},
       {"EnhancedTotalSize99", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 99; })), Status::Invalid,
        MetafileFault::EnhancedSizeBelowHeader, MetafileKind::Enhanced},
-      {"EnhancedTotalSizeIsHeader", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 100; })), Status::Ok,
-       MetafileFault::None, MetafileKind::Enhanced},
+      // The total size then holds the header record alone, no end-of-file record.
+      {"EnhancedTotalSizeIsHeader", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 100; })), Status::Invalid,
+       MetafileFault::NoEndRecord, MetafileKind::Enhanced},
       {"EnhancedCutShort", MakeEmf(Emf([](EmfFields& f) { f.fileSize = 119; })), Status::ReadError,
        MetafileFault::EnhancedCutShort, MetafileKind::Enhanced},
       {"EnhancedTotalSizeHuge", MakeEmf(Emf([](EmfFields& f) { f.totalSize = 0xFFFFFFFF; })), Status::ReadError,
@@ -74,8 +75,8 @@ TEST(MetafileReader, StatusAndKind) {
       {"EnhancedWrongSignature", MakeEmf(Emf([](EmfFields& f) { f.signature = 0x464D4521; })), Status::Invalid,
        MetafileFault::NotPlaceable, MetafileKind::None},
       {"Placeable", MakePlaceable({}), Status::Ok, MetafileFault::None, MetafileKind::Placeable},
-      {"PlaceableHeaderOnly", MakePlaceable(Placeable([](PlaceableFields& f) { f.body.clear(); })), Status::Ok,
-       MetafileFault::None, MetafileKind::Placeable},
+      {"PlaceableHeaderOnly", MakePlaceable(Placeable([](PlaceableFields& f) { f.body.clear(); })),
+       Status::Invalid, MetafileFault::BadHeaderRecord, MetafileKind::Placeable},
       {"PlaceableCutInHeader", MakePlaceable({}).Resize(21), Status::Invalid, MetafileFault::NotPlaceable,
        MetafileKind::None},
       {"Empty", Bytes(), Status::Invalid, MetafileFault::NotPlaceable, MetafileKind::None},
@@ -99,6 +100,168 @@ TEST(MetafileReader, StatusAndKind) {
     EXPECT_EQ(info.fault, c.fault) << c.name;
     EXPECT_EQ(info.kind, c.kind) << c.name;
   }
+}
+
+// One framing fault per file; everything else about each file is sound.
+TEST(MetafileReader, RecordFraming) {
+  using formats_test::EmfRecord;
+  using formats_test::MakeWmf;
+  using formats_test::WmfFields;
+  using formats_test::WmfRecord;
+  auto wmf = [](void (*change)(WmfFields&)) {
+    WmfFields f;
+    change(f);
+    PlaceableFields p;
+    p.body = MakeWmf(f);
+    return MakePlaceable(p);
+  };
+  constexpr std::uint32_t kComment = 70;     // EMR_GDICOMMENT
+  constexpr std::uint16_t kSetBkColor = 0x201;
+  struct Case {
+    const char* name;
+    Bytes file;
+    MetafileFault fault;  // None: the file is read
+  };
+  const Case cases[] = {
+      {"EnhancedWithARecord", MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 16, 8)}; })),
+       MetafileFault::None},
+      {"EnhancedHeaderOfItsFixedPart", MakeEmf(Emf([](EmfFields& f) {
+         f.headerBytes = 88;
+         f.records = {EmfRecord(kComment, 12, 4)};
+       })),
+       MetafileFault::None},
+      {"EnhancedHeaderRecordTooShort", MakeEmf(Emf([](EmfFields& f) { f.headerRecordSize = 84; })),
+       MetafileFault::BadHeaderRecord},
+      {"EnhancedHeaderRecordSizeZero", MakeEmf(Emf([](EmfFields& f) { f.headerRecordSize = 0; })),
+       MetafileFault::RecordTooSmall},
+      {"EnhancedHeaderRecordMisaligned", MakeEmf(Emf([](EmfFields& f) { f.headerRecordSize = 102; })),
+       MetafileFault::RecordMisaligned},
+      {"EnhancedHeaderRecordPastTotal", MakeEmf(Emf([](EmfFields& f) { f.headerRecordSize = 124; })),
+       MetafileFault::RecordOutside},
+      // A record of size 0 made the system's player loop forever.
+      {"EnhancedRecordSizeZero", MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 0, 8)}; })),
+       MetafileFault::RecordTooSmall},
+      {"EnhancedRecordSizeFour", MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 4, 8)}; })),
+       MetafileFault::RecordTooSmall},
+      {"EnhancedRecordMisaligned", MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 14, 8)}; })),
+       MetafileFault::RecordMisaligned},
+      {"EnhancedRecordPastTotal", MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 4000, 8)}; })),
+       MetafileFault::RecordOutside},
+      {"EnhancedRecordSizeHuge",
+       MakeEmf(Emf([](EmfFields& f) { f.records = {EmfRecord(kComment, 0xFFFFFFFC, 8)}; })),
+       MetafileFault::RecordOutside},
+      {"EnhancedEndRecordPastTotal", MakeEmf(Emf([](EmfFields& f) { f.lastSize = 24; })),
+       MetafileFault::RecordOutside},
+      {"EnhancedEndRecordShortOfTotal", MakeEmf(Emf([](EmfFields& f) { f.lastSize = 16; })),
+       MetafileFault::RecordOutside},  // leaves 4 bytes that cannot hold a record
+      {"EnhancedTotalPastTheEnd", MakeEmf(Emf([](EmfFields& f) {
+         f.totalSize = 128;
+         f.fileSize = 128;  // 8 zero bytes after the end-of-file record
+       })),
+       MetafileFault::RecordTooSmall},
+      {"EnhancedNoEndRecord", MakeEmf(Emf([](EmfFields& f) { f.lastType = kComment; })),
+       MetafileFault::NoEndRecord},
+      {"EnhancedEndRecordNotLast", MakeEmf(Emf([](EmfFields& f) {
+         f.records = {EmfRecord(14, 20, 12)};
+         f.lastType = kComment;
+       })),
+       MetafileFault::NoEndRecord},
+      {"EnhancedCountAboveRecords", MakeEmf(Emf([](EmfFields& f) { f.recordCount = 3; })),
+       MetafileFault::WrongRecordCount},
+      {"EnhancedCountBelowRecords", MakeEmf(Emf([](EmfFields& f) {
+         f.records = {EmfRecord(kComment, 16, 8)};
+         f.recordCount = 2;
+       })),
+       MetafileFault::WrongRecordCount},
+      {"EnhancedCountZero", MakeEmf(Emf([](EmfFields& f) { f.recordCount = 0; })), MetafileFault::WrongRecordCount},
+
+      {"WindowsWithARecord", wmf([](WmfFields& f) { f.records = {WmfRecord(5, kSetBkColor, 4)}; }),
+       MetafileFault::None},
+      {"WindowsBytesAfterTheEnd", wmf([](WmfFields& f) { f.trailing = 7; }), MetafileFault::None},
+      {"WindowsHeaderEightWords", wmf([](WmfFields& f) { f.headerWords = 8; }), MetafileFault::BadHeaderRecord},
+      {"WindowsHeaderTenWords", wmf([](WmfFields& f) { f.headerWords = 10; }), MetafileFault::BadHeaderRecord},
+      {"WindowsCutInItsHeader", wmf([](WmfFields&) {}).Resize(formats::kPlaceableHeaderSize + 17),
+       MetafileFault::BadHeaderRecord},
+      {"WindowsSizePastTheFile", wmf([](WmfFields& f) { f.sizeWords = 13; }), MetafileFault::DeclaredSizeOutside},
+      {"WindowsSizeHuge", wmf([](WmfFields& f) { f.sizeWords = 0xFFFFFFFF; }), MetafileFault::DeclaredSizeOutside},
+      {"WindowsRecordSizeZero", wmf([](WmfFields& f) { f.records = {WmfRecord(0, kSetBkColor, 4)}; }),
+       MetafileFault::RecordTooSmall},
+      {"WindowsRecordTwoWords", wmf([](WmfFields& f) { f.records = {WmfRecord(2, kSetBkColor, 4)}; }),
+       MetafileFault::RecordTooSmall},
+      {"WindowsEndRecordSizeZero", wmf([](WmfFields& f) {
+         f.records = {WmfRecord(0, 0)};
+         f.endRecord = false;
+       }),
+       MetafileFault::RecordTooSmall},
+      {"WindowsRecordPastTheFile", wmf([](WmfFields& f) { f.records = {WmfRecord(1000, kSetBkColor, 4)}; }),
+       MetafileFault::RecordOutside},
+      {"WindowsRecordSizeHuge", wmf([](WmfFields& f) { f.records = {WmfRecord(0xFFFFFFFF, kSetBkColor, 4)}; }),
+       MetafileFault::RecordOutside},
+      {"WindowsCutInARecordHeader", wmf([](WmfFields& f) {
+         f.records = {WmfRecord(5, kSetBkColor, 4)};
+         f.endRecord = false;
+         f.trailing = 5;
+       }),
+       MetafileFault::RecordOutside},
+      {"WindowsNoEndRecord", wmf([](WmfFields& f) {
+         f.records = {WmfRecord(5, kSetBkColor, 4)};
+         f.endRecord = false;
+       }),
+       MetafileFault::NoEndRecord},
+  };
+  for (const Case& c : cases) {
+    const formats::MetafileInfo info = ReadMetafile(c.file.View(), 96);
+    EXPECT_EQ(info.fault, c.fault) << c.name;
+    EXPECT_EQ(info.status, c.fault == MetafileFault::None ? Status::Ok : Status::Invalid) << c.name;
+    EXPECT_NE(info.kind, MetafileKind::None) << c.name;
+  }
+}
+
+// The player's object table: the header's, or room for every object the
+// body creates when that is more.
+TEST(MetafileReader, PlaceableObjectSlots) {
+  using formats_test::MakeWmf;
+  using formats_test::WmfFields;
+  using formats_test::WmfRecord;
+  const std::vector<std::uint8_t> brush = WmfRecord(7, 0x02FC, 8);
+  const std::vector<std::uint8_t> pen = WmfRecord(8, 0x02FA, 10);
+  const std::vector<std::uint8_t> font = WmfRecord(28, 0x02FB, 50);
+  const std::vector<std::uint8_t> select = WmfRecord(4, 0x012D, 2);
+  const std::vector<std::uint8_t> remove = WmfRecord(4, 0x01F0, 2);
+  const std::vector<std::uint8_t> text = WmfRecord(7, 0x0521, 8);
+  struct Case {
+    const char* name;
+    std::uint16_t declared;
+    std::vector<std::vector<std::uint8_t>> records;
+    std::uint16_t expected;
+  };
+  const Case cases[] = {
+      {"NoObjects", 0, {text}, 0},
+      {"AsDeclared", 3, {brush, select, pen, select, font, select}, 3},
+      {"DeclaredMore", 9, {brush, select}, 9},
+      {"DeclaredTooFew", 1, {brush, select, pen, select, font, select}, 3},
+      // A deletion frees a slot only if it names a live object: not counted.
+      {"DeletionsDoNotCount", 0, {brush, remove, brush, remove, pen}, 3},
+      {"NothingButCreations", 0, std::vector<std::vector<std::uint8_t>>(5, pen), 5},
+  };
+  for (const Case& c : cases) {
+    WmfFields f;
+    f.objects = c.declared;
+    f.records = c.records;
+    PlaceableFields p;
+    p.body = MakeWmf(f);
+    const formats::MetafileInfo info = ReadMetafile(MakePlaceable(p).View(), 96);
+    ASSERT_EQ(info.status, Status::Ok) << c.name;
+    EXPECT_EQ(info.objectSlots, c.expected) << c.name;
+  }
+  // More creations than a header can declare: as many as it can.
+  WmfFields many;
+  many.records.assign(70000, WmfRecord(3, 0x02FC));
+  PlaceableFields p;
+  p.body = MakeWmf(many);
+  const formats::MetafileInfo info = ReadMetafile(MakePlaceable(p).View(), 96);
+  ASSERT_EQ(info.status, Status::Ok);
+  EXPECT_EQ(info.objectSlots, 0xFFFF);
 }
 
 TEST(MetafileReader, EnhancedBitsAreTheTotalSize) {

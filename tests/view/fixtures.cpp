@@ -312,13 +312,6 @@ Bytes EnhancedMetafile(int width, int height, COLORREF colour) {
   return b;
 }
 
-namespace {
-struct MetaFileTraits {
-  static HMETAFILE Invalid() { return nullptr; }
-  static void Close(HMETAFILE h) { DeleteMetaFile(h); }
-};
-}  // namespace
-
 Bytes WindowsMetafileBody(int units, COLORREF colour) {
   HDC dc = CreateMetaFileW(nullptr);
   if (!dc) throw std::runtime_error("CreateMetaFile");
@@ -329,9 +322,19 @@ Bytes WindowsMetafileBody(int units, COLORREF colour) {
   SelectObject(dc, GetStockObject(NULL_PEN));
   Rectangle(dc, 0, 0, units / 2 + 1, units / 2 + 1);
   SelectObject(dc, old);
-  ui::UniqueHandle<HMETAFILE, MetaFileTraits> wmf(CloseMetaFile(dc));
+  ui::UniqueMetaFile wmf(CloseMetaFile(dc));
   Bytes b(GetMetaFileBitsEx(wmf.Get(), 0, nullptr));
   GetMetaFileBitsEx(wmf.Get(), static_cast<UINT>(b.size()), b.data());
+  return b;
+}
+
+Bytes ConvertedMetafileBody(int units, COLORREF colour) {
+  const Bytes emfBytes = EnhancedMetafile(units, units / 2, colour);
+  ui::UniqueEnhMetaFile emf(SetEnhMetaFileBits(static_cast<UINT>(emfBytes.size()), emfBytes.data()));
+  ui::WindowDC screen(nullptr);
+  Bytes b(GetWinMetaFileBits(emf.Get(), 0, nullptr, MM_ANISOTROPIC, screen.Get()));
+  if (b.empty()) throw std::runtime_error("GetWinMetaFileBits");
+  GetWinMetaFileBits(emf.Get(), static_cast<UINT>(b.size()), b.data(), MM_ANISOTROPIC, screen.Get());
   return b;
 }
 

@@ -48,6 +48,10 @@ Bytes Png(int width, int height, COLORREF left, COLORREF right);
 Bytes EnhancedMetafile(int width, int height, COLORREF colour);
 // A Windows metafile body of units x units/2 logical units, left half filled.
 Bytes WindowsMetafileBody(int units, COLORREF colour);
+// The body GetWinMetaFileBits makes of EnhancedMetafile(units, units / 2,
+// colour): the same picture in units x units/2, with the enhanced metafile
+// carried along in comment records, as files saved by Windows programs are.
+Bytes ConvertedMetafileBody(int units, COLORREF colour);
 // The body behind a 22-byte placeable header (box 0,0,units,units/2).
 Bytes Placeable(const Bytes& body, int units, std::uint16_t unitsPerInch, bool goodChecksum = true);
 

@@ -8,6 +8,7 @@
 #include "bitmap.h"
 #include "exceptions.h"
 #include "fixtures.h"
+#include "gdi_count.h"
 #include "icon.h"
 #include "metafile.h"
 #include "picture.h"
@@ -56,6 +57,22 @@ Bytes Huge24() {
   return b;
 }
 
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Bytes Put32(Bytes b, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return b;
+}
+
+// A Windows metafile body whose header gives an object table of this size.
+Bytes WithObjectTable(Bytes body, std::uint16_t slots) {
+  body[10] = static_cast<std::uint8_t>(slots);
+  body[11] = static_cast<std::uint8_t>(slots >> 8);
+  return body;
+}
+
 Bytes IconOfType(std::uint8_t type) {
   Bytes b = fixtures::Icon({{32, RGB(255, 0, 0)}});
   b[2] = type;
@@ -101,6 +118,21 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"EInvalidGraphic", L"Metafile is not valid"},
       {"emf shorter than its header says", L"short.emf", Cut(emf, emf.size() - 8), L"EReadError",
        L"Stream read error"},
+      // Framing the system's player would trust: a record of size 0 (it
+      // looped forever), a record past the end, the end record missing, a
+      // wrong record count.
+      {"emf record of size 0", L"zero.emf", Put32(emf, Get32(emf, 4) + 4, 0), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf record past its total size", L"past.emf", Put32(emf, Get32(emf, 4) + 4, 0x1000), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf without its end record", L"noend.emf", Put32(emf, emf.size() - 20, 70), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"emf counting a record too many", L"count.emf", Put32(emf, 52, Get32(emf, 52) + 1), L"EInvalidGraphic",
+       L"Metafile is not valid"},
+      {"placeable body record of size 0", L"zero.wmf", fixtures::Placeable(Put32(body, 18, 0), 200, 96),
+       L"EInvalidGraphic", L"Metafile is not valid"},
+      {"placeable body record past the file", L"past.wmf", fixtures::Placeable(Put32(body, 18, 0x10000), 200, 96),
+       L"EInvalidGraphic", L"Metafile is not valid"},
       {"gif", L"a.gif", Text("GIF89a"), L"EInvalidGraphic", L"Unknown picture file extension (.gif)"},
       {"PNG in capitals", L"a.PNG", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.PNG)"},
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
@@ -342,6 +374,10 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
   const Bytes wmf = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 96);
   const Bytes wmf48 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 48);
   const Bytes wmf0 = fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 0);
+  const Bytes converted = fixtures::Placeable(fixtures::ConvertedMetafileBody(200, RGB(0, 0, 255)), 200, 96);
+  // Its brush and pen find no room in the table the header declares.
+  const Bytes noTable =
+      fixtures::Placeable(WithObjectTable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 0), 200, 96);
   const struct {
     const wchar_t* file;
     const Bytes& bytes;
@@ -355,6 +391,8 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
       {L"placeable.emf", wmf, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
       {L"half.wmf", wmf48, false, MulDiv(200, dpi, 48), MulDiv(100, dpi, 48), RGB(0, 0, 255)},
       {L"zero.wmf", wmf0, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"converted.wmf", converted, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
+      {L"no-table.wmf", noTable, false, MulDiv(200, dpi, 96), MulDiv(100, dpi, 96), RGB(0, 0, 255)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.file));
@@ -372,6 +410,39 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
     EXPECT_EQ(canvas.Pixel(c.width / 8, c.height / 2), c.colour);  // the filled left half
     EXPECT_EQ(canvas.Pixel(c.width * 7 / 8, c.height / 2), RGB(255, 255, 255));
     EXPECT_EQ(canvas.Pixel(c.width + 2, c.height / 2), RGB(255, 255, 255));
+  }
+}
+
+// Each load replaces the graphic before it, which gives back every GDI
+// handle it holds. Wine's SetWinMetaFileBits kept one metafile handle for
+// every body that carries an enhanced metafile, and Wine's player keeps the
+// objects that find no room in the table the header declares.
+TEST(Loading, RepeatedLoadsKeepTheGdiObjectCountFlat) {
+  fixtures::TempDir dir;
+  const struct {
+    const wchar_t* file;
+    Bytes bytes;
+  } cases[] = {
+      {L"p.wmf", fixtures::Placeable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 200, 96)},
+      {L"converted.wmf", fixtures::Placeable(fixtures::ConvertedMetafileBody(200, RGB(0, 0, 255)), 200, 96)},
+      {L"no-table.wmf",
+       fixtures::Placeable(WithObjectTable(fixtures::WindowsMetafileBody(200, RGB(0, 0, 255)), 0), 200, 96)},
+      {L"m.emf", fixtures::EnhancedMetafile(120, 60, RGB(255, 0, 0))},
+  };
+  constexpr int kLoads = 500;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    const std::wstring path = dir.Write(c.file, c.bytes);
+    view::TPicture picture;
+    fixtures::Canvas canvas(300, 200);
+    auto loadAndDraw = [&] {
+      ASSERT_FALSE(Load(picture, path).failed);
+      picture.Graphic()->Draw(canvas.Dc(), {0, 0, picture.Width(), picture.Height()});
+    };
+    for (int i = 0; i < 3; ++i) loadAndDraw();  // caches the system fills once
+    const unsigned long before = tavik_test::GdiObjectCount();
+    for (int i = 0; i < kLoads; ++i) loadAndDraw();
+    EXPECT_EQ(tavik_test::GdiObjectCount(), before) << "after " << kLoads << " loads";
   }
 }
 

@@ -411,6 +411,11 @@ std::vector<ScreenCase> ScreenCases() {
   emf.resize(emf.size() - 8);
   Bytes table = fixtures::Bitmap(fixtures::BmpKind::Bits8);
   table.resize(54 + 100);
+  // The record after the header claims 0 bytes: the system's player looped
+  // on it forever.
+  Bytes zeroRecord = fixtures::EnhancedMetafile(40, 20, RGB(255, 0, 0));
+  const std::size_t header = zeroRecord[4] | zeroRecord[5] << 8;
+  zeroRecord[header + 4] = zeroRecord[header + 5] = zeroRecord[header + 6] = zeroRecord[header + 7] = 0;
   return {
       {"EmptyPath", nullptr, {}},
       {"DotInFolderOnly", L"photo", TextBytes("BM")},
@@ -421,6 +426,7 @@ std::vector<ScreenCase> ScreenCases() {
       {"TextAsEmf", L"text.emf", TextBytes("Just text, more than 14 bytes.")},
       {"TextAsJpg", L"text.jpg", TextBytes("Just text, more than 14 bytes.")},
       {"PlainWmf", L"plain.wmf", fixtures::WindowsMetafileBody(100, RGB(0, 0, 0))},
+      {"EmfRecordOfSizeZero", L"zero.emf", zeroRecord},
       {"MissingFile", L"gone.bmp", {}, true, L"Cannot open file"},
       {"FiveByteBmp", L"five.bmp", TextBytes("BM123"), false, L"Stream read error."},
       {"BmpCutInColourTable", L"table.bmp", table, false, L"Stream read error."},

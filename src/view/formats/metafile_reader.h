@@ -12,6 +12,16 @@
 //
 // Placeable: width = (right - left) x screen pixels per inch / units per inch,
 // with 0 units per inch read as 96.
+//
+// The system's metafile players trust the record framing (a record of size 0
+// loops forever, one that reaches past the end is read past it), so both
+// forms have every record walked here before any byte goes to the system.
+// Enhanced: the records tile the total size exactly, each at least 8 bytes
+// and a multiple of 4, the header record first and whole, as many records as
+// the header declares, an end-of-file record last. Windows (the body behind
+// the placeable header): a header of 9 words whose declared size lies inside
+// the file, then records of at least 3 words inside the file up to an end
+// record.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +41,14 @@ enum class MetafileFault {
   BadChecksum,              // Invalid: placeable header checksum does not match
   NegativeExtent,           // Invalid: frame or bounding box right < left or bottom < top
   TooLarge,                 // Invalid: a size in pixels above 2^31 - 1
+  // Framing, both forms unless named.
+  BadHeaderRecord,          // Invalid: enhanced header record below 88 bytes; Windows header cut or not 9 words
+  DeclaredSizeOutside,      // Invalid: the Windows header's size reaches past the file
+  RecordTooSmall,           // Invalid: a record below 8 bytes (enhanced) or 3 words (Windows)
+  RecordMisaligned,         // Invalid: an enhanced record size that is not a multiple of 4
+  RecordOutside,            // Invalid: a record reaching past the total size or the file
+  WrongRecordCount,         // Invalid: enhanced records not as many as the header declares
+  NoEndRecord,              // Invalid: the last record is not the end-of-file (end) record
 };
 
 struct MetafileRect {
@@ -61,6 +79,10 @@ struct MetafileInfo {
   // Placeable only.
   MetafileRect box;                 // in units of unitsPerInch
   std::uint16_t unitsPerInch = 0;   // a stored 0 is given as 96
+  // The object table the body's player needs: its header's count, or the
+  // number of records that create objects when that is more (up to 65535).
+  // A player whose table is too small never frees the objects that do not fit.
+  std::uint16_t objectSlots = 0;
 };
 
 constexpr std::uint32_t kEnhancedHeaderSize = 100;
