@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer binary per reader natively with clang (AddressSanitizer
 # and UndefinedBehaviorSanitizer), writes a seed corpus from the test
-# fixtures, and runs the three fuzzers side by side.
+# fixtures, and runs the fuzzers side by side.
 #   fuzz/build.sh [seconds-per-fuzzer] [out-dir]   (defaults: 60, build-native/fuzz)
 # A crash leaves its input in OUT/artifacts/; the script then exits non-zero.
 set -euo pipefail
@@ -9,7 +9,7 @@ seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 out=${2:-$root/build-native/fuzz}
-fuzzers=(bmp ico metafile)
+fuzzers=(bmp ico metafile exif)
 
 mkdir -p "$out/artifacts"
 library=("$root"/src/view/formats/*.cpp)
@@ -18,7 +18,7 @@ common=(-std=c++17 -O1 -g -Wall -Wextra -Wshadow -Werror "${includes[@]}")
 
 clang++ "${common[@]}" "$here/make_seeds.cpp" -o "$out/make_seeds"
 for name in "${fuzzers[@]}"; do mkdir -p "$out/corpus/$name"; done
-"$out/make_seeds" "$out/corpus/bmp" "$out/corpus/ico" "$out/corpus/metafile"
+"$out/make_seeds" "$out/corpus/bmp" "$out/corpus/ico" "$out/corpus/metafile" "$out/corpus/exif"
 
 for name in "${fuzzers[@]}"; do
   clang++ "${common[@]}" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exif_fixtures.h"
 #include "fixtures.h"
 
 namespace {
@@ -71,6 +72,20 @@ std::vector<Bytes> MetafileSeeds() {
   return {MakeEmf({}), MakeEmf(odd), MakePlaceable({}), MakePlaceable(twips)};
 }
 
+std::vector<Bytes> ExifSeeds() {
+  std::vector<Bytes> seeds;
+  for (bool big : {false, true}) {
+    TiffFields f;
+    f.bigEndian = big;
+    f.value = big ? 8 : 6;
+    const Bytes tiff = MakeTiff(f);
+    seeds.push_back(tiff);
+    seeds.push_back(MakeExifJpeg(tiff, big));
+    seeds.push_back(MakeExifPng(tiff, big));
+  }
+  return seeds;
+}
+
 bool WriteAll(const std::string& folder, const std::vector<Bytes>& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     if (!Write(folder + "/seed" + std::to_string(i), seeds[i])) return false;
@@ -81,12 +96,12 @@ bool WriteAll(const std::string& folder, const std::vector<Bytes>& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR EXIF-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
-                  WriteAll(argv[3], MetafileSeeds());
+                  WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], ExifSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }
