@@ -101,8 +101,8 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"EInvalidGraphic", L"Metafile is not valid"},
       {"emf shorter than its header says", L"short.emf", Cut(emf, emf.size() - 8), L"EReadError",
        L"Stream read error"},
-      {"gif", L"a.gif", Text("GIF89a"), L"EInvalidGraphic", L"Unknown picture file extension (.gif)"},
-      {"PNG in capitals", L"a.PNG", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.PNG)"},
+      {"webp", L"a.webp", Text("RIFF"), L"EInvalidGraphic", L"Unknown picture file extension (.webp)"},
+      {"JFIF in capitals", L"a.JFIF", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.JFIF)"},
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
       {"trailing dot", L"dot.", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
   };
