@@ -145,16 +145,17 @@ std::unique_ptr<TJPEGBitmap> ComposeOver(const TJPEGBitmap& decoded, COLORREF ba
   return composed;
 }
 
+template <const TWICFormat& (*Format)()>
+std::unique_ptr<TGraphic> Create() {
+  return std::make_unique<TWICImage>(Format());
+}
+
 }  // namespace
 
 const TGraphicClass TWICImage::Kind{L"TWICImage", &TGraphic::Kind, nullptr};
-const TGraphicClass TWICImage::PNGKind{
-    L"TPNGImage", &TWICImage::Kind, []() -> std::unique_ptr<TGraphic> { return std::make_unique<TWICImage>(PNGFormat()); }};
-const TGraphicClass TWICImage::GIFKind{
-    L"TGIFImage", &TWICImage::Kind, []() -> std::unique_ptr<TGraphic> { return std::make_unique<TWICImage>(GIFFormat()); }};
-const TGraphicClass TWICImage::TIFFKind{
-    L"TTIFFImage", &TWICImage::Kind,
-    []() -> std::unique_ptr<TGraphic> { return std::make_unique<TWICImage>(TIFFFormat()); }};
+const TGraphicClass TWICImage::PNGKind{L"TPNGImage", &TWICImage::Kind, &Create<PNGFormat>};
+const TGraphicClass TWICImage::GIFKind{L"TGIFImage", &TWICImage::Kind, &Create<GIFFormat>};
+const TGraphicClass TWICImage::TIFFKind{L"TTIFFImage", &TWICImage::Kind, &Create<TIFFFormat>};
 
 TWICImage::TWICImage(const TWICFormat& format) : format_(&format) {}
 

@@ -32,7 +32,8 @@ std::string Letters(const Picture& p, unsigned pixelBytes, unsigned channel = 0)
   std::string out;
   for (std::uint32_t y = 0; y < p.height; ++y) {
     if (y) out += '/';
-    for (std::uint32_t x = 0; x < p.width; ++x) out += static_cast<char>(p.bytes[y * p.stride + x * pixelBytes + channel]);
+    for (std::uint32_t x = 0; x < p.width; ++x)
+      out += static_cast<char>(p.bytes[y * p.stride + x * pixelBytes + channel]);
   }
   return out;
 }

@@ -28,15 +28,16 @@ using picture_files::Rgba;
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kWhite = RGB(255, 255, 255);
 
-// 60 by 40: red and green on top, blue and nothing at all below.
-picture_files::Bytes QuarterPng() {
-  return picture_files::Png(picture_files::MakeImage(60, 40,
-                                                     [](int x, int y) {
-                                                       if (y < 20) return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
-                                                       return x < 30 ? Rgba{0, 0, 255, 255} : Rgba{9, 9, 9, 0};
-                                                     }),
-                            picture_files::PngKind::Rgba8);
+// 60 by 40 in quarters: red and green on top, blue and the last below.
+picture_files::Image Quarters(Rgba last) {
+  return picture_files::MakeImage(60, 40, [&](int x, int y) {
+    if (y < 20) return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+    return x < 30 ? Rgba{0, 0, 255, 255} : last;
+  });
 }
+
+// The last quarter wholly transparent.
+picture_files::Bytes QuarterPng() { return picture_files::Png(Quarters({9, 9, 9, 0}), picture_files::PngKind::Rgba8); }
 
 struct Device {
   int offsetX, offsetY;
@@ -102,13 +103,7 @@ TEST_F(WicPrint, APngPrintsFittedWithItsTransparentPixelsOnWhite) {
 TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
   // A TIFF of 60 by 40 quarters, red and green over blue and yellow: 40 by
   // 60 as shown, blue and red on top, enlarged to the full height.
-  const picture_files::Bytes tiff =
-      picture_files::Tiff({picture_files::MakeImage(60, 40,
-                                                    [](int x, int y) {
-                                                      if (y < 20) return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
-                                                      return x < 30 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 0, 255};
-                                                    })},
-                          true, 6);
+  const picture_files::Bytes tiff = picture_files::Tiff({Quarters({255, 255, 0, 255})}, true, 6);
   {
     view::TPicture picture;
     picture.SetGraphic(Loaded(view::TWICImage::TIFFKind, tiff));

@@ -62,6 +62,13 @@ void CopyAnySize(const PixelRows& stored, const PixelRows& shown, const Walk& w,
 void OrientPixels(const PixelRows& stored, const PixelRows& shown, unsigned pixelBytes, Orientation o) noexcept {
   if (stored.width == 0 || stored.height == 0 || pixelBytes == 0) return;
   const Walk w = WalkFor(stored, pixelBytes, o);
+  // Rows that keep their order of pixels go across whole.
+  if (w.across == static_cast<std::ptrdiff_t>(pixelBytes)) {
+    for (std::uint32_t y = 0; y < shown.height; ++y)
+      std::memcpy(shown.data + y * shown.stride, stored.data + w.first + static_cast<std::ptrdiff_t>(y) * w.down,
+                  std::size_t{shown.width} * pixelBytes);
+    return;
+  }
   switch (pixelBytes) {
     case 1: return Copy<1>(stored, shown, w);
     case 3: return Copy<3>(stored, shown, w);
