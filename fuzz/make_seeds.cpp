@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exif_fixtures.h"
 #include "fixtures.h"
 #include "jpeg_fixtures.h"
 
@@ -118,6 +119,20 @@ std::vector<std::vector<std::uint8_t>> JpegSeeds() {
   return seeds;
 }
 
+std::vector<Bytes> ExifSeeds() {
+  std::vector<Bytes> seeds;
+  for (bool big : {false, true}) {
+    TiffFields f;
+    f.bigEndian = big;
+    f.value = big ? 8 : 6;
+    const Bytes tiff = MakeTiff(f);
+    seeds.push_back(tiff);
+    seeds.push_back(MakeExifJpeg(tiff, big));
+    seeds.push_back(MakeExifPng(tiff, big));
+  }
+  return seeds;
+}
+
 template <class Seeds>
 bool WriteAll(const std::string& folder, const Seeds& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -129,12 +144,13 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
-                  WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds());
+                  WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds()) &&
+                  WriteAll(argv[5], ExifSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }

@@ -5,10 +5,12 @@
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
+#include "wic_image.h"
 
 void CreateTavikForms(ui::TApplication& app) {
   view::RegisterViewKinds();
   view::RegisterJPEGFormats();
+  view::RegisterWICFormats();
   app.SetTitle(L"Tavik");
   app.CreateForm(Form1);
   app.CreateForm(Form2);

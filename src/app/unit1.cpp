@@ -9,6 +9,7 @@
 #include "printer.h"
 #include "unit2.h"
 #include "unit3.h"
+#include "wic_image.h"
 
 TForm1* Form1 = nullptr;
 
@@ -23,6 +24,7 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"Exit1Click", &TForm1::Exit1Click),
       Handler(L"N5Click", &TForm1::N5Click),
       Handler(L"N4Click", &TForm1::N4Click),
+      Handler(L"AutoOrient1Click", &TForm1::AutoOrient1Click),
   };
 }
 
@@ -55,6 +57,8 @@ std::vector<ui::FieldBinding> TForm1::Fields() {
       Field(L"N5", N5),
       Field(L"N6", N6),
       Field(L"Label1", Label1),
+      Field(L"View1", View1),
+      Field(L"AutoOrient1", AutoOrient1),
   };
 }
 
@@ -78,7 +82,20 @@ void TForm1::LoadPicture(const std::wstring& path) {
     // Not a picture we can read: an empty viewer, without a word.
     Image1->Picture()->SetGraphic(nullptr);
   }
+  ApplyOrientation();
   SetJPEGOptions(this);
+}
+
+void TForm1::ApplyOrientation() {
+  const bool on = AutoOrient1->Checked();
+  view::TGraphic* graphic = Image1->Picture()->Graphic();
+  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->SetAutoOrient(on);
+  if (auto* wic = dynamic_cast<view::TWICImage*>(graphic)) wic->SetAutoOrient(on);
+}
+
+void TForm1::AutoOrient1Click(ui::TObject*) {
+  AutoOrient1->SetChecked(!AutoOrient1->Checked());
+  ApplyOrientation();
 }
 
 void TForm1::FileListBox1DblClick(ui::TObject*) { LoadPicture(FileListBox1->SelectedFilePath()); }

@@ -49,6 +49,8 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* N5 = nullptr;
   ui::TMenuItem* N6 = nullptr;
   ui::TLabel* Label1 = nullptr;
+  ui::TMenuItem* View1 = nullptr;
+  ui::TMenuItem* AutoOrient1 = nullptr;
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -62,6 +64,8 @@ class TForm1 : public ui::TForm {
   void Exit1Click(ui::TObject* Sender);
   void N5Click(ui::TObject* Sender);
   void N4Click(ui::TObject* Sender);
+  // View > turn by the orientation tag: on or off, for this picture and the next.
+  void AutoOrient1Click(ui::TObject* Sender);
 
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;
@@ -70,6 +74,7 @@ class TForm1 : public ui::TForm {
  private:
   friend struct LoadPictureAccess;  // window tests load files directly
   void LoadPicture(const std::wstring& path);
+  void ApplyOrientation();
 };
 
 extern TForm1* Form1;

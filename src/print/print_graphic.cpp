@@ -13,6 +13,7 @@
 #include "jpeg_image.h"
 #include "picture.h"
 #include "printer.h"
+#include "wic_image.h"
 
 namespace print {
 
@@ -93,6 +94,11 @@ void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
     // The bitmap decoded at the current settings, the one on screen.
     jpeg->DIBNeeded();
     if (const view::TJPEGBitmap* decoded = jpeg->DecodedBitmap()) StretchBitmap(dc, decoded->Handle(), r);
+    return;
+  }
+  if (auto* wic = dynamic_cast<view::TWICImage*>(&graphic)) {
+    // As shown, its transparent pixels on the paper's white.
+    if (const auto shown = wic->ShownBitmap(RGB(255, 255, 255))) StretchBitmap(dc, shown->Handle(), r);
     return;
   }
   if (auto* icon = dynamic_cast<view::TIcon*>(&graphic)) {

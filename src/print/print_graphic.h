@@ -23,8 +23,8 @@ inline constexpr const wchar_t* NothingToPrintText = L"There is no picture to pr
 int StretchModeFor(int deviceBits, int bitmapBits);
 
 // The graphic drawing itself into r of a printer's device context: bitmaps,
-// and JPEG pictures through their decoded bitmap (decoded first if need
-// be), stretched with the mode above; icons at their own size at r's
+// JPEG pictures through their decoded bitmap (decoded first if need be)
+// and WIC pictures as shown, over white, stretched with the mode above; icons at their own size at r's
 // top-left corner, on white; metafiles by their own drawing, inside r's
 // right and bottom edges.
 void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r);

@@ -110,6 +110,39 @@ using UniqueFind = UniqueHandle<HANDLE, FindTraits>;
 using UniqueKernel = UniqueHandle<HANDLE, KernelTraits>;
 using UniqueMappedView = UniqueHandle<const void*, MappedViewTraits>;
 
+// A COM interface pointer, released once by its owner. Put() hands the
+// slot to a call that fills it, releasing what was there first.
+template <class T>
+class UniqueCom {
+ public:
+  UniqueCom() = default;
+  UniqueCom(const UniqueCom&) = delete;
+  UniqueCom& operator=(const UniqueCom&) = delete;
+  UniqueCom(UniqueCom&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  UniqueCom& operator=(UniqueCom&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  ~UniqueCom() { Reset(); }
+
+  T* Get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  T** Put() {
+    Reset();
+    return &p_;
+  }
+  void Reset() {
+    if (T* p = std::exchange(p_, nullptr)) p->Release();
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
 // A global memory block locked for a scope; Get() is nullptr if locking failed.
 template <class T>
 class GlobalLockScope {

@@ -13,6 +13,11 @@ void TMenuItem::SetEnabled(bool on) {
   if (owner_) EnableMenuItem(owner_, id_, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 
+void TMenuItem::SetChecked(bool on) {
+  checked_ = on;
+  if (owner_) CheckMenuItem(owner_, id_, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void TMenuItem::Click() {
   if (enabled_ && OnClick) OnClick(this);
 }
@@ -21,6 +26,7 @@ bool TMenuItem::SetProperty(const std::wstring& name, const DescValue& value, Lo
   if (name == L"Caption") caption_ = DescString(value);
   else if (name == L"ShortCut") shortCut_ = static_cast<TShortCut>(DescInt(value));
   else if (name == L"Enabled") enabled_ = DescBool(value);
+  else if (name == L"Checked") checked_ = DescBool(value);
   else if (name == L"OnClick") OnClick = ctx.Handler(*this, name, value);
   else return TComponent::SetProperty(name, value, ctx);
   return true;
@@ -40,7 +46,7 @@ void TMenuItem::AppendTo(HMENU menu, UINT& nextId) {
     AppendMenuW(menu, MF_SEPARATOR, id_, nullptr);
     return;
   }
-  UINT flags = MF_STRING | (enabled_ ? MF_ENABLED : MF_GRAYED);
+  UINT flags = MF_STRING | (enabled_ ? MF_ENABLED : MF_GRAYED) | (checked_ ? MF_CHECKED : MF_UNCHECKED);
   if (items_.empty()) {
     AppendMenuW(menu, flags, id_, MenuText().c_str());
     return;

@@ -21,6 +21,9 @@ class TMenuItem : public TComponent {
   TShortCut ShortCut() const { return shortCut_; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
+  // A check mark before the caption.
+  bool Checked() const { return checked_; }
+  void SetChecked(bool on);
   const std::vector<TMenuItem*>& Items() const { return items_; }
   bool IsSeparator() const { return caption_ == L"-"; }
   // "Caption", or "Caption<tab>ShortCut" when it has a shortcut.
@@ -41,6 +44,7 @@ class TMenuItem : public TComponent {
   std::wstring caption_;
   TShortCut shortCut_ = 0;
   bool enabled_ = true;
+  bool checked_ = false;
   UINT id_ = 0;
   HMENU owner_ = nullptr;
   std::vector<TMenuItem*> items_;

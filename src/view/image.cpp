@@ -3,6 +3,7 @@
 #include "handles.h"
 #include "icon.h"
 #include "metafile.h"
+#include "wic_image.h"
 
 namespace view {
 
@@ -55,6 +56,8 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     explicit PaintingFlag(bool& f) : flag(f) { flag = true; }
     ~PaintingFlag() { flag = false; }
   } painting(painting_);
+  // Transparent pixels show the display's own colour.
+  if (auto* wic = dynamic_cast<TWICImage*>(graphic)) wic->SetBackground(ui::ColorToRGB(Color()));
   try {
     graphic->Draw(dc, DestRect());
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "exceptions.h"
+#include "formats/orientation.h"
 
 namespace view {
 
@@ -60,6 +61,21 @@ void TJPEGBitmap::Draw(HDC dc, const RECT& r) const {
       rowsReady_ == Height() ? height : static_cast<int>(static_cast<long long>(height) * rowsReady_ / Height());
   StretchDIBits(dc, r.left, r.top, r.right - r.left, readyHeight, 0, 0, Width(), rowsReady_, bits_,
                 reinterpret_cast<const BITMAPINFO*>(&ready), DIB_RGB_COLORS, SRCCOPY);
+}
+
+std::unique_ptr<TJPEGBitmap> OrientBitmap(const TJPEGBitmap& bitmap, formats::Orientation o) {
+  if (bitmap.Empty() || o == formats::kAsStored) return nullptr;
+  const bool swap = formats::SwapsAxes(o);
+  const int w = bitmap.Width(), h = bitmap.Height();
+  auto shown = std::make_unique<TJPEGBitmap>();
+  shown->Create(swap ? h : w, swap ? w : h, bitmap.BitCount(), bitmap.Colours());
+  GdiFlush();
+  const auto rows = [](const TJPEGBitmap& b) {
+    return formats::PixelRows{b.Row(0), b.Stride(), static_cast<std::uint32_t>(b.Width()),
+                              static_cast<std::uint32_t>(b.Height())};
+  };
+  formats::OrientPixels(rows(bitmap), rows(*shown), static_cast<unsigned>(bitmap.BitCount() / 8), o);
+  return shown;
 }
 
 }  // namespace view

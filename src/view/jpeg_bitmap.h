@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "formats/exif_reader.h"
 #include "handles.h"
 
 namespace view {
@@ -52,5 +54,10 @@ class TJPEGBitmap {
   std::size_t stride_ = 0;
   int rowsReady_ = 0;
 };
+
+// The picture turned and mirrored as the orientation says, in a new DIB
+// of the same depth and colours; nullptr when it stays as stored or is
+// empty, so that a caller keeps what it has.
+std::unique_ptr<TJPEGBitmap> OrientBitmap(const TJPEGBitmap& bitmap, formats::Orientation o);
 
 }  // namespace view

@@ -5,6 +5,7 @@
 #include "file_formats.h"
 #include "formats/dib_geometry.h"
 #include "formats/jpeg_error_codes.h"
+#include "formats/orientation.h"
 #include "messages.h"
 #include "seams.h"
 
@@ -113,6 +114,7 @@ void TJPEGImage::LoadFromStream(ui::TStream& stream) {
   paletteModified_ = true;
   imageWidth_ = imageHeight_ = 0;
   grayscaleFile_ = multiScan_ = false;
+  orientation_ = formats::kAsStored;
   if (data_.Size() == 0) return;  // an empty file fails when first decoded
 
   formats::JpegDecoder d = Reader(data_);
@@ -121,20 +123,35 @@ void TJPEGImage::LoadFromStream(ui::TStream& stream) {
   imageHeight_ = static_cast<int>(header.height);
   grayscaleFile_ = header.greyFile;
   multiScan_ = header.multiScan;
+  orientation_ = formats::JpegOrientation({data_.Memory(), static_cast<std::size_t>(data_.Size())});
 }
 
 int TJPEGImage::Width() const {
   if (bitmap_) return bitmap_->Width();
+  return formats::SwapsAxes(ShownOrientation()) ? StoredHeight() : StoredWidth();
+}
+
+int TJPEGImage::Height() const {
+  if (bitmap_) return bitmap_->Height();
+  return formats::SwapsAxes(ShownOrientation()) ? StoredWidth() : StoredHeight();
+}
+
+int TJPEGImage::StoredWidth() const {
   if (scale_ == jsFullSize) return imageWidth_;
   UpdateScaledSize();
   return scaledWidth_;
 }
 
-int TJPEGImage::Height() const {
-  if (bitmap_) return bitmap_->Height();
+int TJPEGImage::StoredHeight() const {
   if (scale_ == jsFullSize) return imageHeight_;
   UpdateScaledSize();
   return scaledHeight_;
+}
+
+void TJPEGImage::SetAutoOrient(bool value) {
+  if (value == autoOrient_) return;
+  autoOrient_ = value;
+  if (orientation_ != formats::kAsStored) SettingChanged(false);
 }
 
 void TJPEGImage::UpdateScaledSize() const {
@@ -213,6 +230,8 @@ void TJPEGImage::Decode() {
   try {
     Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
     if (ReadPixels(d, plan, pixelFormat_, *bitmap_)) paletteModified_ = true;
+    // The turn is a step of its own, on the finished rows.
+    if (auto turned = OrientBitmap(*bitmap_, ShownOrientation())) bitmap_ = std::move(turned);
   } catch (...) {
     failure = std::current_exception();
   }

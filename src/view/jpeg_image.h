@@ -37,7 +37,8 @@ class TJPEGImage : public TGraphic {
   const TGraphicClass& GraphicClass() const override { return Kind; }
 
   // The decoded bitmap's size; without one, the size at the current scale
-  // (a reduced scale reads the header again, never decodes).
+  // (a reduced scale reads the header again, never decodes), as shown:
+  // turned a quarter when the orientation says so.
   int Width() const override;
   int Height() const override;
   void LoadFromStream(ui::TStream& stream) override;
@@ -58,6 +59,13 @@ class TJPEGImage : public TGraphic {
   bool PaletteModified() const { return paletteModified_; }
   void SetPaletteModified(bool on) { paletteModified_ = on; }
 
+  // Whether the picture is shown the way its EXIF orientation says (on
+  // by default). A change matters only to a file that is not as stored:
+  // then it discards the decoded bitmap and notifies a change.
+  bool AutoOrient() const { return autoOrient_; }
+  void SetAutoOrient(bool value);
+  formats::Orientation FileOrientation() const { return orientation_; }
+
   // Header facts of the loaded file.
   bool GrayscaleFile() const { return grayscaleFile_; }
   bool ProgressiveFile() const { return multiScan_; }
@@ -71,7 +79,12 @@ class TJPEGImage : public TGraphic {
   void Decode();
   formats::JpegParameters Parameters() const;
   void UpdateScaledSize() const;
+  // The size as decoded, before any turn.
+  int StoredWidth() const;
+  int StoredHeight() const;
+  formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
   static void ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r);
+
 
   ui::TMemoryStream data_;
   int imageWidth_ = 0, imageHeight_ = 0;
@@ -86,6 +99,8 @@ class TJPEGImage : public TGraphic {
   bool smoothing_ = true;            // never changed here
   bool progressiveDisplay_ = false;  // never changed here
   bool paletteModified_ = false;
+  formats::Orientation orientation_ = formats::kAsStored;
+  bool autoOrient_ = true;
 
   mutable bool scaledSizeValid_ = false;
   mutable int scaledWidth_ = 0, scaledHeight_ = 0;

@@ -8,11 +8,17 @@ inline constexpr const wchar_t* UnknownExtension = L"Unknown picture file extens
 inline constexpr const wchar_t* InvalidBitmap = L"Bitmap image is not valid";
 inline constexpr const wchar_t* InvalidIcon = L"Icon image is not valid";
 inline constexpr const wchar_t* InvalidMetafile = L"Metafile is not valid";
+inline constexpr const wchar_t* InvalidPNG = L"PNG image is not valid";
+inline constexpr const wchar_t* InvalidGIF = L"GIF image is not valid";
+inline constexpr const wchar_t* InvalidTIFF = L"TIFF image is not valid";
 
 inline constexpr const wchar_t* AllFormats = L"All";
 inline constexpr const wchar_t* Metafiles = L"Metafiles";
 inline constexpr const wchar_t* EnhancedMetafiles = L"Enhanced Metafiles";
 inline constexpr const wchar_t* Icons = L"Icons";
 inline constexpr const wchar_t* Bitmaps = L"Bitmaps";
+inline constexpr const wchar_t* PNGImages = L"PNG Image File";
+inline constexpr const wchar_t* GIFImages = L"GIF Image File";
+inline constexpr const wchar_t* TIFFImages = L"TIFF Image File";
 
 }  // namespace view::msg

@@ -227,13 +227,17 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   TForm1& form = App();
   HMENU bar = GetMenu(form.Handle());
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::"}));
+  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 0)),
             (std::vector<std::wstring>{L"Открыть\tF3", L"-", L"Печать", L"Установка печати...", L"-",
                                        L"Выход\tAlt+X"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 1)), (std::vector<std::wstring>{L"Помощь", L"-", L"О программе..."}));
+  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)), (std::vector<std::wstring>{L"Поворот по EXIF"}));
+  // Photos are turned by their orientation tag from the start.
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_TRUE(form.AutoOrient1->Checked());
   // Every item is enabled, and the stored shortcuts are those of the description.
-  for (int m = 0; m < 2; ++m) {
+  for (int m = 0; m < 3; ++m) {
     HMENU sub = GetSubMenu(bar, m);
     for (int i = 0; i < GetMenuItemCount(sub); ++i)
       if (!(GetMenuState(sub, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {

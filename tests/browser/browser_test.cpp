@@ -28,7 +28,7 @@
 
 namespace {
 
-const std::wstring kPictureMask = L"*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
+const std::wstring kPictureMask = L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
 // ---- the application, made once per process
 

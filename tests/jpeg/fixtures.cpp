@@ -1,9 +1,13 @@
 #include "fixtures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "handles.h"
+
+// After windows.h (through fixtures.h): the one boolean libjpeg.a knows.
+#include <jpeglib.h>
 
 namespace jpegtest {
 
@@ -13,6 +17,38 @@ std::size_t BytesStream::Read(void* buffer, std::size_t count) {
   if (n) std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += n;
   return n;
+}
+
+std::vector<std::uint8_t> QuarterJpeg() {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 64;
+  c.image_height = 32;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(64 * 3);
+  while (c.next_scanline < c.image_height) {
+    const bool bottom = c.next_scanline >= 16;
+    for (int x = 0; x < 64; ++x) {
+      const COLORREF col = kQuarterColours[(bottom ? 2 : 0) + (x < 32 ? 0 : 1)];
+      row[x * 3] = GetRValue(col), row[x * 3 + 1] = GetGValue(col), row[x * 3 + 2] = GetBValue(col);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> file(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return file;
 }
 
 std::unique_ptr<view::TJPEGImage> Load(const std::vector<std::uint8_t>& bytes) {

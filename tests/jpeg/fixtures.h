@@ -14,6 +14,10 @@
 
 namespace jpegtest {
 
+// 64 by 32 in four flat quarters: red and green on top, blue and yellow below.
+inline constexpr COLORREF kQuarterColours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+std::vector<std::uint8_t> QuarterJpeg();
+
 // Reads a block of bytes as a stream, as a file would be read.
 class BytesStream : public ui::TStream {
  public:

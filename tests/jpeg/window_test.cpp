@@ -8,6 +8,8 @@
 #include "fixtures.h"
 #include "harness.h"
 #include "image.h"
+#include "picture_files.h"
+#include "tavik_process.h"
 #include "seams.h"
 
 // Reaches the main window's private LoadPicture.
@@ -295,4 +297,42 @@ TEST_F(JpegWindow, TheCaptionFollowsTheDecode) {
   Paint();
   EXPECT_TRUE(captions.empty());
   EXPECT_EQ(form->Caption(), L"Tavik - Картинка Загружена");
+}
+
+TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
+  const std::wstring turned =
+      WriteTempFile(L"turned.jpg", picture_files::WithExif(QuarterJpeg(), picture_files::OrientationTiff(6)));
+  ASSERT_TRUE(form->AutoOrient1->Checked());
+  Load(turned);
+  Paint();
+  // A quarter clockwise: 32 wide, blue over yellow on the left.
+  EXPECT_EQ(form->Image1->Width(), 32);
+  EXPECT_EQ(form->Image1->Height(), 64);
+  auto alike = [](COLORREF a, COLORREF b) { return tavik_test::Near(a, b, 40); };
+  auto screen = [&](int x, int y) {
+    ui::WindowDC dc(form->Image1->Handle());
+    return GetPixel(dc.Get(), x, y);
+  };
+  EXPECT_TRUE(alike(screen(8, 16), kQuarterColours[2]));
+  EXPECT_TRUE(alike(screen(24, 16), kQuarterColours[0]));
+
+  HMENU view = GetSubMenu(GetMenu(form->Handle()), 2);
+  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, 0), 0);
+  Paint();
+  EXPECT_FALSE(form->AutoOrient1->Checked());
+  EXPECT_EQ(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_EQ(form->Image1->Width(), 64) << "shown as stored";
+  EXPECT_TRUE(alike(screen(16, 8), kQuarterColours[0]));
+  EXPECT_TRUE(alike(screen(48, 8), kQuarterColours[1]));
+
+  // The next photo comes as stored too, until the item is on again.
+  Load(turned);
+  Paint();
+  EXPECT_EQ(form->Image1->Width(), 64);
+  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, 0), 0);
+  Paint();
+  EXPECT_TRUE(form->AutoOrient1->Checked());
+  EXPECT_NE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_EQ(form->Image1->Width(), 32);
+  EXPECT_TRUE(alike(screen(8, 16), kQuarterColours[2]));
 }

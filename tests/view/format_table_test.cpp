@@ -72,8 +72,8 @@ TEST(FormatTable, LookupsIgnoreCaseOnly) {
     const view::TGraphicClass* kind;
   } cases[] = {
       {L"BMP", &view::TBitmap::Kind}, {L"bmp", &view::TBitmap::Kind}, {L"Ico", &view::TIcon::Kind},
-      {L"WMF", &view::TMetafile::Kind}, {L"emf", &view::TMetafile::Kind}, {L"gif", nullptr},
-      {L"png", nullptr}, {L"tif", nullptr}, {L"jpe", nullptr}, {L"jfif", nullptr}, {L"bmp ", nullptr},
+      {L"WMF", &view::TMetafile::Kind}, {L"emf", &view::TMetafile::Kind}, {L"webp", nullptr},
+      {L"jxr", nullptr}, {L"tga", nullptr}, {L"jpe", nullptr}, {L"jfif", nullptr}, {L"bmp ", nullptr},
       {L".bmp", nullptr}, {L"", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(view::FindKindByExtension(c.ext), c.kind) << "extension \"" << c.ext << "\"";

@@ -133,8 +133,8 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"EInvalidGraphic", L"Metafile is not valid"},
       {"placeable body record past the file", L"past.wmf", fixtures::Placeable(Put32(body, 18, 0x10000), 200, 96),
        L"EInvalidGraphic", L"Metafile is not valid"},
-      {"gif", L"a.gif", Text("GIF89a"), L"EInvalidGraphic", L"Unknown picture file extension (.gif)"},
-      {"PNG in capitals", L"a.PNG", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.PNG)"},
+      {"webp", L"a.webp", Text("RIFF"), L"EInvalidGraphic", L"Unknown picture file extension (.webp)"},
+      {"JFIF in capitals", L"a.JFIF", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.JFIF)"},
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
       {"trailing dot", L"dot.", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
   };

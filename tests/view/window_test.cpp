@@ -185,14 +185,15 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
   const std::wstring filter = form.OpenDialog1->Filter;
   const std::wstring mask = form.FileListBox1->Mask();
+  // The system's imaging component adds its four after the JPEG pair.
   EXPECT_EQ(Narrow(filter),
-            "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|JPEG Image File "
-            "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced "
-            "Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
-  EXPECT_EQ(filter.size(), 240u);
-  EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 13);  // 14 fields, 7 pairs
-  EXPECT_EQ(Narrow(mask), "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
-  EXPECT_EQ(mask.size(), 36u);
+            "All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+            "TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
+            "PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 21);  // 22 fields, 11 pairs
+  EXPECT_EQ(Narrow(mask), "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
 }
 
 TEST(StartUp, JpegSpellingsFindOneKind) {
@@ -419,7 +420,10 @@ std::vector<ScreenCase> ScreenCases() {
   return {
       {"EmptyPath", nullptr, {}},
       {"DotInFolderOnly", L"photo", TextBytes("BM")},
-      {"UnknownExtension", L"photo.gif", TextBytes("GIF89a")},
+      {"UnknownExtension", L"photo.webp", TextBytes("RIFF")},
+      {"TextAsGif", L"text.gif", TextBytes("GIF89a, and no more.")},
+      {"TextAsPng", L"text.png", TextBytes("Just text, more than 14 bytes.")},
+      {"MissingPng", L"gone.png", {}, true, L"Cannot open file"},
       {"TextAsBmp", L"text.bmp", TextBytes("Just text, more than 14 bytes.")},
       {"TextAsIco", L"text.ico", TextBytes("Just text, more than 14 bytes.")},
       {"TextAsWmf", L"text.wmf", TextBytes("Just text, more than 14 bytes.")},

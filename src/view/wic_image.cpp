@@ -1,0 +1,219 @@
+#include "wic_image.h"
+
+// The GUIDs of wincodec.h are defined here, once for the program.
+#include <initguid.h>
+#include <wincodec.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "exceptions.h"
+#include "file_formats.h"
+#include "formats/orientation.h"
+#include "handles.h"
+#include "streams.h"
+#include "view_messages.h"
+
+namespace view {
+
+struct TWICFormat {
+  const TGraphicClass* kind;
+  const GUID* container;
+  const wchar_t* invalidText;
+  formats::Orientation (*orientation)(formats::ByteView file) noexcept;
+};
+
+namespace {
+
+formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
+
+const TWICFormat& PNGFormat() {
+  static const TWICFormat format{&TWICImage::PNGKind, &GUID_ContainerFormatPng, msg::InvalidPNG,
+                                 &formats::PngOrientation};
+  return format;
+}
+const TWICFormat& GIFFormat() {
+  // GIF has no orientation tag.
+  static const TWICFormat format{&TWICImage::GIFKind, &GUID_ContainerFormatGif, msg::InvalidGIF, &NoOrientation};
+  return format;
+}
+const TWICFormat& TIFFFormat() {
+  // The file is itself the TIFF structure; its first directory is the first page's.
+  static const TWICFormat format{&TWICImage::TIFFKind, &GUID_ContainerFormatTiff, msg::InvalidTIFF,
+                                 &formats::TiffOrientation};
+  return format;
+}
+
+// COM on the GUI thread and the imaging factory, from the first use until
+// the program ends; the factory goes before COM does.
+class WICRuntime {
+ public:
+  static WICRuntime& Get() {
+    static WICRuntime runtime;
+    return runtime;
+  }
+  WICRuntime(const WICRuntime&) = delete;
+  WICRuntime& operator=(const WICRuntime&) = delete;
+  IWICImagingFactory* Factory() const { return factory_.Get(); }
+
+ private:
+  WICRuntime() {
+    // S_FALSE (already initialised here) also wants its CoUninitialize; a
+    // thread that another apartment model holds keeps it, and WIC works there too.
+    comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(factory_.Put()))))
+      factory_.Reset();
+  }
+  ~WICRuntime() {
+    factory_.Reset();
+    if (comInitialised_) CoUninitialize();
+  }
+
+  bool comInitialised_ = false;
+  ui::UniqueCom<IWICImagingFactory> factory_;
+};
+
+// What a failed WIC call means to the user: no memory, or no picture.
+[[noreturn]] void RaiseDecodeFailure(HRESULT hr, const TWICFormat& format) {
+  if (hr == E_OUTOFMEMORY) throw ui::EOutOfMemory(L"Out of memory");
+  throw ui::EInvalidGraphic(format.invalidText);
+}
+
+// Every COM call's result is looked at here, after the call has returned:
+// nothing is thrown while WIC is on the stack.
+void Check(HRESULT hr, const TWICFormat& format) {
+  if (FAILED(hr)) RaiseDecodeFailure(hr, format);
+}
+
+// The first frame of the file as 32-bit BGRA rows in a new DIB.
+std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file) {
+  IWICImagingFactory* factory = WICRuntime::Get().Factory();
+  if (!factory || file.size == 0 || file.size > std::numeric_limits<DWORD>::max())
+    throw ui::EInvalidGraphic(format.invalidText);
+
+  ui::UniqueCom<IWICStream> stream;
+  Check(factory->CreateStream(stream.Put()), format);
+  // WIC only reads the bytes; they outlive every interface below.
+  Check(stream->InitializeFromMemory(const_cast<BYTE*>(file.data), static_cast<DWORD>(file.size)), format);
+  ui::UniqueCom<IWICBitmapDecoder> decoder;
+  Check(factory->CreateDecoder(*format.container, nullptr, decoder.Put()), format);
+  Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), format);
+  ui::UniqueCom<IWICBitmapFrameDecode> frame;
+  Check(decoder->GetFrame(0, frame.Put()), format);
+  UINT width = 0, height = 0;
+  Check(frame->GetSize(&width, &height), format);
+  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) throw ui::EInvalidGraphic(format.invalidText);
+
+  ui::UniqueCom<IWICFormatConverter> converter;
+  Check(factory->CreateFormatConverter(converter.Put()), format);
+  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                              WICBitmapPaletteTypeCustom),
+        format);
+  auto bitmap = std::make_unique<TJPEGBitmap>();
+  bitmap->Create(static_cast<int>(width), static_cast<int>(height), 32, {});
+  const std::uint64_t bytes = std::uint64_t{bitmap->Stride()} * height;
+  Check(converter->CopyPixels(nullptr, static_cast<UINT>(bitmap->Stride()), static_cast<UINT>(bytes),
+                              bitmap->Row(0)),
+        format);
+  return bitmap;
+}
+
+bool AnyTransparent(const TJPEGBitmap& bitmap) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* p = bitmap.Row(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += 4)
+      if (p[3] != 255) return true;
+  }
+  return false;
+}
+
+// Each pixel over the colour by its alpha, rounded; the result is opaque.
+std::unique_ptr<TJPEGBitmap> ComposeOver(const TJPEGBitmap& decoded, COLORREF background) {
+  auto composed = std::make_unique<TJPEGBitmap>();
+  composed->Create(decoded.Width(), decoded.Height(), 32, {});
+  const unsigned under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+  for (int y = 0; y < decoded.Height(); ++y) {
+    const std::uint8_t* from = decoded.Row(y);
+    std::uint8_t* to = composed->Row(y);
+    for (int x = 0; x < decoded.Width(); ++x, from += 4, to += 4) {
+      const unsigned a = from[3];
+      for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((from[c] * a + under[c] * (255 - a) + 127) / 255);
+      to[3] = 255;
+    }
+  }
+  return composed;
+}
+
+template <const TWICFormat& (*Format)()>
+std::unique_ptr<TGraphic> Create() {
+  return std::make_unique<TWICImage>(Format());
+}
+
+}  // namespace
+
+const TGraphicClass TWICImage::Kind{L"TWICImage", &TGraphic::Kind, nullptr};
+const TGraphicClass TWICImage::PNGKind{L"TPNGImage", &TWICImage::Kind, &Create<PNGFormat>};
+const TGraphicClass TWICImage::GIFKind{L"TGIFImage", &TWICImage::Kind, &Create<GIFFormat>};
+const TGraphicClass TWICImage::TIFFKind{L"TTIFFImage", &TWICImage::Kind, &Create<TIFFFormat>};
+
+TWICImage::TWICImage(const TWICFormat& format) : format_(&format) {}
+
+const TGraphicClass& TWICImage::GraphicClass() const { return *format_->kind; }
+
+int TWICImage::Width() const {
+  if (!decoded_) return 0;
+  return formats::SwapsAxes(ShownOrientation()) ? decoded_->Height() : decoded_->Width();
+}
+
+int TWICImage::Height() const {
+  if (!decoded_) return 0;
+  return formats::SwapsAxes(ShownOrientation()) ? decoded_->Width() : decoded_->Height();
+}
+
+void TWICImage::LoadFromStream(ui::TStream& stream) {
+  ui::TMemoryStream data;
+  data.LoadFromStream(stream);
+  const formats::ByteView file{data.Memory(), static_cast<std::size_t>(data.Size())};
+  std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file);
+  alpha_ = AnyTransparent(*decoded);
+  decoded_ = std::move(decoded);
+  orientation_ = format_->orientation(file);
+  shown_.reset();
+}
+
+void TWICImage::SetAutoOrient(bool value) {
+  if (value == autoOrient_) return;
+  autoOrient_ = value;
+  if (orientation_ == formats::kAsStored) return;
+  shown_.reset();
+  Changed();
+}
+
+std::shared_ptr<const TJPEGBitmap> TWICImage::ShownBitmap(COLORREF background) {
+  if (!decoded_) return nullptr;
+  const formats::Orientation as = ShownOrientation();
+  if (shown_ && shownAs_ == as && (!alpha_ || shownOver_ == background)) return shown_;
+  std::shared_ptr<const TJPEGBitmap> composed = alpha_ ? ComposeOver(*decoded_, background) : decoded_;
+  std::shared_ptr<const TJPEGBitmap> turned = OrientBitmap(*composed, as);
+  shown_ = turned ? turned : composed;
+  shownAs_ = as;
+  shownOver_ = background;
+  return shown_;
+}
+
+void TWICImage::Draw(HDC dc, const RECT& r) {
+  if (const std::shared_ptr<const TJPEGBitmap> shown = ShownBitmap(background_)) shown->Draw(dc, r);
+}
+
+bool WICAvailable() { return WICRuntime::Get().Factory() != nullptr; }
+
+void RegisterWICFormats() {
+  if (!WICAvailable()) return;
+  RegisterFormat(L"png", msg::PNGImages, &TWICImage::PNGKind);
+  RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFKind);
+  RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFKind);
+  RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFKind);
+}
+
+}  // namespace view

@@ -1,0 +1,82 @@
+// Pictures the system's imaging component (WIC) decodes: PNG, GIF (its
+// first frame) and TIFF (its first page). The file is decoded once, at
+// load, into a 32-bit DIB kept as long as the graphic; it is shown opaque,
+// its transparent pixels composed over a background colour, and turned
+// the way the file's orientation tag says.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "formats/exif_reader.h"
+#include "graphic.h"
+#include "jpeg_bitmap.h"
+
+namespace view {
+
+struct TWICFormat;
+
+class TWICImage : public TGraphic {
+ public:
+  // The common base of the kinds below; no extension names it.
+  static const TGraphicClass Kind;
+  static const TGraphicClass PNGKind, GIFKind, TIFFKind;
+
+  explicit TWICImage(const TWICFormat& format);
+  const wchar_t* ClassName() const override { return L"TWICImage"; }
+  const TGraphicClass& GraphicClass() const override;
+
+  // The size as shown: the stored one, turned a quarter where the
+  // orientation says so; 0 by 0 before a load.
+  int Width() const override;
+  int Height() const override;
+  // Decodes the whole file. EInvalidGraphic "... image is not valid" when
+  // WIC cannot, EOutOfMemory when memory runs out.
+  void LoadFromStream(ui::TStream& stream) override;
+  // The picture as shown over Background(), stretched over r.
+  void Draw(HDC dc, const RECT& r) override;
+
+  // What transparent pixels are composed over on screen; white at first.
+  COLORREF Background() const { return background_; }
+  void SetBackground(COLORREF colour) { background_ = colour; }
+
+  // Whether the orientation tag is followed (on by default); a change
+  // that alters the picture notifies a change.
+  bool AutoOrient() const { return autoOrient_; }
+  void SetAutoOrient(bool value);
+  formats::Orientation FileOrientation() const { return orientation_; }
+
+  // Whether any decoded pixel is less than opaque.
+  bool HasAlpha() const { return alpha_; }
+  // The decoded pixels as stored: 32-bit BGRA, alpha not premultiplied.
+  const TJPEGBitmap* DecodedBitmap() const { return decoded_.get(); }
+  // The picture as shown over the colour, opaque; made when first asked
+  // for and kept while the colour and the orientation stay. The caller
+  // may hold it while the graphic makes another.
+  std::shared_ptr<const TJPEGBitmap> ShownBitmap(COLORREF background);
+
+ private:
+  formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
+
+  const TWICFormat* format_;
+  std::shared_ptr<const TJPEGBitmap> decoded_;
+  bool alpha_ = false;
+  formats::Orientation orientation_ = formats::kAsStored;
+  bool autoOrient_ = true;
+  COLORREF background_ = RGB(255, 255, 255);
+
+  std::shared_ptr<const TJPEGBitmap> shown_;
+  COLORREF shownOver_ = 0;
+  formats::Orientation shownAs_ = formats::kAsStored;
+};
+
+// Whether WIC could be started here (made on first use, on the GUI thread,
+// which it initialises for COM once, until the program ends).
+bool WICAvailable();
+
+// Adds "png", "gif", "tif" and "tiff" to the format table, in that order,
+// when WIC is available.
+void RegisterWICFormats();
+
+}  // namespace view

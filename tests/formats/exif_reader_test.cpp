@@ -1,0 +1,122 @@
+#include "formats/exif_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exif_fixtures.h"
+
+namespace {
+
+using formats::Orientation;
+using formats_test::Bytes;
+using formats_test::MakeExifJpeg;
+using formats_test::MakeExifPng;
+using formats_test::MakeTiff;
+using formats_test::TiffFields;
+
+TEST(ExifOrientation, EveryValueInBothByteOrdersAndAllThreeContainers) {
+  for (bool big : {false, true})
+    for (std::uint32_t value = 1; value <= 8; ++value) {
+      TiffFields f;
+      f.bigEndian = big;
+      f.value = value;
+      const Bytes tiff = MakeTiff(f);
+      const std::string name = std::string(big ? "MM" : "II") + " value " + std::to_string(value);
+      EXPECT_EQ(formats::TiffOrientation(tiff.View()), static_cast<int>(value)) << name;
+      EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff).View()), static_cast<int>(value)) << name;
+      EXPECT_EQ(formats::PngOrientation(MakeExifPng(tiff).View()), static_cast<int>(value)) << name;
+    }
+}
+
+TEST(ExifOrientation, FoundPastOtherBlocksAndChunks) {
+  const Bytes tiff = MakeTiff({});
+  EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff, true).View()), formats::kRotated90) << "after an XMP block";
+  EXPECT_EQ(formats::PngOrientation(MakeExifPng(tiff, true).View()), formats::kRotated90) << "after the image data";
+  TiffFields counted;
+  counted.entries = 1;
+  EXPECT_EQ(formats::TiffOrientation(MakeTiff(counted).View()), formats::kAsStored) << "past the entry count";
+  counted.entries = 2;
+  EXPECT_EQ(formats::TiffOrientation(MakeTiff(counted).View()), formats::kRotated90) << "the last counted entry";
+  TiffFields longValue;
+  longValue.type = 4;
+  longValue.value = 8;
+  EXPECT_EQ(formats::TiffOrientation(MakeTiff(longValue).View()), formats::kRotated270) << "stored as LONG";
+  TiffFields farDirectory;
+  farDirectory.gap = 32;
+  farDirectory.bigEndian = true;
+  EXPECT_EQ(formats::TiffOrientation(MakeTiff(farDirectory).View()), formats::kRotated90) << "directory further on";
+}
+
+// Each of these is shown as stored, and none may read outside its bytes.
+TEST(ExifOrientation, BrokenBlocksAreShownAsStored) {
+  const Bytes good = MakeTiff({});
+  auto tiff = [](auto change) {
+    TiffFields f;
+    change(f);
+    return MakeTiff(f);
+  };
+  Bytes cutJpeg = MakeExifJpeg(good);
+  cutJpeg.Resize(2 + 18 + 4 + 6 + 8 + 2 + 12);  // inside the orientation entry
+  Bytes cutPng = MakeExifPng(good);
+  cutPng.Resize(8 + 25 + 8 + 10 + 12);
+  Bytes afterScan;
+  afterScan.U8(0xFF).U8(0xD8).U8(0xFF).U8(0xDA).U8(0).U8(2);
+  const Bytes exifAfterScan = MakeExifJpeg(good);
+  afterScan.Append(std::vector<std::uint8_t>(exifAfterScan.vector().begin() + 2, exifAfterScan.vector().end()));
+  Bytes badPngLength = MakeExifPng(good);
+  badPngLength.PutU32(8, 0xFFFFFFF0);
+
+  const struct {
+    const char* name;
+    Bytes file;
+    bool jpeg;
+  } cases[] = {
+      {"no value", tiff([](TiffFields& f) { f.value = 0; }), false},
+      {"value 9", tiff([](TiffFields& f) { f.value = 9; }), false},
+      {"value 0x106", tiff([](TiffFields& f) { f.value = 0x106; }), false},
+      {"text type", tiff([](TiffFields& f) { f.type = 2; }), false},
+      {"two values", tiff([](TiffFields& f) { f.count = 2; }), false},
+      {"no such tag", tiff([](TiffFields& f) { f.tag = 0x0113; }), false},
+      {"wrong magic", tiff([](TiffFields& f) { f.magic = 43; }), false},
+      {"directory past the end", tiff([](TiffFields& f) { f.directoryOffset = 0xFFFFFFF0u; }), false},
+      {"directory on the header", tiff([](TiffFields& f) { f.directoryOffset = 0; }), false},
+      {"more entries than bytes", tiff([](TiffFields& f) { f.entries = 0xFFFF, f.tag = 0x0113; }), false},
+      // The only directory links to itself: nothing follows the link.
+      {"looping directory", tiff([](TiffFields& f) { f.tag = 0x0113, f.nextDirectory = 8; }), false},
+      {"empty", Bytes(), false},
+      {"header only", Bytes().Text("II").U16(42), false},
+      {"cut inside the entry", cutJpeg, true},
+      {"block longer than the file", MakeExifJpeg(good, false, 0xFFFF), true},
+      {"block length 1", MakeExifJpeg(good, false, 1), true},
+      {"block too short for its TIFF", MakeExifJpeg(good, false, 2 + 6 + 8 + 2 + 12), true},
+      {"Exif after the scan", afterScan, true},
+      {"no start marker", Bytes().U8(0xFF).U8(0xE1).Append(good.vector()), true},
+  };
+  for (const auto& c : cases) {
+    const auto read = c.jpeg ? formats::JpegOrientation : formats::TiffOrientation;
+    EXPECT_EQ(read(c.file.View()), formats::kAsStored) << c.name;
+    // Every shorter copy of the bytes is at worst as stored too.
+    for (std::size_t size = 0; size < c.file.size(); ++size) {
+      const Orientation o = read({c.file.View().data, size});
+      EXPECT_EQ(o, formats::kAsStored) << c.name << " cut to " << size;
+    }
+  }
+  EXPECT_EQ(formats::PngOrientation(cutPng.View()), formats::kAsStored) << "PNG cut inside the entry";
+  EXPECT_EQ(formats::PngOrientation(badPngLength.View()), formats::kAsStored) << "PNG chunk longer than the file";
+  EXPECT_EQ(formats::PngOrientation(good.View()), formats::kAsStored) << "TIFF bytes as PNG";
+  EXPECT_EQ(formats::JpegOrientation(MakeExifPng(good).View()), formats::kAsStored) << "PNG as JPEG";
+}
+
+TEST(ExifOrientation, CutCopiesOfAGoodFileReadAsStoredUntilTheExifBlockIsWhole) {
+  const Bytes tiff = MakeTiff({});
+  const Bytes jpeg = MakeExifJpeg(tiff);
+  // SOI, APP0 (18 bytes), the APP1 marker and length, "Exif\0\0", the TIFF.
+  const std::size_t blockEnd = 2 + 18 + 4 + 6 + tiff.size();
+  for (std::size_t size = 0; size <= jpeg.size(); ++size)
+    EXPECT_EQ(formats::JpegOrientation({jpeg.View().data, size}),
+              size >= blockEnd ? formats::kRotated90 : formats::kAsStored)
+        << "cut to " << size;
+}
+
+}  // namespace

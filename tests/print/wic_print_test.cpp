@@ -1,0 +1,200 @@
+// Printing what is shown: a PNG with transparent pixels on the paper's
+// white, a photo turned by its orientation tag; and the real Tavik.exe
+// showing a PNG picked in its file list, then printing it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "fixtures.h"
+#include "handles.h"
+#include "jpeg_image.h"
+#include "picture.h"
+#include "picture_files.h"
+#include "print_graphic.h"
+#include "printer.h"
+#include "spooler.h"
+#include "streams.h"
+#include "tavik_process.h"
+#include "wic_image.h"
+
+namespace {
+
+using picture_files::Rgba;
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+                   kWhite = RGB(255, 255, 255);
+
+// 60 by 40 in quarters: red and green on top, blue and the last below.
+picture_files::Image Quarters(Rgba last) {
+  return picture_files::MakeImage(60, 40, [&](int x, int y) {
+    if (y < 20) return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
+    return x < 30 ? Rgba{0, 0, 255, 255} : last;
+  });
+}
+
+// The last quarter wholly transparent.
+picture_files::Bytes QuarterPng() { return picture_files::Png(Quarters({9, 9, 9, 0}), picture_files::PngKind::Rgba8); }
+
+struct Device {
+  int offsetX, offsetY;
+};
+Device QueueDevice() {
+  ui::UniqueDC dc(CreateDCW(L"WINSPOOL", ui::DefaultPrinterName().c_str(), nullptr, nullptr));
+  return {GetDeviceCaps(dc.Get(), PHYSICALOFFSETX), GetDeviceCaps(dc.Get(), PHYSICALOFFSETY)};
+}
+
+// The middle of each quarter of the X by Y rectangle at the printable
+// area's origin, and white just past its right and bottom edges.
+void ExpectQuarters(const spooler::Page& page, int X, int Y, COLORREF tl, COLORREF tr, COLORREF bl, COLORREF br) {
+  const Device d = QueueDevice();
+  const struct {
+    int x, y;
+    COLORREF colour;
+  } points[] = {{X / 4, Y / 4, tl},     {3 * X / 4, Y / 4, tr}, {X / 4, 3 * Y / 4, bl},
+                {3 * X / 4, 3 * Y / 4, br}, {X + 4, Y / 4, kWhite}, {X / 4, Y + 4, kWhite}};
+  for (const auto& p : points) {
+    const COLORREF got = page.At(d.offsetX + p.x, d.offsetY + p.y);
+    EXPECT_TRUE(tavik_test::Near(got, p.colour, 48))
+        << "at " << p.x << "," << p.y << ": " << std::hex << got << " expected " << p.colour;
+  }
+}
+
+class WicPrint : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(spooler::Dir().empty()) << "needs the private spooler: scripts/spooler.sh setup DIR, CUPS_SERVER";
+    ASSERT_TRUE(spooler::WaitForCompleted(0, 60000)) << "an earlier job is still in the queue";
+    before_ = spooler::CompletedJobs();
+  }
+  void PrintAndRender(view::TPicture& picture, spooler::Page& page) {
+    print::PrintPicture(ui::Printer(), picture);
+    ASSERT_TRUE(spooler::WaitForCompleted(before_ + 1));
+    page = spooler::RenderLastJob(300);
+    ASSERT_GT(page.width, 0) << "ghostscript rendered nothing";
+  }
+  int before_ = 0;
+};
+
+std::unique_ptr<view::TGraphic> Loaded(const view::TGraphicClass& kind, const picture_files::Bytes& bytes) {
+  ui::TMemoryStream stream;
+  stream.SetSize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), const_cast<std::uint8_t*>(stream.Memory()));
+  std::unique_ptr<view::TGraphic> graphic = kind.create();
+  graphic->LoadFromStream(stream);
+  return graphic;
+}
+
+TEST_F(WicPrint, APngPrintsFittedWithItsTransparentPixelsOnWhite) {
+  view::TPicture picture;
+  auto png = Loaded(view::TWICImage::PNGKind, QuarterPng());
+  // Shown over the display's grey first: the page still gets white.
+  static_cast<view::TWICImage&>(*png).SetBackground(RGB(192, 192, 192));
+  picture.SetGraphic(std::move(png));
+  spooler::Page page;
+  PrintAndRender(picture, page);
+  // 60 by 40 on the 2450 by 3200 area: the full width, 1633 high.
+  ExpectQuarters(page, 2450, 1633, kRed, kGreen, kBlue, kWhite);
+}
+
+TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
+  // A TIFF of 60 by 40 quarters, red and green over blue and yellow: 40 by
+  // 60 as shown, blue and red on top, enlarged to the full height.
+  const picture_files::Bytes tiff = picture_files::Tiff({Quarters({255, 255, 0, 255})}, true, 6);
+  {
+    view::TPicture picture;
+    picture.SetGraphic(Loaded(view::TWICImage::TIFFKind, tiff));
+    ASSERT_EQ(picture.Width(), 40);
+    spooler::Page page;
+    PrintAndRender(picture, page);
+    ExpectQuarters(page, 2133, 3200, kBlue, kRed, RGB(255, 255, 0), kGreen);
+  }
+  // The same quarters as a 64 by 32 JPEG photo, 32 by 64 as shown, not
+  // decoded before the print.
+  before_ = spooler::CompletedJobs();
+  view::TPicture picture;
+  const auto jpeg = picture_files::WithExif(jpegtest::QuarterJpeg(), picture_files::OrientationTiff(6));
+  picture.SetGraphic(Loaded(view::TJPEGImage::Kind, picture_files::Bytes(jpeg.begin(), jpeg.end())));
+  ASSERT_EQ(picture.Width(), 32);
+  spooler::Page page;
+  PrintAndRender(picture, page);
+  ExpectQuarters(page, 1600, 3200, kBlue, kRed, RGB(255, 255, 0), kGreen);
+}
+
+// ---- the real program
+
+void Press(WORD vk) {
+  tavik_test::PressKeys({vk});
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"tavik-wic-e2e-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring file = folder + L"\\shown.png";
+  {
+    const picture_files::Bytes png = QuarterPng();
+    ui::UniqueFile out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(out.Get(), png.data(), static_cast<DWORD>(png.size()), &written, nullptr));
+  }
+  struct Cleanup {
+    std::wstring folder, file;
+    ~Cleanup() {
+      DeleteFileW(file.c_str());
+      RemoveDirectoryW(folder.c_str());
+    }
+  } cleanup{folder, file};
+
+  tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, folder.c_str());
+  ASSERT_TRUE(tavik.Started());
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  ASSERT_NE(main, nullptr) << "no main window";
+  SetForegroundWindow(main);
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }, 5000));
+  // From the folder list to the file list, and down to its one picture.
+  Press(VK_TAB);
+  Press(VK_DOWN);
+  const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
+  ASSERT_EQ(images.size(), 1u);
+  RECT r{};
+  ASSERT_TRUE(tavik_test::WaitFor(
+      [&] {
+        GetClientRect(images[0], &r);
+        return r.right == 60 && r.bottom == 40;
+      },
+      5000))
+      << "the display did not take the picture's size";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const tavik_test::Shot shot = tavik_test::CaptureClient(images[0]);
+  EXPECT_EQ(shot.At(5, 5), kRed);
+  EXPECT_EQ(shot.At(55, 5), kGreen);
+  EXPECT_EQ(shot.At(5, 35), kBlue);
+  EXPECT_EQ(shot.At(55, 35), GetSysColor(COLOR_BTNFACE)) << "transparent pixels show the display's colour";
+
+  // File > Print by the keyboard: the menu bar, File, down to Print.
+  Press(VK_F10);
+  Press(VK_DOWN);  // opens File on its first item
+  Press(VK_DOWN);  // past the separator
+  Press(VK_RETURN);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000);
+  ASSERT_NE(dialog, nullptr) << "no print dialog";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::wstring caption = tavik_test::TextOf(dialog);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  ASSERT_TRUE(spooler::WaitForCompleted(before_ + 1))
+      << "no job after OK in the dialog \"" << std::string(caption.begin(), caption.end()) << "\"";
+  const spooler::Page page = spooler::RenderLastJob(300);
+  ASSERT_GT(page.width, 0);
+  ExpectQuarters(page, 2450, 1633, kRed, kGreen, kBlue, kWhite);
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(tavik.ExitCode(10000), 0);
+}
+
+}  // namespace

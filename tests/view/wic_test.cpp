@@ -1,0 +1,309 @@
+// PNG, GIF and TIFF through the system's imaging component: every colour
+// type, transparency and orientation of files the test encodes itself,
+// compared pixel for pixel with the pixels they were made from; the
+// failures; the format table with the new kinds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exceptions.h"
+#include "file_formats.h"
+#include "fixtures.h"
+#include "jpeg_image.h"
+#include "picture.h"
+#include "picture_files.h"
+#include "wic_image.h"
+
+namespace {
+
+using picture_files::Image;
+using picture_files::PngKind;
+using picture_files::Rgba;
+
+// The start-up registrations, once in this process, unless a test that
+// started the whole program has made them already.
+void Registered() {
+  if (!view::FindKindByExtension(L"jpg")) view::RegisterJPEGFormats();
+  if (!view::FindKindByExtension(L"png")) view::RegisterWICFormats();
+}
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// Nine by seven pixels, every one different, with the alpha levels a
+// composer gets wrong first: none, almost none, half, almost all, all.
+Image Pattern(bool withAlpha) {
+  static const std::uint8_t alphas[] = {0, 1, 127, 128, 254, 255};
+  return picture_files::MakeImage(9, 7, [&](int x, int y) {
+    Rgba c{std::uint8_t(x * 28 + 3), std::uint8_t(y * 36 + 5), std::uint8_t((x * 7 + y * 13) * 3), 255};
+    if (withAlpha) c.a = alphas[(x + 2 * y) % 6];
+    return c;
+  });
+}
+
+// Few colours, some transparent (alpha 0), for the palette formats.
+Image FewColours(bool withTransparent) {
+  return picture_files::MakeImage(9, 7, [&](int x, int y) {
+    const int k = (x / 2 + y) % 5;
+    Rgba c{std::uint8_t(k * 60), std::uint8_t(250 - k * 50), std::uint8_t(k * 31 + 7), 255};
+    if (withTransparent && k == 2) c.a = 0;
+    else if (withTransparent && k == 4) c.a = 100;
+    return c;
+  });
+}
+
+COLORREF Over(const Rgba& p, COLORREF background) {
+  auto mix = [&](unsigned c, unsigned under) { return (c * p.a + under * (255u - p.a) + 127) / 255; };
+  return RGB(mix(p.r, GetRValue(background)), mix(p.g, GetGValue(background)), mix(p.b, GetBValue(background)));
+}
+
+COLORREF PixelOf(const view::TJPEGBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.Row(y) + 4 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+struct Fixture {
+  const char* name;
+  const wchar_t* file;
+  picture_files::Bytes bytes;
+  const view::TGraphicClass* kind;
+  // What a correct decode holds at each pixel of the source image.
+  Image expected;
+  bool alpha;
+};
+
+Image Mapped(const Image& image, const std::function<Rgba(Rgba)>& f) {
+  Image out = image;
+  for (Rgba& p : out.pixels) p = f(p);
+  return out;
+}
+Rgba Opaque(Rgba p) { return {p.r, p.g, p.b, 255}; }
+Rgba Grey(Rgba p) { return {p.r, p.r, p.r, 255}; }
+
+std::vector<Fixture> Fixtures() {
+  const Image alpha = Pattern(true), few = FewColours(true), gifFrame = Mapped(FewColours(true), [](Rgba p) {
+    return p.a == 0 ? p : Opaque(p);
+  });
+  using picture_files::Png;
+  return {
+      {"png palette with tRNS", L"palette.png", Png(few, PngKind::Palette8), &view::TWICImage::PNGKind, few, true},
+      {"png 24-bit", L"rgb.png", Png(alpha, PngKind::Rgb8), &view::TWICImage::PNGKind, Mapped(alpha, Opaque), false},
+      {"png 32-bit alpha", L"rgba.png", Png(alpha, PngKind::Rgba8), &view::TWICImage::PNGKind, alpha, true},
+      {"png grey", L"grey.png", Png(alpha, PngKind::Grey8), &view::TWICImage::PNGKind, Mapped(alpha, Grey), false},
+      {"png 16-bit", L"rgb16.PNG", Png(alpha, PngKind::Rgb16), &view::TWICImage::PNGKind, Mapped(alpha, Opaque),
+       false},
+      {"png 16-bit grey", L"grey16.png", Png(alpha, PngKind::Grey16), &view::TWICImage::PNGKind, Mapped(alpha, Grey),
+       false},
+      {"gif transparent", L"t.gif", picture_files::Gif({gifFrame}), &view::TWICImage::GIFKind, gifFrame, true},
+      {"tiff uncompressed", L"plain.tif", picture_files::Tiff({alpha}, false), &view::TWICImage::TIFFKind,
+       Mapped(alpha, Opaque), false},
+      {"tiff lzw", L"lzw.TIFF", picture_files::Tiff({alpha}, true), &view::TWICImage::TIFFKind, Mapped(alpha, Opaque),
+       false},
+  };
+}
+
+TEST(WicPictures, EachKindDecodesToItsPixelsOverTheScreenAndThePaperColour) {
+  Registered();
+  ASSERT_TRUE(view::WICAvailable());
+  fixtures::TempDir dir;
+  const COLORREF screen = RGB(40, 90, 200), paper = RGB(255, 255, 255);
+  for (const Fixture& f : Fixtures()) {
+    SCOPED_TRACE(f.name);
+    view::TPicture picture;
+    ASSERT_NO_THROW(picture.LoadByExtension(dir.Write(f.file, f.bytes)));
+    auto* wic = dynamic_cast<view::TWICImage*>(picture.Graphic());
+    ASSERT_NE(wic, nullptr);
+    EXPECT_EQ(&wic->GraphicClass(), f.kind);
+    ASSERT_EQ(picture.Width(), f.expected.width);
+    ASSERT_EQ(picture.Height(), f.expected.height);
+    EXPECT_EQ(wic->HasAlpha(), f.alpha);
+
+    // On screen: drawn over the display's colour, opaque.
+    wic->SetBackground(screen);
+    fixtures::Canvas canvas(f.expected.width, f.expected.height);
+    wic->Draw(canvas.Dc(), RECT{0, 0, f.expected.width, f.expected.height});
+    int wrong = 0;
+    for (int y = 0; y < f.expected.height; ++y)
+      for (int x = 0; x < f.expected.width; ++x)
+        if (canvas.Pixel(x, y) != Over(f.expected.At(x, y), screen) && wrong++ < 3)
+          ADD_FAILURE() << "screen pixel " << x << "," << y << ": " << std::hex << canvas.Pixel(x, y) << " expected "
+                        << Over(f.expected.At(x, y), screen);
+    EXPECT_EQ(wrong, 0);
+
+    // For the printer: over white, and the decode is not repeated.
+    const view::TJPEGBitmap* decoded = wic->DecodedBitmap();
+    const auto printed = wic->ShownBitmap(paper);
+    ASSERT_NE(printed, nullptr);
+    EXPECT_EQ(wic->DecodedBitmap(), decoded);
+    for (int y = 0; y < f.expected.height; ++y)
+      for (int x = 0; x < f.expected.width; ++x)
+        if (PixelOf(*printed, x, y) != Over(f.expected.At(x, y), paper) && wrong++ < 3)
+          ADD_FAILURE() << "paper pixel " << x << "," << y << ": " << std::hex << PixelOf(*printed, x, y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wic->ShownBitmap(paper), printed) << "made again for the same colour";
+  }
+}
+
+TEST(WicPictures, GifShowsItsFirstFrameAndTiffItsFirstPage) {
+  Registered();
+  fixtures::TempDir dir;
+  const Image red = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{255, 0, 0, 255}; });
+  const Image blue = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{0, 0, 255, 255}; });
+  const Image wide = picture_files::MakeImage(10, 3, [](int, int) { return Rgba{0, 0, 255, 255}; });
+  for (const auto& file : {dir.Write(L"two.gif", picture_files::Gif({red, blue})),
+                           dir.Write(L"two.tif", picture_files::Tiff({red, wide}, true))}) {
+    view::TPicture picture;
+    picture.LoadByExtension(file);
+    EXPECT_EQ(picture.Width(), 6) << Narrow(file);
+    EXPECT_EQ(picture.Height(), 4) << Narrow(file);
+    fixtures::Canvas canvas(6, 4);
+    picture.Graphic()->Draw(canvas.Dc(), RECT{0, 0, 6, 4});
+    EXPECT_EQ(canvas.Pixel(0, 0), RGB(255, 0, 0)) << Narrow(file);
+    EXPECT_EQ(canvas.Pixel(5, 3), RGB(255, 0, 0)) << Narrow(file);
+  }
+}
+
+// The shown corners of a 4 by 2 picture whose stored corners are red, green
+// (top) and blue, yellow (bottom), for each orientation, worked out by hand.
+struct Corners {
+  COLORREF topLeft, topRight, bottomLeft, bottomRight;
+};
+constexpr COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), Y = RGB(255, 255, 0);
+const Corners kShown[9] = {{},           {R, G, B, Y}, {G, R, Y, B}, {Y, B, G, R}, {B, Y, R, G},
+                           {R, B, G, Y}, {B, R, Y, G}, {Y, G, B, R}, {G, Y, R, B}};
+
+Image CornerImage() {
+  return picture_files::MakeImage(4, 2, [](int x, int y) {
+    const COLORREF c = y == 0 ? (x < 2 ? R : G) : (x < 2 ? B : Y);
+    return Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
+  });
+}
+
+Corners ShownCorners(view::TGraphic& graphic) {
+  const int w = graphic.Width(), h = graphic.Height();
+  fixtures::Canvas canvas(w, h);
+  graphic.Draw(canvas.Dc(), RECT{0, 0, w, h});
+  return {canvas.Pixel(0, 0), canvas.Pixel(w - 1, 0), canvas.Pixel(0, h - 1), canvas.Pixel(w - 1, h - 1)};
+}
+
+TEST(WicPictures, TiffAndPngOrientationTagsTurnThePictureUnlessSwitchedOff) {
+  Registered();
+  fixtures::TempDir dir;
+  for (int o = 1; o <= 8; ++o) {
+    const bool swaps = o >= 5;
+    for (const auto& file : {dir.Write(L"o.tif", picture_files::Tiff({CornerImage()}, false, o)),
+                             dir.Write(L"o.png", picture_files::Png(CornerImage(), PngKind::Rgb8, o))}) {
+      SCOPED_TRACE(Narrow(file) + " orientation " + std::to_string(o));
+      view::TPicture picture;
+      picture.LoadByExtension(file);
+      auto& wic = dynamic_cast<view::TWICImage&>(*picture.Graphic());
+      EXPECT_EQ(wic.FileOrientation(), o);
+      EXPECT_EQ(picture.Width(), swaps ? 2 : 4);
+      EXPECT_EQ(picture.Height(), swaps ? 4 : 2);
+      const Corners c = ShownCorners(wic);
+      EXPECT_EQ(c.topLeft, kShown[o].topLeft);
+      EXPECT_EQ(c.topRight, kShown[o].topRight);
+      EXPECT_EQ(c.bottomLeft, kShown[o].bottomLeft);
+      EXPECT_EQ(c.bottomRight, kShown[o].bottomRight);
+
+      int changes = 0;
+      picture.OnChange = [&](view::TPicture*) { ++changes; };
+      wic.SetAutoOrient(false);
+      EXPECT_EQ(changes, o == 1 ? 0 : 1) << "only a picture that changes notifies";
+      EXPECT_EQ(picture.Width(), 4);
+      const Corners stored = ShownCorners(wic);
+      EXPECT_EQ(stored.topRight, G);
+      EXPECT_EQ(stored.bottomLeft, B);
+    }
+  }
+}
+
+// One row of the table of files that do not load.
+struct BadFile {
+  const char* name;
+  const wchar_t* file;
+  picture_files::Bytes bytes;
+  const wchar_t* cls;
+  const wchar_t* message;
+};
+
+picture_files::Bytes Text(const char* s) { return picture_files::Bytes(s, s + std::char_traits<char>::length(s)); }
+
+TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
+  Registered();
+  const picture_files::Bytes png = picture_files::Png(Pattern(true), PngKind::Rgba8);
+  picture_files::Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  picture_files::Bytes noWidth = png;
+  for (int i = 16; i < 20; ++i) noWidth[i] = 0;  // the header's width
+  const picture_files::Bytes gif = picture_files::Gif({FewColours(false)});
+  const BadFile cases[] = {
+      {"png cut in its image data", L"cut.png", cut, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"png of width 0", L"zero.png", noWidth, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"text as png", L"t.png", Text("Hello, world! This is text."), L"EInvalidGraphic", L"PNG image is not valid"},
+      {"empty png", L"e.png", {}, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"gif named png", L"g.png", gif, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"text as gif", L"t.gif", Text("GIF89a but nothing more"), L"EInvalidGraphic", L"GIF image is not valid"},
+      {"text as tif", L"t.tif", Text("II*\0 is not enough"), L"EInvalidGraphic", L"TIFF image is not valid"},
+      {"png named jpg", L"p.jpg", png, L"EJPEG", L"JPEG error #53"},
+  };
+  fixtures::TempDir dir;
+  view::TPicture picture;
+  picture.LoadByExtension(dir.Write(L"good.png", picture_files::Png(Pattern(false), PngKind::Rgb8)));
+  const view::TGraphic* before = picture.Graphic();
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      picture.LoadByExtension(dir.Write(c.file, c.bytes));
+      ADD_FAILURE() << "loaded";
+    } catch (const ui::EInvalidGraphic& e) {
+      EXPECT_EQ(Narrow(e.ClassName()), Narrow(c.cls));
+      EXPECT_EQ(Narrow(e.Message()), Narrow(c.message));
+    }
+    EXPECT_EQ(picture.Graphic(), before);
+  }
+  try {
+    picture.LoadByExtension(dir.Path() + L"\\missing.png");
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const ui::EFOpenError& e) {
+    EXPECT_EQ(Narrow(e.Message()).rfind("Cannot open file \"", 0), 0u) << Narrow(e.Message());
+  }
+}
+
+TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
+  Registered();
+  const auto& entries = view::FileFormats().Entries();
+  ASSERT_GE(entries.size(), 10u);
+  const struct {
+    const wchar_t *ext, *description;
+    const view::TGraphicClass* kind;
+  } expected[] = {{L"png", L"PNG Image File", &view::TWICImage::PNGKind},
+                  {L"gif", L"GIF Image File", &view::TWICImage::GIFKind},
+                  {L"tif", L"TIFF Image File", &view::TWICImage::TIFFKind},
+                  {L"tiff", L"TIFF Image File", &view::TWICImage::TIFFKind}};
+  for (int i = 0; i < 4; ++i) {
+    const view::TFileFormat& e = entries[entries.size() - 4 + i];
+    EXPECT_EQ(e.extension, expected[i].ext);
+    EXPECT_EQ(e.description, expected[i].description);
+    EXPECT_EQ(e.kind, expected[i].kind);
+  }
+  EXPECT_EQ(entries[entries.size() - 5].extension, L"jpg") << "after the existing entries";
+  for (const wchar_t* ext : {L"PNG", L"Png", L"GIF", L"TIF", L"Tiff"})
+    EXPECT_NE(view::FindKindByExtension(ext), nullptr) << Narrow(ext);
+  EXPECT_EQ(view::FindKindByExtension(L"webp"), nullptr);
+
+  EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TGraphic::Kind)),
+            "All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+            "TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
+            "PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Kind)),
+            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
+  // The WIC kinds share a base that asks for them alone.
+  EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Kind)), "*.tiff;*.tif;*.gif;*.png");
+  EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TWICImage::TIFFKind)),
+            "All (*.tiff;*.tif)|*.tiff;*.tif|TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif");
+}
+
+}  // namespace
