@@ -277,10 +277,10 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
   const struct {
     const wchar_t *ext, *description;
     const view::TGraphicClass* kind;
-  } expected[] = {{L"png", L"PNG Image File", &view::TWICImage::PNGKind},
-                  {L"gif", L"GIF Image File", &view::TWICImage::GIFKind},
-                  {L"tif", L"TIFF Image File", &view::TWICImage::TIFFKind},
-                  {L"tiff", L"TIFF Image File", &view::TWICImage::TIFFKind}};
+  } expected[] = {{L"png", L"Файл изображения PNG", &view::TWICImage::PNGKind},
+                  {L"gif", L"Файл изображения GIF", &view::TWICImage::GIFKind},
+                  {L"tif", L"Файл изображения TIFF", &view::TWICImage::TIFFKind},
+                  {L"tiff", L"Файл изображения TIFF", &view::TWICImage::TIFFKind}};
   for (int i = 0; i < 4; ++i) {
     const view::TFileFormat& e = entries[entries.size() - 4 + i];
     EXPECT_EQ(e.extension, expected[i].ext);
@@ -295,15 +295,15 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
   EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TGraphic::Kind)),
             "All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
             "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            "TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
-            "PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            "Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
+            "Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
             "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Kind)),
             "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
   // The WIC kinds share a base that asks for them alone.
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Kind)), "*.tiff;*.tif;*.gif;*.png");
   EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TWICImage::TIFFKind)),
-            "All (*.tiff;*.tif)|*.tiff;*.tif|TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif");
+            "All (*.tiff;*.tif)|*.tiff;*.tif|Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif");
 }
 
 }  // namespace
