@@ -64,7 +64,8 @@ void TJPEGBitmap::Draw(HDC dc, const RECT& r) const {
 }
 
 std::unique_ptr<TJPEGBitmap> OrientBitmap(const TJPEGBitmap& bitmap, formats::Orientation o) {
-  if (bitmap.Empty() || o == formats::kAsStored) return nullptr;
+  // Only finished decodes are turned: a part-way one stays as stored.
+  if (bitmap.Empty() || o == formats::kAsStored || bitmap.RowsReady() != bitmap.Height()) return nullptr;
   const bool swap = formats::SwapsAxes(o);
   const int w = bitmap.Width(), h = bitmap.Height();
   auto shown = std::make_unique<TJPEGBitmap>();
@@ -75,6 +76,7 @@ std::unique_ptr<TJPEGBitmap> OrientBitmap(const TJPEGBitmap& bitmap, formats::Or
                               static_cast<std::uint32_t>(b.Height())};
   };
   formats::OrientPixels(rows(bitmap), rows(*shown), static_cast<unsigned>(bitmap.BitCount() / 8), o);
+  shown->SetRowsReady(shown->Height());
   return shown;
 }
 

@@ -56,8 +56,8 @@ class TJPEGBitmap {
 };
 
 // The picture turned and mirrored as the orientation says, in a new DIB
-// of the same depth and colours; nullptr when it stays as stored or is
-// empty, so that a caller keeps what it has.
+// of the same depth and colours; nullptr when it stays as stored, is empty
+// or only part of it was decoded, so that a caller keeps what it has.
 std::unique_ptr<TJPEGBitmap> OrientBitmap(const TJPEGBitmap& bitmap, formats::Orientation o);
 
 }  // namespace view

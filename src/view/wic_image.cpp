@@ -116,6 +116,7 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
   Check(converter->CopyPixels(nullptr, static_cast<UINT>(bitmap->Stride()), static_cast<UINT>(bytes),
                               bitmap->Row(0)),
         format);
+  bitmap->SetRowsReady(bitmap->Height());
   return bitmap;
 }
 
@@ -142,6 +143,7 @@ std::unique_ptr<TJPEGBitmap> ComposeOver(const TJPEGBitmap& decoded, COLORREF ba
       to[3] = 255;
     }
   }
+  composed->SetRowsReady(decoded.RowsReady());
   return composed;
 }
 

@@ -292,18 +292,18 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
     EXPECT_NE(view::FindKindByExtension(ext), nullptr) << Narrow(ext);
   EXPECT_EQ(view::FindKindByExtension(L"webp"), nullptr);
 
-  EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TGraphic::Kind)),
-            "All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            "Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
-            "Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(view::BuildOpenFilter(view::TGraphic::Kind),
+            L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+            L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+            L"Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
+            L"Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Kind)),
             "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
   // The WIC kinds share a base that asks for them alone.
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Kind)), "*.tiff;*.tif;*.gif;*.png");
-  EXPECT_EQ(Narrow(view::BuildOpenFilter(view::TWICImage::TIFFKind)),
-            "All (*.tiff;*.tif)|*.tiff;*.tif|Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif");
+  EXPECT_EQ(view::BuildOpenFilter(view::TWICImage::TIFFKind),
+            L"All (*.tiff;*.tif)|*.tiff;*.tif|Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif");
 }
 
 }  // namespace

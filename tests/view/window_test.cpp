@@ -186,12 +186,12 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   const std::wstring filter = form.OpenDialog1->Filter;
   const std::wstring mask = form.FileListBox1->Mask();
   // The system's imaging component adds its four after the JPEG pair.
-  EXPECT_EQ(Narrow(filter),
-            "All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            "Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
-            "Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+  EXPECT_EQ(filter,
+            L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+            L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+            L"Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
+            L"Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 21);  // 22 fields, 11 pairs
   EXPECT_EQ(Narrow(mask), "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
 }
