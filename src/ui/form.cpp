@@ -249,6 +249,7 @@ bool TForm::PreTranslateKey(const MSG& m) {
   TControl* focused = FromHandle(GetFocus());
   if (auto* combo = dynamic_cast<TComboBox*>(focused))
     if (SendMessageW(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0)) return false;
+  if (OnKeyPreview && OnKeyPreview(m)) return true;
   if (m.wParam == VK_TAB && !ctrl && !alt) {
     SelectNext(!shift);
     return true;

@@ -124,7 +124,9 @@ void TBitmap::Draw(HDC dc, const RECT& r) {
            part.top - r.top, SRCCOPY);
     return;
   }
-  const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+  // A caller that asked for smooth reduction keeps it.
+  const int mode = GetStretchBltMode(dc) == HALFTONE ? HALFTONE : COLORONCOLOR;
+  const int oldMode = SetStretchBltMode(dc, mode);
   StretchDIBits(dc, r.left, r.top, w, h, 0, 0, width_, height_, bits_, reinterpret_cast<const BITMAPINFO*>(info_.data()),
                 DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(dc, oldMode);

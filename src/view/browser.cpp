@@ -279,6 +279,19 @@ void TFileListBox::ReadFileNames() {
   SetShown(std::move(names));
 }
 
+bool TFileListBox::SelectName(const std::wstring& name) {
+  if (!onScreen_) {
+    onScreen_ = true;
+    ReadFileNames();
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (EqualNoCase(Item(i), name)) {
+      SetItemIndex(i);
+      return true;
+    }
+  return false;
+}
+
 void TFileListBox::CommandNotify(WORD code) {
   if (code == LBN_SELCHANGE) Click();
 }

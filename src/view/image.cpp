@@ -1,10 +1,25 @@
 #include "image.h"
 
+#include <algorithm>
+
 #include "handles.h"
 #include "icon.h"
+#include "jpeg_image.h"
 #include "metafile.h"
+#include "scroll_box.h"
 
 namespace view {
+
+namespace {
+SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }
+int ReductionOf(TJPEGScale s) { return 1 << static_cast<int>(s); }
+TJPEGScale ScaleOfReduction(int d) { return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize; }
+POINT ScreenPoint(HWND wnd, LPARAM lp) {
+  POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  ClientToScreen(wnd, &p);
+  return p;
+}
+}  // namespace
 
 TImage::TImage() : picture_(std::make_unique<TPicture>()) {
   picture_->OnChange = [this](TPicture*) { PictureChanged(); };
@@ -31,11 +46,106 @@ void TImage::FillCreateParams(CreateParams& p) {
   p.ownClass = true;
 }
 
-RECT TImage::DestRect() const { return {0, 0, picture_->Width(), picture_->Height()}; }
+ui::TScrollBox* TImage::Box() const { return dynamic_cast<ui::TScrollBox*>(Parent()); }
+
+RECT TImage::DestRect() const {
+  if (mode_ == TZoomMode::ActualSize || !Box()) return {0, 0, picture_->Width(), picture_->Height()};
+  return {0, 0, Width(), Height()};
+}
+
+SIZE TImage::FullSize() const { return full_; }
+
+void TImage::SetZoomMode(TZoomMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  Layout();
+  Invalidate();
+}
+
+void TImage::SetZoomFactor(TZoomFactor factor) {
+  mode_ = TZoomMode::Factor;
+  factor_ = factor;
+  Layout();
+  Invalidate();
+}
+
+void TImage::ZoomStep(bool in) {
+  ui::TScrollBox* box = Box();
+  const SIZE area = box ? box->FullClientSize() : SIZE{Width(), Height()};
+  ZoomStep(in, POINT{area.cx / 2, area.cy / 2});
+}
+
+void TImage::ZoomStep(bool in, POINT at) {
+  const SIZE full = FullSize();
+  if (full.cx <= 0 || full.cy <= 0) return;
+  // The picture's point under `at`, as a fraction of its width and height.
+  const double fx = Width() > 0 ? static_cast<double>(at.x - Left()) / Width() : 0.5;
+  const double fy = Height() > 0 ? static_cast<double>(at.y - Top()) / Height() : 0.5;
+  const double shown = static_cast<double>(Width()) / full.cx;
+  SetZoomFactor(NextZoomStep(shown, in, full));
+  if (ui::TScrollBox* box = Box()) {
+    box->SetPosition(0, static_cast<int>(fx * Width() - at.x + 0.5));
+    box->SetPosition(1, static_cast<int>(fy * Height() - at.y + 0.5));
+  }
+}
+
+void TImage::ChooseJpegScale(SIZE shown) {
+  auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic());
+  if (!jpeg) return;
+  const TJPEGScale scale = ScaleOfReduction(JpegReduction(full_, shown));
+  if (scale == jpeg->Scale()) return;
+  jpeg->SetScale(scale);
+  if (OnScaleChosen) OnScaleChosen(this);
+}
+
+void TImage::Layout() {
+  if (laying_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(laying_);
+  ui::TScrollBox* box = Box();
+  const SIZE own = SizeOf(*picture_);
+  if (mode_ == TZoomMode::ActualSize || !box) {
+    if (autoSize_ && own.cx > 0 && own.cy > 0) {
+      const int left = box ? -box->HorzPosition() : Left(), top = box ? -box->VertPosition() : Top();
+      SetBounds(left, top, own.cx, own.cy);
+    }
+    return;
+  }
+  if (full_.cx <= 0 || full_.cy <= 0) return;
+  const SIZE area = box->FullClientSize();
+  if (mode_ == TZoomMode::Fit) {
+    const SIZE fitted = FitSize(full_, area);
+    ChooseJpegScale(fitted);
+    // Nothing to scroll: the picture stands centred from the box's origin.
+    box->SetPosition(0, 0);
+    box->SetPosition(1, 0);
+    SetBounds((area.cx - fitted.cx) / 2, (area.cy - fitted.cy) / 2, fitted.cx, fitted.cy);
+    return;
+  }
+  const SIZE zoomed = Zoomed(full_, factor_);
+  ChooseJpegScale(zoomed);
+  SetBounds(-box->HorzPosition(), -box->VertPosition(), zoomed.cx, zoomed.cy);
+}
+
+void TImage::ParentResized() {
+  if (mode_ == TZoomMode::Fit) Layout();
+}
 
 void TImage::PictureChanged() {
-  const int w = picture_->Width(), h = picture_->Height();
-  if (autoSize_ && w > 0 && h > 0) SetBounds(Left(), Top(), w, h);
+  if (picture_->Generation() != generation_) {
+    generation_ = picture_->Generation();
+    full_ = SizeOf(*picture_);
+    // Loaded at its defaults a JPEG is at full scale; set otherwise, its
+    // reduced size is as near as we get.
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic())) {
+      full_.cx *= ReductionOf(jpeg->Scale());
+      full_.cy *= ReductionOf(jpeg->Scale());
+    }
+  }
+  Layout();
   TGraphic* graphic = picture_->Graphic();
   const bool keepsTransparency = dynamic_cast<TIcon*>(graphic) || dynamic_cast<TMetafile*>(graphic);
   if (graphic && !keepsTransparency) graphic->SetTransparent(false);
@@ -55,7 +165,49 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     explicit PaintingFlag(bool& f) : flag(f) { flag = true; }
     ~PaintingFlag() { flag = false; }
   } painting(painting_);
-  graphic->Draw(dc, DestRect());
+  const RECT dest = DestRect();
+  if (mode_ == TZoomMode::ActualSize) {
+    graphic->Draw(dc, dest);
+    return;
+  }
+  // Enlarged, pixels stay crisp squares; reduced, they are averaged.
+  const bool enlarged = dest.right > full_.cx || dest.bottom > full_.cy;
+  const int oldMode = SetStretchBltMode(dc, enlarged ? COLORONCOLOR : HALFTONE);
+  POINT oldOrigin{};
+  SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+  graphic->Draw(dc, dest);
+  SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+  SetStretchBltMode(dc, oldMode);
+}
+
+bool TImage::CanPan() const {
+  ui::TScrollBox* box = Box();
+  return box && (box->HorzBarVisible() || box->VertBarVisible());
+}
+
+void TImage::Drag(UINT msg, LPARAM lp) {
+  ui::TScrollBox* box = Box();
+  if (!box) return;
+  if (msg == WM_LBUTTONDOWN) {
+    if (!CanPan()) return;
+    dragging_ = true;
+    dragStart_ = ScreenPoint(Handle(), lp);
+    dragPos_[0] = box->HorzPosition();
+    dragPos_[1] = box->VertPosition();
+    SetCapture(Handle());
+    return;
+  }
+  if (!dragging_) return;
+  if (msg == WM_MOUSEMOVE) {
+    // Screen coordinates: the control itself moves under the pointer.
+    const POINT now = ScreenPoint(Handle(), lp);
+    box->SetPosition(0, dragPos_[0] - (now.x - dragStart_.x));
+    box->SetPosition(1, dragPos_[1] - (now.y - dragStart_.y));
+    UpdateWindow(box->Handle());
+    return;
+  }
+  dragging_ = false;
+  if (msg == WM_LBUTTONUP && GetCapture() == Handle()) ReleaseCapture();
 }
 
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -68,6 +220,18 @@ LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       Paint(paint.Dc(), paint.Rect());
       return 0;
     }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      Drag(msg, lp);
+      return TControl::WndProc(msg, wp, lp);
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && (dragging_ || CanPan())) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      return TControl::WndProc(msg, wp, lp);
     default:
       return TControl::WndProc(msg, wp, lp);
   }
