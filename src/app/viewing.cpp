@@ -148,7 +148,8 @@ void TForm1::LeaveFullScreen() {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   Panel1->SetVisible(true);
   Panel3->SetVisible(true);
-  SetWindowLongW(wnd, GWL_STYLE, fullScreen_.style);
+  // Not yet maximised again, or putting the placement back would not maximise it.
+  SetWindowLongW(wnd, GWL_STYLE, fullScreen_.style & ~WS_MAXIMIZE);
   SetMenu(wnd, MainMenu1->Handle());
   SetWindowPlacement(wnd, &fullScreen_.placement);
   SetWindowPos(wnd, nullptr, 0, 0, 0, 0,

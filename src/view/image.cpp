@@ -81,7 +81,8 @@ void TImage::ZoomStep(bool in, POINT at) {
   // The picture's point under `at`, as a fraction of its width and height.
   const double fx = Width() > 0 ? static_cast<double>(at.x - Left()) / Width() : 0.5;
   const double fy = Height() > 0 ? static_cast<double>(at.y - Top()) / Height() : 0.5;
-  const double shown = static_cast<double>(Width()) / full.cx;
+  // Zoomed, the factor itself: the rounded size would not step on from it.
+  const double shown = mode_ == TZoomMode::Factor ? factor_.Value() : static_cast<double>(Width()) / full.cx;
   SetZoomFactor(NextZoomStep(shown, in, full));
   if (ui::TScrollBox* box = Box()) {
     box->SetPosition(0, static_cast<int>(fx * Width() - at.x + 0.5));
@@ -225,6 +226,11 @@ LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
       Drag(msg, lp);
+      return TControl::WndProc(msg, wp, lp);
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // The scroll box scrolls, whichever wheel; not every system passes the tilt up.
+      if (ui::TScrollBox* box = Box()) return SendMessageW(box->Handle(), msg, wp, lp);
       return TControl::WndProc(msg, wp, lp);
     case WM_SETCURSOR:
       if (LOWORD(lp) == HTCLIENT && (dragging_ || CanPan())) {
