@@ -1,14 +1,47 @@
 #include "image.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "handles.h"
 #include "icon.h"
 #include "jpeg_image.h"
 #include "metafile.h"
+#include "reduce.h"
 #include "scroll_box.h"
 
 namespace view {
+
+// A 32-bit top-down DIB section in a memory DC of its own.
+class PixelCanvas {
+ public:
+  PixelCanvas(HDC like, SIZE size) : dc_(CreateCompatibleDC(like)) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = size.cx;
+    bi.bmiHeader.biHeight = -size.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_.Reset(CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bits_ = static_cast<std::uint32_t*>(bits);
+    if (dc_ && bitmap_) old_ = SelectObject(dc_.Get(), bitmap_.Get());
+  }
+  PixelCanvas(const PixelCanvas&) = delete;
+  PixelCanvas& operator=(const PixelCanvas&) = delete;
+  ~PixelCanvas() {
+    if (old_) SelectObject(dc_.Get(), old_);
+  }
+  bool Valid() const { return old_ && bits_; }
+  HDC Dc() const { return dc_.Get(); }
+  std::uint32_t* Bits() const { return bits_; }
+
+ private:
+  ui::UniqueDC dc_;
+  ui::UniqueBitmap bitmap_;
+  std::uint32_t* bits_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
 
 namespace {
 SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }
@@ -28,6 +61,8 @@ TImage::TImage() : picture_(std::make_unique<TPicture>()) {
     if (OnProgress) OnProgress(sender, stage, percent, redrawNow, r, text);
   };
 }
+
+TImage::~TImage() = default;
 
 bool TImage::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
   if (name == L"AutoSize") autoSize_ = ui::DescBool(value);
@@ -147,6 +182,8 @@ void TImage::PictureChanged() {
     }
   }
   Layout();
+  // Not while painting: that is the reduction being made.
+  if (!painting_) reduced_.reset();
   TGraphic* graphic = picture_->Graphic();
   const bool keepsTransparency = dynamic_cast<TIcon*>(graphic) || dynamic_cast<TMetafile*>(graphic);
   if (graphic && !keepsTransparency) graphic->SetTransparent(false);
@@ -173,12 +210,38 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
   }
   // Enlarged, pixels stay crisp squares; reduced, they are averaged.
   const bool enlarged = dest.right > full_.cx || dest.bottom > full_.cy;
+  if (!enlarged && opaque_ && DrawReduced(dc, *graphic, dest)) return;
   const int oldMode = SetStretchBltMode(dc, enlarged ? COLORONCOLOR : HALFTONE);
   POINT oldOrigin{};
   SetBrushOrgEx(dc, 0, 0, &oldOrigin);
   graphic->Draw(dc, dest);
   SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
   SetStretchBltMode(dc, oldMode);
+}
+
+bool TImage::DrawReduced(HDC dc, TGraphic& graphic, const RECT& dest) {
+  const SIZE out{dest.right - dest.left, dest.bottom - dest.top};
+  const SIZE own{graphic.Width(), graphic.Height()};
+  if (own.cx <= out.cx || own.cy <= out.cy) return false;
+  if (!reduced_ || reducedSize_.cx != out.cx || reducedSize_.cy != out.cy) {
+    // Drawn once at the graphic's own size, then averaged down; kept until
+    // the picture or the size changes.
+    auto source = std::make_unique<PixelCanvas>(dc, own);
+    auto result = std::make_unique<PixelCanvas>(dc, out);
+    if (!source->Valid() || !result->Valid()) return false;
+    graphic.Draw(source->Dc(), {0, 0, own.cx, own.cy});
+    GdiFlush();
+    ReduceByArea(source->Bits(), own.cx, own.cy, result->Bits(), out.cx, out.cy);
+    reduced_ = std::move(result);
+    reducedSize_ = out;
+  }
+  RECT clip;
+  if (GetClipBox(dc, &clip) == ERROR) clip = dest;
+  RECT part;
+  if (!IntersectRect(&part, &clip, &dest)) return true;
+  BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, reduced_->Dc(),
+         part.left - dest.left, part.top - dest.top, SRCCOPY);
+  return true;
 }
 
 bool TImage::CanPan() const {

@@ -15,11 +15,13 @@ class TScrollBox;
 namespace view {
 
 enum class TZoomMode { ActualSize, Fit, Factor };
+class PixelCanvas;
 
 class TImage : public ui::TControl {
  public:
   const wchar_t* ClassName() const override { return L"TImage"; }
   TImage();
+  ~TImage() override;
   TPicture* Picture() const { return picture_.get(); }
   bool AutoSize() const { return autoSize_; }
   // Repaints without erasing first: a graphic that is not transparent
@@ -63,6 +65,8 @@ class TImage : public ui::TControl {
   ui::TScrollBox* Box() const;
   void ChooseJpegScale(SIZE shown);
   void Drag(UINT msg, LPARAM lp);
+  // Smoothly reduced through a cached copy; false if there is nothing to reduce.
+  bool DrawReduced(HDC dc, TGraphic& graphic, const RECT& dest);
 
   std::unique_ptr<TPicture> picture_;
   bool opaque_ = false;
@@ -74,6 +78,8 @@ class TImage : public ui::TControl {
   TZoomFactor factor_;
   unsigned generation_ = 0;
   SIZE full_{0, 0};
+  std::unique_ptr<PixelCanvas> reduced_;
+  SIZE reducedSize_{0, 0};
   bool dragging_ = false;
   POINT dragStart_{0, 0};
   int dragPos_[2] = {0, 0};
