@@ -434,7 +434,7 @@ std::wstring TDirectoryListBox::EntryPath(int i) const {
 void TDirectoryListBox::OpenSelected() { SetDirectory(EntryPath(ItemIndex())); }
 
 void TDirectoryListBox::InitHandle() {
-  itemHeight_ = std::max(TextHeight(), 16);
+  itemHeight_ = std::max(TextHeight(), ui::ScreenScale().Apply(16));
   TBrowserListBox::InitHandle();
   BuildEntries();
 }
@@ -563,7 +563,7 @@ void TDriveComboBox::InitHandle() {
     ui::SelectObjectScope font(dc.Get(), FontHandle());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.Get(), &tm);
-    itemHeight_ = std::max<int>(tm.tmHeight, 11);
+    itemHeight_ = std::max<int>(tm.tmHeight, ui::ScreenScale().Apply(11));
   }
   std::vector<std::wstring> texts;
   for (auto& e : entries_) texts.push_back(e.text);
