@@ -1,7 +1,8 @@
 // Fit to the window against actual size for a 24-megapixel JPEG: the time
 // from the Down key in the file list to the end of the paint that shows
 // the next picture, in the default window and maximised. Fitting decodes
-// at libjpeg's reduced scale; actual size decodes every pixel.
+// at libjpeg's reduced scale; actual size decodes every pixel. Beside them,
+// libjpeg's own decode of the file at 1:1 and at the reduction fitting used.
 // Run: wine fit_bench.exe
 #include <windows.h>
 
@@ -64,6 +65,32 @@ std::vector<unsigned char> MakeJpeg(int w, int h, bool progressive) {
   return bytes;
 }
 
+// libjpeg alone at the reduction, 24-bit, the quality setting: the floor.
+double FloorMs(const std::vector<unsigned char>& file, int reduction) {
+  const auto start = Clock::now();
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), file.size());
+  jpeg_read_header(&c, TRUE);
+  c.scale_num = 1;
+  c.scale_denom = static_cast<unsigned>(reduction);
+  c.do_block_smoothing = TRUE;
+  c.dct_method = JDCT_FLOAT;
+  c.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&c);
+  const size_t stride = ((static_cast<size_t>(c.output_width) * c.output_components + 3) / 4) * 4;
+  std::vector<unsigned char> pixels(stride * c.output_height);
+  std::vector<JSAMPROW> rows(c.output_height);
+  for (JDIMENSION y = 0; y < c.output_height; ++y) rows[y] = &pixels[stride * y];
+  while (c.output_scanline < c.output_height)
+    jpeg_read_scanlines(&c, &rows[c.output_scanline], c.output_height - c.output_scanline);
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return Ms(start);
+}
+
 void Pump() {
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -117,7 +144,8 @@ int wmain() {
   Form1->OpenPath(folder + L"\\a.jpg");
   Pump();
   std::printf("baseline 6000x4000 JPEG, %.1f MB; best of 5, key to pixels\n", file.size() / 1048576.0);
-  std::printf("  %-10s %12s %12s %12s %8s %8s\n", "window", "area", "actual ms", "fit ms", "ratio", "decode");
+  std::printf("  %-10s %10s %10s %8s %7s %9s %13s\n", "window", "area", "actual ms", "fit ms", "ratio", "reduction",
+              "libjpeg 1:1/1:d");
   bool down = true;
   for (bool maximised : {false, true}) {
     ShowWindow(Form1->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
@@ -133,8 +161,13 @@ int wmain() {
     const int reduction = jpeg ? 1 << static_cast<int>(jpeg->Scale()) : 0;
     char areaText[32];
     std::snprintf(areaText, sizeof areaText, "%ldx%ld", area.cx, area.cy);
-    std::printf("  %-10s %12s %12.0f %12.0f %8.3f %6s1:%d\n", maximised ? "maximised" : "default", areaText, actualMs,
-                fitMs, fitMs / actualMs, "", reduction);
+    double floorFull = 1e9, floorReduced = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      floorFull = std::min(floorFull, FloorMs(file, 1));
+      floorReduced = std::min(floorReduced, FloorMs(file, reduction));
+    }
+    std::printf("  %-10s %10s %10.0f %8.0f %7.3f %9s %6.0f/%.0f\n", maximised ? "maximised" : "default", areaText,
+                actualMs, fitMs, fitMs / actualMs, ("1:" + std::to_string(reduction)).c_str(), floorFull, floorReduced);
     std::fflush(stdout);
   }
   Form1->Image1->Picture()->SetGraphic(nullptr);
