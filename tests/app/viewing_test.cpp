@@ -511,4 +511,39 @@ TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
   EXPECT_EQ(image_->Width(), 70) << "browsing leaves the picture";
 }
 
+TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
+  const std::wstring first = folder_.Write(L"a.bmp", Solid(40, 30, RGB(0, 0, 200)));
+  folder_.Write(L"b.bmp", Solid(60, 50, RGB(0, 200, 0)));
+  // The browser starts elsewhere.
+  form_->OpenPath(L"C:\\");
+  harness::PumpFor(50);
+  ASSERT_NE(form_->DirectoryListBox1->Directory(), folder_.Path());
+  harness::Watcher watcher([&first] {
+    HWND dialog = nullptr;
+    harness::WaitFor(
+        [&] {
+          for (HWND d : harness::OwnWindows(L"#32770"))
+            if (GetDlgItem(d, 0x470)) dialog = d;  // the file-type box names the Open dialog
+          return dialog != nullptr;
+        },
+        10000);
+    if (!dialog) return;
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (!name) name = GetDlgItem(dialog, 0x480);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  form_->Open1Click(form_);
+  ASSERT_TRUE(watcher.Join());
+  EXPECT_EQ(image_->Width(), 40);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
+  EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
+  harness::PumpFor(50);
+  ASSERT_TRUE(form_->FileListBox1->Focused());
+  harness::PostKey(form_->FileListBox1->Handle(), VK_DOWN);
+  harness::PumpFor(100);
+  EXPECT_EQ(image_->Width(), 60);
+}
+
 }  // namespace
