@@ -113,7 +113,7 @@ class TForm1 : public ui::TForm {
     LONG style = 0, boxExStyle = 0;
     RECT boxBounds{};
     ui::TColor boxColor = 0, imageColor = 0;
-    int mode = 0;
+    view::TZoomMode mode = view::TZoomMode::ActualSize;
     view::TZoomFactor factor;
     HWND focus = nullptr;
   } fullScreen_;

@@ -109,7 +109,7 @@ void TForm1::EnterFullScreen() {
   fullScreen_.boxBounds = ScrollBox1->BoundsRect();
   fullScreen_.boxColor = ScrollBox1->Color();
   fullScreen_.imageColor = Image1->Color();
-  fullScreen_.mode = static_cast<int>(Image1->ZoomMode());
+  fullScreen_.mode = Image1->ZoomMode();
   fullScreen_.factor = Image1->Factor();
   fullScreen_.focus = GetFocus();
   fullScreen_.on = true;
@@ -154,7 +154,7 @@ void TForm1::LeaveFullScreen() {
   SetWindowPlacement(wnd, &fullScreen_.placement);
   SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
-  const auto mode = static_cast<view::TZoomMode>(fullScreen_.mode);
+  const view::TZoomMode mode = fullScreen_.mode;
   const view::TZoomFactor factor = fullScreen_.factor;
   ChangeZoom([this, mode, factor] {
     if (mode == view::TZoomMode::Factor) Image1->SetZoomFactor(factor);

@@ -124,9 +124,7 @@ void TBitmap::Draw(HDC dc, const RECT& r) {
            part.top - r.top, SRCCOPY);
     return;
   }
-  // A caller that asked for smooth reduction keeps it.
-  const int mode = GetStretchBltMode(dc) == HALFTONE ? HALFTONE : COLORONCOLOR;
-  const int oldMode = SetStretchBltMode(dc, mode);
+  const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, r.left, r.top, w, h, 0, 0, width_, height_, bits_, reinterpret_cast<const BITMAPINFO*>(info_.data()),
                 DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(dc, oldMode);

@@ -14,7 +14,6 @@ class TScrollBox;
 
 namespace view {
 
-enum class TZoomMode { ActualSize, Fit, Factor };
 class PixelCanvas;
 
 class TImage : public ui::TControl {

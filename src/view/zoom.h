@@ -6,6 +6,9 @@
 
 namespace view {
 
+// Actual size is the picture's own size; fit and factors are of its full size.
+enum class TZoomMode { ActualSize, Fit, Factor };
+
 struct TZoomFactor {
   int num = 1, den = 1;
   double Value() const { return static_cast<double>(num) / den; }
