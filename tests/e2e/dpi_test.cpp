@@ -58,6 +58,42 @@ std::wstring WriteRedSquare(int side) {
   return path;
 }
 
+// The check mark of the OK glyph is pure green on olive, the transparent colour.
+constexpr COLORREF kCheckMark = RGB(0, 128, 0);
+
+// Columns from the first to the last that hold the check mark's colour.
+int GreenSpan(const tavik_test::Shot& shot) {
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.width; ++x)
+    for (int y = 0; y < shot.height; ++y)
+      if (shot.At(x, y) == kCheckMark) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// The same in the program's own BBOK bitmap, its first (enabled) image.
+int CheckMarkWidthInResource() {
+  HMODULE module = LoadLibraryExW(tavik_test::WindowsPath(TAVIK_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 0;
+  ui::UniqueBitmap glyph(static_cast<HBITMAP>(LoadImageW(module, L"BBOK", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  FreeLibrary(module);
+  BITMAP bm{};
+  if (!glyph || !GetObjectW(glyph.Get(), sizeof(bm), &bm) || bm.bmHeight <= 0) return 0;
+  ui::UniqueDC dc(CreateCompatibleDC(nullptr));
+  ui::SelectObjectScope select(dc.Get(), glyph.Get());
+  tavik_test::Shot shot;
+  shot.width = bm.bmHeight;  // one square image
+  shot.height = bm.bmHeight;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const COLORREF c = GetPixel(dc.Get(), x, y);
+      shot.pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    }
+  return GreenSpan(shot);
+}
+
 TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   // Like Tavik, which says so in its manifest, this test sees the real dpi.
   SetProcessDPIAware();
@@ -125,6 +161,31 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   EXPECT_EQ(first, 2);
   EXPECT_NEAR(last - first + 1, glyphWidth, 1);
   EXPECT_GT(last - first + 1, 16);
+
+  // The OK glyph of the About window: its check mark as many times wider as the text is higher.
+  const int checkWidth = CheckMarkWidthInResource();
+  ASSERT_GT(checkWidth, 0);
+  // Through the menu with the keyboard: the second menu's last item.
+  SetForegroundWindow(main);
+  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+  for (WORD key : {VK_MENU, VK_RIGHT, VK_DOWN, VK_UP, VK_RETURN}) {
+    tavik_test::PressKeys({key});
+    Sleep(150);
+  }
+  HWND aboutWindow = tavik.FindWindowOf(L"TavikForm", L"О программе...", 10000);
+  ASSERT_NE(aboutWindow, nullptr);
+  const std::vector<HWND> buttons = tavik_test::ChildrenOfClass(aboutWindow, L"Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  int shown = 0;
+  WaitFor(
+      [&] {
+        shown = GreenSpan(tavik_test::CaptureClient(buttons.front()));
+        return shown > 0;
+      },
+      5000);
+  EXPECT_NEAR(shown, MulDiv(checkWidth, scale.mul, scale.div), 1) << "at 96 dpi " << checkWidth;
+  PostMessageW(aboutWindow, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(aboutWindow); }, 5000));
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(tavik.ExitCode(10000), 0);
