@@ -26,5 +26,9 @@ std::wstring StartPathFromCommandLine(const wchar_t* commandLine) {
   // An empty line would make the system report the program's own path.
   if (!commandLine || !*commandLine) return {};
   ArgvBlock argv(commandLine);
-  return argv.Count() >= 2 ? std::wstring(argv[1]) : std::wstring();
+  if (argv.Count() < 2) return {};
+  std::wstring path = argv[1];
+  // "C:\dir\" reads as an escaped quote after the backslash; no path holds a quote.
+  if (!path.empty() && path.back() == L'"') path.pop_back();
+  return path;
 }

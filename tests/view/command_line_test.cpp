@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"relative_to_start_folder", L"z.bmp", Expect::Shown, 5, true},
                     Case{"further_arguments_ignored", L"\"%d\\z.bmp\" \"%d\\a.bmp\" /x", Expect::Shown, 5},
                     Case{"folder", L"\"%d\"", Expect::Browsed, -1},
+                    Case{"folder_with_trailing_backslash", L"\"%d\\\"", Expect::Browsed, -1},
                     Case{"missing", L"\"%d\\nothing.bmp\"", Expect::CannotOpen, -1}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
