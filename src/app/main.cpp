@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include "command_line.h"
 #include "startup.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) { return RunTavik(showCommand); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+  return RunTavik(showCommand, StartPathFromCommandLine(GetCommandLineW()));
+}

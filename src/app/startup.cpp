@@ -17,4 +17,11 @@ void CreateTavikForms(ui::TApplication& app) {
   app.CreateForm(Form3);
 }
 
-int RunTavik(int showCommand) { return ui::RunApplication(CreateTavikForms, showCommand); }
+int RunTavik(int showCommand, const std::wstring& startPath) {
+  return ui::RunApplication(
+      [&startPath](ui::TApplication& app) {
+        CreateTavikForms(app);
+        if (!startPath.empty()) Form1->OpenAtStart(startPath);
+      },
+      showCommand);
+}

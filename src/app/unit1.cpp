@@ -1,5 +1,7 @@
 #include "unit1.h"
 
+#include <shellapi.h>
+
 #include "browser.h"
 #include "exceptions.h"
 #include "file_formats.h"
@@ -24,6 +26,11 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"Exit1Click", &TForm1::Exit1Click),
       Handler(L"N5Click", &TForm1::N5Click),
       Handler(L"N4Click", &TForm1::N4Click),
+      Handler(L"FitToWindow1Click", &TForm1::FitToWindow1Click),
+      Handler(L"ActualSize1Click", &TForm1::ActualSize1Click),
+      Handler(L"ZoomIn1Click", &TForm1::ZoomIn1Click),
+      Handler(L"ZoomOut1Click", &TForm1::ZoomOut1Click),
+      Handler(L"FullScreen1Click", &TForm1::FullScreen1Click),
       Handler(L"AutoOrient1Click", &TForm1::AutoOrient1Click),
   };
 }
@@ -58,6 +65,13 @@ std::vector<ui::FieldBinding> TForm1::Fields() {
       Field(L"N6", N6),
       Field(L"Label1", Label1),
       Field(L"View1", View1),
+      Field(L"FitToWindow1", FitToWindow1),
+      Field(L"ActualSize1", ActualSize1),
+      Field(L"ZoomIn1", ZoomIn1),
+      Field(L"ZoomOut1", ZoomOut1),
+      Field(L"N7", N7),
+      Field(L"FullScreen1", FullScreen1),
+      Field(L"N8", N8),
       Field(L"AutoOrient1", AutoOrient1),
   };
 }
@@ -73,6 +87,13 @@ void TForm1::FormCreate(ui::TObject*) {
                               const RECT& r, const std::wstring& msg) {
     ProgressUpdate(sender, stage, percent, redrawNow, r, msg);
   };
+  Image1->OnScaleChosen = [this](ui::TObject*) { ShowChosenScale(); };
+  ScrollBox1->OnCtrlWheel = [this](int notches, POINT at) {
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+      ChangeZoom([this, notches, at] { Image1->ZoomStep(notches > 0, at); });
+  };
+  OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
+  DragAcceptFiles(Handle(), TRUE);
 }
 
 void TForm1::LoadPicture(const std::wstring& path) {
@@ -104,12 +125,15 @@ void TForm1::SetJPEGOptions(ui::TObject*) {
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
   if (jpeg) {
     jpeg->SetPixelFormat(static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex()));
-    jpeg->SetScale(static_cast<view::TJPEGScale>(Scale->ItemIndex()));
+    // Fitted or zoomed, the picture control picks the scale.
+    if (Image1->ZoomMode() == view::TZoomMode::ActualSize)
+      jpeg->SetScale(static_cast<view::TJPEGScale>(Scale->ItemIndex()));
     jpeg->SetGrayscale(ColorSpace->ItemIndex() != 0);
     jpeg->SetPerformance(static_cast<view::TJPEGPerformance>(Performance->ItemIndex()));
   }
   const bool enabled = jpeg != nullptr;
-  Scale->SetEnabled(enabled);
+  Scale->SetEnabled(enabled && Image1->ZoomMode() == view::TZoomMode::ActualSize);
+  ShowChosenScale();
   PixelFormat->SetEnabled(enabled);
   ColorSpace->SetEnabled(enabled);
   Performance->SetEnabled(enabled);
@@ -127,7 +151,9 @@ void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8
 }
 
 void TForm1::Open1Click(ui::TObject*) {
-  if (OpenDialog1->Execute()) LoadPicture(OpenDialog1->FileName);
+  if (!OpenDialog1->Execute()) return;
+  LoadPicture(OpenDialog1->FileName);
+  BrowseTo(OpenDialog1->FileName);
 }
 
 void TForm1::Print1Click(ui::TObject*) {

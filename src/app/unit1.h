@@ -1,6 +1,7 @@
 // The main window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dialogs.h"
@@ -10,6 +11,7 @@
 #include "print_dialogs.h"
 #include "scroll_box.h"
 #include "std_controls.h"
+#include "zoom.h"
 
 namespace view {
 class TImage;
@@ -50,6 +52,13 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* N6 = nullptr;
   ui::TLabel* Label1 = nullptr;
   ui::TMenuItem* View1 = nullptr;
+  ui::TMenuItem* FitToWindow1 = nullptr;
+  ui::TMenuItem* ActualSize1 = nullptr;
+  ui::TMenuItem* ZoomIn1 = nullptr;
+  ui::TMenuItem* ZoomOut1 = nullptr;
+  ui::TMenuItem* N7 = nullptr;
+  ui::TMenuItem* FullScreen1 = nullptr;
+  ui::TMenuItem* N8 = nullptr;
   ui::TMenuItem* AutoOrient1 = nullptr;
 
   void FileListBox1DblClick(ui::TObject* Sender);
@@ -66,15 +75,53 @@ class TForm1 : public ui::TForm {
   void N4Click(ui::TObject* Sender);
   // View > turn by the orientation tag: on or off, for this picture and the next.
   void AutoOrient1Click(ui::TObject* Sender);
+  void FitToWindow1Click(ui::TObject* Sender);
+  void ActualSize1Click(ui::TObject* Sender);
+  void ZoomIn1Click(ui::TObject* Sender);
+  void ZoomOut1Click(ui::TObject* Sender);
+  void FullScreen1Click(ui::TObject* Sender);
+
+  // A file is shown and selected in the browser, a folder is browsed to:
+  // what Windows asks for with a path on the command line or a drop.
+  void OpenPath(const std::wstring& path);
+  // Opens the path once the message loop runs, after the window shows.
+  void OpenAtStart(const std::wstring& path);
+  bool FullScreen() const { return fullScreen_.on; }
 
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;
   std::vector<ui::FieldBinding> Fields() override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   friend struct LoadPictureAccess;  // window tests load files directly
   void LoadPicture(const std::wstring& path);
   void ApplyOrientation();
+  // Moves the browser to the file's folder and selects the file there.
+  void BrowseTo(const std::wstring& file);
+  void DropFiles(HDROP drop);
+  // Changes the zoom; the scale box follows: the user's scale at actual
+  // size, the one fitting or zooming picked otherwise.
+  void ChangeZoom(const std::function<void()>& change);
+  void ShowChosenScale();
+  bool KeyPreview(const MSG& m);
+  bool FullScreenKey(unsigned vk);
+  void EnterFullScreen();
+  void LeaveFullScreen();
+
+  std::wstring startPath_;
+  int userScale_ = 0;
+  // What full screen changed, to be put back as it was.
+  struct {
+    bool on = false;
+    WINDOWPLACEMENT placement{};
+    LONG style = 0, boxExStyle = 0;
+    RECT boxBounds{};
+    ui::TColor boxColor = 0, imageColor = 0;
+    view::TZoomMode mode = view::TZoomMode::ActualSize;
+    view::TZoomFactor factor;
+    HWND focus = nullptr;
+  } fullScreen_;
 };
 
 extern TForm1* Form1;

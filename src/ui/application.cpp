@@ -9,6 +9,7 @@
 #include "error_text.h"
 #include "menus.h"
 #include "messages.h"
+#include "scroll_box.h"
 
 namespace ui {
 
@@ -254,6 +255,9 @@ bool TApplication::PreTranslate(MSG& m) {
     case WM_NCLBUTTONDOWN:
       hints_.Cancel();
       return false;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      return RouteWheel(m);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       hints_.Cancel();
@@ -264,6 +268,19 @@ bool TApplication::PreTranslate(MSG& m) {
     default:
       return false;
   }
+}
+
+bool TApplication::RouteWheel(const MSG& m) {
+  // The wheel goes to the focused control; over a scroll box it is meant
+  // for the scroll box, whichever control has the focus.
+  const POINT pt{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
+  for (HWND w = WindowFromPoint(pt); w && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
+    if (!dynamic_cast<TScrollBox*>(TControl::FromHandle(w))) continue;
+    if (w == m.hwnd) return false;
+    SendMessageW(w, m.message, m.wParam, m.lParam);
+    return true;
+  }
+  return false;
 }
 
 bool TApplication::IsShortCut(const MSG& m) {

@@ -96,6 +96,7 @@ class TApplication : public TComponent {
   bool ProcessMessage(MSG& m);
   bool PreTranslate(MSG& m);
   bool IsShortCut(const MSG& m);
+  static bool RouteWheel(const MSG& m);
   void Idle();
   static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 

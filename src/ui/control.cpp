@@ -312,6 +312,7 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SIZE) {
     LRESULT r = DefaultProc(msg, wp, lp);
     AlignControls();
+    for (TControl* c : controls_) c->ParentResized();
     return r;
   }
   return DefaultProc(msg, wp, lp);

@@ -113,6 +113,8 @@ class TControl : public TComponent {
 
   // A child's bounds changed (scroll boxes follow their content).
   virtual void ChildBoundsChanged(TControl* child) { (void)child; }
+  // The parent's client area changed size.
+  virtual void ParentResized() {}
   void SetBoundsQuiet(int left, int top, int width, int height);
   void UpdateFont();
   void FillBackground(HDC dc, const RECT& r);

@@ -42,19 +42,12 @@ void TForm::Create() {
 
 void TForm::ScaleForScreen(LoadContext& ctx) {
   // Descriptions are laid out for 96 dpi, where the text is 13 pixels high.
-  WindowDC screen(nullptr);
-  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
-  if (dpi == 96 || dpi <= 0) return;
-  ctx.FontMul = dpi;
+  const TScreenScale& s = ScreenScale();
+  if (s.dpi == 96 || s.dpi <= 0) return;
+  ctx.FontMul = s.dpi;
   ctx.FontDiv = 96;
-  TFont probe;
-  probe.Height = -MulDiv(11, dpi, 96);
-  UniqueFont font = probe.Create();
-  SelectObjectScope select(screen.Get(), font.Get());
-  TEXTMETRICW tm{};
-  if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return;
-  ctx.ScaleMul = tm.tmHeight;
-  ctx.ScaleDiv = 13;
+  ctx.ScaleMul = s.mul;
+  ctx.ScaleDiv = s.div;
 }
 
 void TForm::BindFields() {
@@ -249,6 +242,7 @@ bool TForm::PreTranslateKey(const MSG& m) {
   TControl* focused = FromHandle(GetFocus());
   if (auto* combo = dynamic_cast<TComboBox*>(focused))
     if (SendMessageW(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0)) return false;
+  if (OnKeyPreview && OnKeyPreview(m)) return true;
   if (m.wParam == VK_TAB && !ctrl && !alt) {
     SelectNext(!shift);
     return true;

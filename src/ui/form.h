@@ -61,6 +61,8 @@ class TForm : public TControl {
 
   // Key handling the message loop offers the active form first.
   bool PreTranslateKey(const MSG& m);
+  // Sees a key press before the focused control does; true takes it.
+  std::function<bool(const MSG&)> OnKeyPreview;
 
   TNotifyEvent OnCreate;
   // Non-visual components (menus, dialogs) sit directly in the form.

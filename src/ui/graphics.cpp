@@ -51,3 +51,26 @@ HBRUSH CachedBrush::Get(TColor color) {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+const TScreenScale& ScreenScale() {
+  static const TScreenScale scale = [] {
+    TScreenScale s;
+    WindowDC screen(nullptr);
+    s.dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    if (s.dpi == 96 || s.dpi <= 0) return s;
+    TFont probe;
+    probe.Height = -MulDiv(11, s.dpi, 96);
+    UniqueFont font = probe.Create();
+    SelectObjectScope select(screen.Get(), font.Get());
+    TEXTMETRICW tm{};
+    if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return s;
+    s.mul = tm.tmHeight;
+    s.div = 13;
+    return s;
+  }();
+  return scale;
+}
+
+}  // namespace ui

@@ -41,6 +41,16 @@ struct TFont {
   }
 };
 
+// How the screen's text compares with 96 dpi, where it is 13 pixels high:
+// window descriptions, glyphs and their gaps grow by mul/div.
+struct TScreenScale {
+  int dpi = 96;
+  int mul = 1, div = 1;
+  int Apply(int v) const { return MulDiv(v, mul, div); }
+};
+// Read once: the program is aware of the system's dpi, not of each monitor's.
+const TScreenScale& ScreenScale();
+
 // A solid brush that is remade only when its colour changes.
 class CachedBrush {
  public:

@@ -112,8 +112,52 @@ void TScrollBox::Scroll(int b, WORD code, int thumb) {
   }
 }
 
+SIZE TScrollBox::FullClientSize() const {
+  if (!HandleAllocated()) return {Width(), Height()};
+  RECT cr;
+  GetClientRect(Handle(), &cr);
+  return {cr.right + (bar_[1] ? GetSystemMetrics(SM_CXVSCROLL) : 0),
+          cr.bottom + (bar_[0] ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
+}
+
+void TScrollBox::Wheel(int b, int delta, bool forwardIsBack) {
+  // The system's lines per notch (or a page), each line our arrow step.
+  UINT lines = 3;
+  SystemParametersInfoW(b == 1 ? SPI_GETWHEELSCROLLLINES : SPI_GETWHEELSCROLLCHARS, 0, &lines, 0);
+  if (lines == 0) return;
+  const int perNotch = lines == WHEEL_PAGESCROLL ? visible_[b] : static_cast<int>(lines) * kLine;
+  // A turn the other way drops what was gathered the first way.
+  if ((wheelRest_[b] > 0 && delta < 0) || (wheelRest_[b] < 0 && delta > 0)) wheelRest_[b] = 0;
+  wheelRest_[b] += delta * perNotch;
+  const int pixels = wheelRest_[b] / WHEEL_DELTA;
+  wheelRest_[b] -= pixels * WHEEL_DELTA;
+  if (pixels) ScrollTo(b, pos_[b] + (forwardIsBack ? -pixels : pixels));
+}
+
+void TScrollBox::CtrlWheel(int delta, LPARAM screenPoint) {
+  if ((zoomRest_ > 0 && delta < 0) || (zoomRest_ < 0 && delta > 0)) zoomRest_ = 0;
+  zoomRest_ += delta;
+  const int notches = zoomRest_ / WHEEL_DELTA;
+  zoomRest_ -= notches * WHEEL_DELTA;
+  if (!notches || !OnCtrlWheel) return;
+  POINT at{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+  ScreenToClient(Handle(), &at);
+  OnCtrlWheel(notches, at);
+}
+
 LRESULT TScrollBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case WM_MOUSEWHEEL: {
+      const int delta = GET_WHEEL_DELTA_WPARAM(wp);
+      const WORD keys = GET_KEYSTATE_WPARAM(wp);
+      if (keys & MK_CONTROL) CtrlWheel(delta, lp);
+      else Wheel((keys & MK_SHIFT) ? 0 : 1, delta, true);
+      return 0;
+    }
+    case WM_MOUSEHWHEEL:
+      // Tilted right, the content moves on to the right.
+      Wheel(0, GET_WHEEL_DELTA_WPARAM(wp), false);
+      return 0;
     case WM_HSCROLL:
       Scroll(0, LOWORD(wp), HIWORD(wp));
       return 0;

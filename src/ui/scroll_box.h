@@ -2,6 +2,8 @@
 // visible area, and the content moves, never the scroll box.
 #pragma once
 
+#include <functional>
+
 #include "control.h"
 
 namespace ui {
@@ -18,6 +20,15 @@ class TScrollBox : public TControl {
   bool VertBarVisible() const { return bar_[1]; }
   // Recomputes extents and bars and clamps the position, moving the content.
   void UpdateScrollBars();
+  // Moves the content as the bar would, clamped the same way (bar 0 is horizontal).
+  void SetPosition(int bar, int pos) { ScrollTo(bar, pos); }
+  // A scroll bar command (SB_LINEDOWN, SB_PAGEUP, SB_TOP...) without the bar.
+  void ScrollCommand(int bar, WORD code) { Scroll(bar, code, 0); }
+  // The client area as it would be without scroll bars.
+  SIZE FullClientSize() const;
+  // Ctrl+wheel: whole notches (positive away from the user) and the
+  // pointer in client coordinates. The wheel alone scrolls.
+  std::function<void(int notches, POINT at)> OnCtrlWheel;
   bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
 
   static constexpr int kLine = 8;
@@ -31,6 +42,8 @@ class TScrollBox : public TControl {
  private:
   void Scroll(int bar, WORD code, int thumb);
   void ScrollTo(int bar, int pos);
+  void Wheel(int bar, int delta, bool forwardIsBack);
+  void CtrlWheel(int delta, LPARAM screenPoint);
   int Visible(int bar) const { return visible_[bar]; }
 
   bool border_ = true;
@@ -39,6 +52,9 @@ class TScrollBox : public TControl {
   int visible_[2] = {0, 0};
   bool bar_[2] = {false, false};
   bool updating_ = false;
+  // Wheel movement not yet worth a pixel (or, with Ctrl, a notch).
+  int wheelRest_[2] = {0, 0};
+  int zoomRest_ = 0;
 };
 
 }  // namespace ui

@@ -298,7 +298,9 @@ void TBitBtn::DrawGlyph(HDC dc, int x, int y, bool disabled) const {
   // The bottom-left pixel names the transparent colour.
   COLORREF transparent = GetPixel(mem.Get(), 0, glyphHeight_ - 1);
   int srcX = disabled ? glyphWidth_ : 0;  // the second image is the disabled one
-  TransparentBlt(dc, x, y, glyphWidth_, glyphHeight_, mem.Get(), srcX, 0, glyphWidth_, glyphHeight_, transparent);
+  const TScreenScale& scale = ScreenScale();
+  TransparentBlt(dc, x, y, scale.Apply(glyphWidth_), scale.Apply(glyphHeight_), mem.Get(), srcX, 0, glyphWidth_,
+                 glyphHeight_, transparent);
 }
 
 bool TBitBtn::DrawItem(DRAWITEMSTRUCT& dis) {
@@ -326,13 +328,16 @@ bool TBitBtn::DrawItem(DRAWITEMSTRUCT& dis) {
   SelectObjectScope font(dc, FontHandle());
   SIZE text{};
   GetTextExtentPoint32W(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text);
-  const int gap = glyph_ ? 4 : 0;
-  const int total = glyphWidth_ + gap + text.cx;
+  // The glyph grows with the text, as the rest of the window does.
+  const TScreenScale& scale = ScreenScale();
+  const int glyphWidth = scale.Apply(glyphWidth_), glyphHeight = scale.Apply(glyphHeight_);
+  const int gap = glyph_ ? scale.Apply(4) : 0;
+  const int total = glyphWidth + gap + text.cx;
   const int shift = pressed ? 1 : 0;
   int x = (r.right - r.left - total) / 2 + r.left + shift;
   const int height = r.bottom - r.top;
-  if (glyph_) DrawGlyph(dc, x, r.top + (height - glyphHeight_) / 2 + shift, disabled);
-  x += glyphWidth_ + gap;
+  if (glyph_) DrawGlyph(dc, x, r.top + (height - glyphHeight) / 2 + shift, disabled);
+  x += glyphWidth + gap;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : ColorToRGB(Font().Color));
   TextOutW(dc, x, r.top + (height - text.cy) / 2 + shift, caption_.c_str(), static_cast<int>(caption_.size()));

@@ -282,6 +282,19 @@ void TFileListBox::ReadFileNames() {
   SetShown(std::move(names));
 }
 
+bool TFileListBox::SelectName(const std::wstring& name) {
+  if (!onScreen_) {
+    onScreen_ = true;
+    ReadFileNames();
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (EqualNoCase(Item(i), name)) {
+      SetItemIndex(i);
+      return true;
+    }
+  return false;
+}
+
 void TFileListBox::CommandNotify(WORD code) {
   if (code == LBN_SELCHANGE) Click();
 }
@@ -424,7 +437,7 @@ std::wstring TDirectoryListBox::EntryPath(int i) const {
 void TDirectoryListBox::OpenSelected() { SetDirectory(EntryPath(ItemIndex())); }
 
 void TDirectoryListBox::InitHandle() {
-  itemHeight_ = std::max(TextHeight(), 16);
+  itemHeight_ = std::max(TextHeight(), ui::ScreenScale().Apply(16));
   TBrowserListBox::InitHandle();
   BuildEntries();
 }
@@ -553,7 +566,7 @@ void TDriveComboBox::InitHandle() {
     ui::SelectObjectScope font(dc.Get(), FontHandle());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.Get(), &tm);
-    itemHeight_ = std::max<int>(tm.tmHeight, 11);
+    itemHeight_ = std::max<int>(tm.tmHeight, ui::ScreenScale().Apply(11));
   }
   std::vector<std::wstring> texts;
   for (auto& e : entries_) texts.push_back(e.text);

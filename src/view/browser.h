@@ -61,6 +61,9 @@ class TFileListBox : public TBrowserListBox {
   std::wstring SelectedFilePath() const;
   // Lists the folder now: it becomes the process's current folder.
   void ReadFileNames();
+  // Selects the entry of that name (letter case ignored) without loading
+  // it, listing first if the list has not been on screen; false if absent.
+  bool SelectName(const std::wstring& name);
 
  protected:
   void CommandNotify(WORD code) override;

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "graphics.h"
 #include "handles.h"
 
 namespace view {
@@ -178,16 +179,21 @@ HBITMAP Bitmap(GlyphKind kind) {
 
 }  // namespace
 
-SIZE GlyphSize(GlyphKind kind) { return {ArtOf(kind).width, ArtOf(kind).height}; }
+SIZE GlyphSize(GlyphKind kind) {
+  const ui::TScreenScale& scale = ui::ScreenScale();
+  return {scale.Apply(ArtOf(kind).width), scale.Apply(ArtOf(kind).height)};
+}
 
 void DrawGlyph(HDC dc, GlyphKind kind, int x, int y) {
   HBITMAP bmp = Bitmap(kind);
   if (!bmp) return;
+  const Art& art = ArtOf(kind);
   const SIZE size = GlyphSize(kind);
   ui::UniqueDC mem(CreateCompatibleDC(dc));
   ui::SelectObjectScope select(mem.Get(), bmp);
-  const COLORREF transparent = GetPixel(mem.Get(), 0, size.cy - 1);
-  TransparentBlt(dc, x, y, size.cx, size.cy, mem.Get(), 0, 0, size.cx, size.cy, transparent);
+  const COLORREF transparent = GetPixel(mem.Get(), 0, art.height - 1);
+  // Larger text, larger glyphs: whole pixels repeated, as the art is drawn.
+  TransparentBlt(dc, x, y, size.cx, size.cy, mem.Get(), 0, 0, art.width, art.height, transparent);
 }
 
 }  // namespace view

@@ -1,11 +1,59 @@
 #include "image.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "handles.h"
 #include "icon.h"
+#include "jpeg_image.h"
 #include "metafile.h"
+#include "reduce.h"
+#include "scroll_box.h"
 #include "wic_image.h"
 
 namespace view {
+
+// A 32-bit top-down DIB section in a memory DC of its own.
+class PixelCanvas {
+ public:
+  PixelCanvas(HDC like, SIZE size) : dc_(CreateCompatibleDC(like)) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = size.cx;
+    bi.bmiHeader.biHeight = -size.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_.Reset(CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bits_ = static_cast<std::uint32_t*>(bits);
+    if (dc_ && bitmap_) old_ = SelectObject(dc_.Get(), bitmap_.Get());
+  }
+  PixelCanvas(const PixelCanvas&) = delete;
+  PixelCanvas& operator=(const PixelCanvas&) = delete;
+  ~PixelCanvas() {
+    if (old_) SelectObject(dc_.Get(), old_);
+  }
+  bool Valid() const { return old_ && bits_; }
+  HDC Dc() const { return dc_.Get(); }
+  std::uint32_t* Bits() const { return bits_; }
+
+ private:
+  ui::UniqueDC dc_;
+  ui::UniqueBitmap bitmap_;
+  std::uint32_t* bits_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+namespace {
+SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }
+int ReductionOf(TJPEGScale s) { return 1 << static_cast<int>(s); }
+TJPEGScale ScaleOfReduction(int d) { return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize; }
+POINT ScreenPoint(HWND wnd, LPARAM lp) {
+  POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  ClientToScreen(wnd, &p);
+  return p;
+}
+}  // namespace
 
 TImage::TImage() : picture_(std::make_unique<TPicture>()) {
   picture_->OnChange = [this](TPicture*) { PictureChanged(); };
@@ -14,6 +62,8 @@ TImage::TImage() : picture_(std::make_unique<TPicture>()) {
     if (OnProgress) OnProgress(sender, stage, percent, redrawNow, r, text);
   };
 }
+
+TImage::~TImage() = default;
 
 bool TImage::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
   if (name == L"AutoSize") autoSize_ = ui::DescBool(value);
@@ -32,11 +82,109 @@ void TImage::FillCreateParams(CreateParams& p) {
   p.ownClass = true;
 }
 
-RECT TImage::DestRect() const { return {0, 0, picture_->Width(), picture_->Height()}; }
+ui::TScrollBox* TImage::Box() const { return dynamic_cast<ui::TScrollBox*>(Parent()); }
+
+RECT TImage::DestRect() const {
+  if (mode_ == TZoomMode::ActualSize || !Box()) return {0, 0, picture_->Width(), picture_->Height()};
+  return {0, 0, Width(), Height()};
+}
+
+SIZE TImage::FullSize() const { return full_; }
+
+void TImage::SetZoomMode(TZoomMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  Layout();
+  Invalidate();
+}
+
+void TImage::SetZoomFactor(TZoomFactor factor) {
+  mode_ = TZoomMode::Factor;
+  factor_ = factor;
+  Layout();
+  Invalidate();
+}
+
+void TImage::ZoomStep(bool in) {
+  ui::TScrollBox* box = Box();
+  const SIZE area = box ? box->FullClientSize() : SIZE{Width(), Height()};
+  ZoomStep(in, POINT{area.cx / 2, area.cy / 2});
+}
+
+void TImage::ZoomStep(bool in, POINT at) {
+  const SIZE full = FullSize();
+  if (full.cx <= 0 || full.cy <= 0) return;
+  // The picture's point under `at`, as a fraction of its width and height.
+  const double fx = Width() > 0 ? static_cast<double>(at.x - Left()) / Width() : 0.5;
+  const double fy = Height() > 0 ? static_cast<double>(at.y - Top()) / Height() : 0.5;
+  // Zoomed, the factor itself: the rounded size would not step on from it.
+  const double shown = mode_ == TZoomMode::Factor ? factor_.Value() : static_cast<double>(Width()) / full.cx;
+  SetZoomFactor(NextZoomStep(shown, in, full));
+  if (ui::TScrollBox* box = Box()) {
+    box->SetPosition(0, static_cast<int>(fx * Width() - at.x + 0.5));
+    box->SetPosition(1, static_cast<int>(fy * Height() - at.y + 0.5));
+  }
+}
+
+void TImage::ChooseJpegScale(SIZE shown) {
+  auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic());
+  if (!jpeg) return;
+  const TJPEGScale scale = ScaleOfReduction(JpegReduction(full_, shown));
+  if (scale == jpeg->Scale()) return;
+  jpeg->SetScale(scale);
+  if (OnScaleChosen) OnScaleChosen(this);
+}
+
+void TImage::Layout() {
+  if (laying_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(laying_);
+  ui::TScrollBox* box = Box();
+  const SIZE own = SizeOf(*picture_);
+  if (mode_ == TZoomMode::ActualSize || !box) {
+    if (autoSize_ && own.cx > 0 && own.cy > 0) {
+      const int left = box ? -box->HorzPosition() : Left(), top = box ? -box->VertPosition() : Top();
+      SetBounds(left, top, own.cx, own.cy);
+    }
+    return;
+  }
+  if (full_.cx <= 0 || full_.cy <= 0) return;
+  const SIZE area = box->FullClientSize();
+  if (mode_ == TZoomMode::Fit) {
+    const SIZE fitted = FitSize(full_, area);
+    ChooseJpegScale(fitted);
+    // Nothing to scroll: the picture stands centred from the box's origin.
+    box->SetPosition(0, 0);
+    box->SetPosition(1, 0);
+    SetBounds((area.cx - fitted.cx) / 2, (area.cy - fitted.cy) / 2, fitted.cx, fitted.cy);
+    return;
+  }
+  const SIZE zoomed = Zoomed(full_, factor_);
+  ChooseJpegScale(zoomed);
+  SetBounds(-box->HorzPosition(), -box->VertPosition(), zoomed.cx, zoomed.cy);
+}
+
+void TImage::ParentResized() {
+  if (mode_ == TZoomMode::Fit) Layout();
+}
 
 void TImage::PictureChanged() {
-  const int w = picture_->Width(), h = picture_->Height();
-  if (autoSize_ && w > 0 && h > 0) SetBounds(Left(), Top(), w, h);
+  if (picture_->Generation() != generation_) {
+    generation_ = picture_->Generation();
+    full_ = SizeOf(*picture_);
+    // Loaded at its defaults a JPEG is at full scale; set otherwise, its
+    // reduced size is as near as we get.
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic())) {
+      full_.cx *= ReductionOf(jpeg->Scale());
+      full_.cy *= ReductionOf(jpeg->Scale());
+    }
+  }
+  Layout();
+  // Not while painting: that is the reduction being made.
+  if (!painting_) reduced_.reset();
   TGraphic* graphic = picture_->Graphic();
   const bool keepsTransparency = dynamic_cast<TIcon*>(graphic) || dynamic_cast<TMetafile*>(graphic);
   if (graphic && !keepsTransparency) graphic->SetTransparent(false);
@@ -59,7 +207,7 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
   // Transparent pixels show the display's own colour.
   if (auto* wic = dynamic_cast<TWICImage*>(graphic)) wic->SetBackground(ui::ColorToRGB(Color()));
   try {
-    graphic->Draw(dc, DestRect());
+    DrawScaled(dc, *graphic);
   } catch (...) {
     // The previous picture must not stay on screen while the failure goes
     // on to the error dialog: the background, then whatever the graphic
@@ -69,12 +217,85 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     // fill first too, until the picture changes.
     opaque_ = false;
     try {
-      graphic->Draw(dc, DestRect());
+      DrawScaled(dc, *graphic);
     } catch (...) {
       // The first failure is the one to report.
     }
     throw;
   }
+}
+
+// At actual size the graphic draws itself; fitted or zoomed it is stretched.
+void TImage::DrawScaled(HDC dc, TGraphic& graphic) {
+  const RECT dest = DestRect();
+  if (mode_ == TZoomMode::ActualSize) {
+    graphic.Draw(dc, dest);
+    return;
+  }
+  // Enlarged, pixels stay crisp squares; reduced, they are averaged.
+  const bool enlarged = dest.right > full_.cx || dest.bottom > full_.cy;
+  if (!enlarged && opaque_ && DrawReduced(dc, graphic, dest)) return;
+  const int oldMode = SetStretchBltMode(dc, enlarged ? COLORONCOLOR : HALFTONE);
+  POINT oldOrigin{};
+  SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+  graphic.Draw(dc, dest);
+  SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+  SetStretchBltMode(dc, oldMode);
+}
+
+bool TImage::DrawReduced(HDC dc, TGraphic& graphic, const RECT& dest) {
+  const SIZE out{dest.right - dest.left, dest.bottom - dest.top};
+  const SIZE own{graphic.Width(), graphic.Height()};
+  if (own.cx <= out.cx || own.cy <= out.cy) return false;
+  if (!reduced_ || reducedSize_.cx != out.cx || reducedSize_.cy != out.cy) {
+    // Drawn once at the graphic's own size, then averaged down; kept until
+    // the picture or the size changes.
+    auto source = std::make_unique<PixelCanvas>(dc, own);
+    auto result = std::make_unique<PixelCanvas>(dc, out);
+    if (!source->Valid() || !result->Valid()) return false;
+    graphic.Draw(source->Dc(), {0, 0, own.cx, own.cy});
+    GdiFlush();
+    ReduceByArea(source->Bits(), own.cx, own.cy, result->Bits(), out.cx, out.cy);
+    reduced_ = std::move(result);
+    reducedSize_ = out;
+  }
+  RECT clip;
+  if (GetClipBox(dc, &clip) == ERROR) clip = dest;
+  RECT part;
+  if (!IntersectRect(&part, &clip, &dest)) return true;
+  BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, reduced_->Dc(),
+         part.left - dest.left, part.top - dest.top, SRCCOPY);
+  return true;
+}
+
+bool TImage::CanPan() const {
+  ui::TScrollBox* box = Box();
+  return box && (box->HorzBarVisible() || box->VertBarVisible());
+}
+
+void TImage::Drag(UINT msg, LPARAM lp) {
+  ui::TScrollBox* box = Box();
+  if (!box) return;
+  if (msg == WM_LBUTTONDOWN) {
+    if (!CanPan()) return;
+    dragging_ = true;
+    dragStart_ = ScreenPoint(Handle(), lp);
+    dragPos_[0] = box->HorzPosition();
+    dragPos_[1] = box->VertPosition();
+    SetCapture(Handle());
+    return;
+  }
+  if (!dragging_) return;
+  if (msg == WM_MOUSEMOVE) {
+    // Screen coordinates: the control itself moves under the pointer.
+    const POINT now = ScreenPoint(Handle(), lp);
+    box->SetPosition(0, dragPos_[0] - (now.x - dragStart_.x));
+    box->SetPosition(1, dragPos_[1] - (now.y - dragStart_.y));
+    UpdateWindow(box->Handle());
+    return;
+  }
+  dragging_ = false;
+  if (msg == WM_LBUTTONUP && GetCapture() == Handle()) ReleaseCapture();
 }
 
 LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -87,6 +308,23 @@ LRESULT TImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       Paint(paint.Dc(), paint.Rect());
       return 0;
     }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      Drag(msg, lp);
+      return TControl::WndProc(msg, wp, lp);
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // The scroll box scrolls, whichever wheel; not every system passes the tilt up.
+      if (ui::TScrollBox* box = Box()) return SendMessageW(box->Handle(), msg, wp, lp);
+      return TControl::WndProc(msg, wp, lp);
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT && (dragging_ || CanPan())) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      return TControl::WndProc(msg, wp, lp);
     default:
       return TControl::WndProc(msg, wp, lp);
   }

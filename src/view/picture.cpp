@@ -12,6 +12,7 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
     WatchChanges(*graphic);
   }
   graphic_ = std::move(graphic);
+  ++generation_;
   Changed();
 }
 
@@ -23,6 +24,7 @@ void TPicture::LoadByExtension(const std::wstring& path) {
   ForwardProgress(*graphic);
   graphic->LoadFromFile(path);
   graphic_ = std::move(graphic);
+  ++generation_;
   // Change reports of the new graphic count only once it is installed.
   WatchChanges(*graphic_);
   Changed();

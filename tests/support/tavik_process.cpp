@@ -83,8 +83,9 @@ HWND FocusOf(DWORD threadId) {
   return gti.hwndFocus;
 }
 
-Process::Process(const char* exe, int showCommand, const wchar_t* startFolder) {
+Process::Process(const char* exe, int showCommand, const wchar_t* startFolder, const std::wstring& arguments) {
   std::wstring cmd = L"\"" + WindowsPath(exe) + L"\"";
+  if (!arguments.empty()) cmd += L" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   if (showCommand != kDefaultShow) {

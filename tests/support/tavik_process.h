@@ -40,8 +40,10 @@ class Process {
   // No STARTF_USESHOWWINDOW: the program gets the default show command.
   static constexpr int kDefaultShow = -1;
 
-  // startFolder null: the test's own current folder.
-  explicit Process(const char* exe, int showCommand = kDefaultShow, const wchar_t* startFolder = nullptr);
+  // startFolder null: the test's own current folder. arguments follow the
+  // quoted program path on the command line, as written.
+  explicit Process(const char* exe, int showCommand = kDefaultShow, const wchar_t* startFolder = nullptr,
+                   const std::wstring& arguments = L"");
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   // A program still running is ended with code 99.

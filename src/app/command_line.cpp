@@ -1,0 +1,34 @@
+#include "command_line.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+// CommandLineToArgvW hands back one LocalAlloc block.
+class ArgvBlock {
+ public:
+  explicit ArgvBlock(const wchar_t* commandLine) : argv_(CommandLineToArgvW(commandLine, &count_)) {}
+  ArgvBlock(const ArgvBlock&) = delete;
+  ArgvBlock& operator=(const ArgvBlock&) = delete;
+  ~ArgvBlock() {
+    if (argv_) LocalFree(argv_);
+  }
+  int Count() const { return argv_ ? count_ : 0; }
+  const wchar_t* operator[](int i) const { return argv_[i]; }
+
+ private:
+  int count_ = 0;
+  wchar_t** argv_;
+};
+}  // namespace
+
+std::wstring StartPathFromCommandLine(const wchar_t* commandLine) {
+  // An empty line would make the system report the program's own path.
+  if (!commandLine || !*commandLine) return {};
+  ArgvBlock argv(commandLine);
+  if (argv.Count() < 2) return {};
+  std::wstring path = argv[1];
+  // "C:\dir\" reads as an escaped quote after the backslash; no path holds a quote.
+  if (!path.empty() && path.back() == L'"') path.pop_back();
+  return path;
+}

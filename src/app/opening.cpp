@@ -1,0 +1,92 @@
+// Opening what Windows hands the program: a path on the command line, files
+// dropped from Explorer, and the browser following a file opened elsewhere.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "browser.h"
+#include "unit1.h"
+
+namespace {
+
+constexpr UINT kOpenAtStart = WM_APP + 1;
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return full;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// DragFinish releases what the drop handed over, however the handler ends.
+class DropScope {
+ public:
+  explicit DropScope(HDROP drop) : drop_(drop) {}
+  DropScope(const DropScope&) = delete;
+  DropScope& operator=(const DropScope&) = delete;
+  ~DropScope() { DragFinish(drop_); }
+
+ private:
+  HDROP drop_;
+};
+
+}  // namespace
+
+void TForm1::OpenPath(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  if (IsFolder(full)) {
+    DirectoryListBox1->SetDirectory(full);
+    return;
+  }
+  LoadPicture(full);
+  BrowseTo(full);
+}
+
+void TForm1::BrowseTo(const std::wstring& file) {
+  const std::wstring full = FullPath(file);
+  const size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return;
+  std::wstring folder = full.substr(0, slash);
+  // A drive root keeps its "\": "C:" alone is that drive's current folder.
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+  DirectoryListBox1->SetDirectory(folder);
+  if (FileListBox1->SelectName(full.substr(slash + 1)) && FileListBox1->CanFocus()) FileListBox1->SetFocus();
+}
+
+void TForm1::OpenAtStart(const std::wstring& path) {
+  startPath_ = path;
+  PostMessageW(Handle(), kOpenAtStart, 0, 0);
+}
+
+void TForm1::DropFiles(HDROP drop) {
+  DropScope scope(drop);
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  if (length == 0) return;
+  std::wstring path(length + 1, L'\0');
+  path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+  SetForegroundWindow(Handle());
+  OpenPath(path);
+}
+
+LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kOpenAtStart: {
+      const std::wstring path = std::move(startPath_);
+      startPath_.clear();
+      if (!path.empty()) OpenPath(path);
+      return 0;
+    }
+    case WM_DROPFILES:
+      DropFiles(reinterpret_cast<HDROP>(wp));
+      return 0;
+    default:
+      return TForm::WndProc(msg, wp, lp);
+  }
+}

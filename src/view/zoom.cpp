@@ -1,0 +1,60 @@
+#include "zoom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace view {
+
+namespace {
+long long Scaled(long long side, TZoomFactor f) { return (side * f.num + f.den / 2) / f.den; }
+}  // namespace
+
+SIZE Zoomed(SIZE picture, TZoomFactor factor) {
+  if (picture.cx <= 0 || picture.cy <= 0) return {0, 0};
+  return {static_cast<LONG>(std::max<long long>(1, Scaled(picture.cx, factor))),
+          static_cast<LONG>(std::max<long long>(1, Scaled(picture.cy, factor)))};
+}
+
+TZoomFactor NextZoomStep(double shown, bool in, SIZE picture) {
+  // A factor that is a step already, give or take rounding, is not passed over.
+  constexpr double kSlack = 1e-6;
+  if (in) {
+    for (const TZoomFactor& f : kZoomSteps) {
+      if (f.Value() <= shown * (1 + kSlack)) continue;
+      const SIZE s = Zoomed(picture, f);
+      if (s.cx > kMaxZoomedSide || s.cy > kMaxZoomedSide) break;
+      return f;
+    }
+  } else {
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+      if (it->Value() < shown * (1 - kSlack)) return *it;
+  }
+  // No step further: stay with the nearest step to what is shown.
+  TZoomFactor best = kZoomSteps[0];
+  for (const TZoomFactor& f : kZoomSteps)
+    if (std::fabs(f.Value() - shown) < std::fabs(best.Value() - shown)) best = f;
+  return best;
+}
+
+SIZE FitSize(SIZE picture, SIZE area) {
+  if (picture.cx <= 0 || picture.cy <= 0) return {0, 0};
+  if (area.cx <= 0 || area.cy <= 0) return {1, 1};
+  if (picture.cx <= area.cx && picture.cy <= area.cy) return picture;
+  // The side that limits decides; the other is rounded, never past the area.
+  const long long wByHeight = (static_cast<long long>(picture.cx) * area.cy + picture.cy / 2) / picture.cy;
+  if (wByHeight <= area.cx)
+    return {static_cast<LONG>(std::max<long long>(1, wByHeight)), area.cy};
+  const long long hByWidth = (static_cast<long long>(picture.cy) * area.cx + picture.cx / 2) / picture.cx;
+  return {area.cx, static_cast<LONG>(std::clamp<long long>(hByWidth, 1, area.cy))};
+}
+
+int JpegReduction(SIZE full, SIZE shown) {
+  for (int d = 8; d > 1; d /= 2) {
+    const long long w = (full.cx + d - 1) / d, h = (full.cy + d - 1) / d;
+    if (w >= shown.cx && h >= shown.cy) return d;
+  }
+  return 1;
+}
+
+}  // namespace view

@@ -1,0 +1,549 @@
+// Moving around a picture and seeing it whole, in the real main window:
+// the wheel, dragging, the Ctrl keys, fitting, zoom steps, full screen,
+// and files dropped on the window.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser.h"
+#include "harness.h"
+#include "image.h"
+#include "menus.h"
+#include "shortcut.h"
+#include "tavik_process.h"
+
+namespace {
+
+// A 24-bit bitmap file; colourAt(x, y) gives each pixel.
+template <class F>
+std::vector<std::uint8_t> Bmp(int w, int h, F colourAt) {
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<std::uint8_t> b(54 + static_cast<size_t>(stride) * h, 0);
+  auto put32 = [&b](size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = colourAt(x, y);
+      const size_t at = 54 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;
+      b[at] = GetBValue(c), b[at + 1] = GetGValue(c), b[at + 2] = GetRValue(c);
+    }
+  return b;
+}
+std::vector<std::uint8_t> Solid(int w, int h, COLORREF c) {
+  return Bmp(w, h, [c](int, int) { return c; });
+}
+
+class Folder {
+ public:
+  explicit Folder(const wchar_t* name = L"viewing") {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    path_ = std::wstring(base) + L"tavik-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder() {
+    // The browser may stand in here: leave first, or the folder stays.
+    SetCurrentDirectoryW(L"C:\\");
+    for (auto& f : files_) DeleteFileW(f.c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  const std::wstring& Path() const { return path_; }
+  std::wstring Write(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+    const std::wstring full = path_ + L"\\" + name;
+    ui::UniqueFile f(CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    files_.push_back(full);
+    return full;
+  }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> files_;
+};
+
+class Viewing : public testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = &harness::App();
+    box_ = form_->ScrollBox1;
+    image_ = form_->Image1;
+    GetWindowRect(form_->Handle(), &formRect_);
+  }
+  void TearDown() override {
+    harness::CloseUntilQuiet(1000);
+    if (form_->FullScreen()) form_->FullScreen1Click(form_);
+    form_->ActualSize1Click(form_);
+    SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
+                 formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    harness::PumpFor(50);
+  }
+  void Open(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+    form_->OpenPath(folder_.Write(name, bytes));
+    harness::PumpFor(50);
+  }
+  SIZE Area() const { return box_->FullClientSize(); }
+  RECT ImageRect() const { return harness::RectInParent(image_->Handle()); }
+  POINT Pos() const { return {box_->HorzPosition(), box_->VertPosition()}; }
+  int MaxPos(int bar) const {
+    return bar == 0 ? box_->HorzExtent() - ClientOf(box_->Handle()).cx
+                    : box_->VertExtent() - ClientOf(box_->Handle()).cy;
+  }
+  static SIZE ClientOf(HWND wnd) {
+    RECT r;
+    GetClientRect(wnd, &r);
+    return {r.right, r.bottom};
+  }
+  COLORREF ScreenPixelOfImage(int x, int y) const {
+    harness::PumpFor(100);
+    return tavik_test::CaptureClient(image_->Handle()).At(x, y);
+  }
+
+  TForm1* form_ = nullptr;
+  ui::TScrollBox* box_ = nullptr;
+  view::TImage* image_ = nullptr;
+  RECT formRect_{};
+  Folder folder_;
+};
+
+// Pumps the real loop while it waits, so the window can paint.
+void WaitFor(const std::function<bool()>& done) { harness::PumpUntil(done, 3000); }
+
+int WheelStep() {
+  UINT lines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  return static_cast<int>(lines) * ui::TScrollBox::kLine;
+}
+
+struct WheelCase {
+  const char* label;
+  UINT msg;
+  std::vector<int> deltas;
+  WORD keys;
+  int dx, dy;  // expected move of the position, in wheel steps of 1/120
+};
+
+TEST_F(Viewing, WheelScrollsThePictureBySystemLinesOfTheArrowStep) {
+  Open(L"large.bmp", Solid(1200, 1000, RGB(0, 0, 200)));
+  const int step = WheelStep();
+  const WheelCase cases[] = {
+      {"down one notch", WM_MOUSEWHEEL, {-120}, 0, 0, step},
+      {"up one notch", WM_MOUSEWHEEL, {120}, 0, 0, -step},
+      {"shift turns it horizontal", WM_MOUSEWHEEL, {-120}, MK_SHIFT, step, 0},
+      {"tilt right", WM_MOUSEHWHEEL, {120}, 0, step, 0},
+      {"tilt left", WM_MOUSEHWHEEL, {-120}, 0, -step, 0},
+      {"four quarter notches make one", WM_MOUSEWHEEL, {-30, -30, -30, -30}, 0, 0, step},
+      {"one quarter notch", WM_MOUSEWHEEL, {-30}, 0, 0, step / 4},
+      {"back and forth cancels", WM_MOUSEWHEEL, {-120, 120}, 0, 0, 0},
+  };
+  for (const WheelCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    box_->SetPosition(0, 100);
+    box_->SetPosition(1, 100);
+    // A turn the other way starts afresh, so each case begins clean.
+    SendMessageW(box_->Handle(), c.msg, MAKEWPARAM(0, c.deltas.front() > 0 ? -1 : 1), 0);
+    box_->SetPosition(0, 100);
+    box_->SetPosition(1, 100);
+    for (int d : c.deltas) SendMessageW(image_->Handle(), c.msg, MAKEWPARAM(c.keys, static_cast<WORD>(d)), 0);
+    EXPECT_EQ(Pos().x, 100 + c.dx);
+    EXPECT_EQ(Pos().y, 100 + c.dy);
+    EXPECT_EQ(ImageRect().left, -Pos().x);
+    EXPECT_EQ(ImageRect().top, -Pos().y);
+  }
+  // Far past the end, clamped as the bars are.
+  for (int i = 0; i < 200; ++i) SendMessageW(box_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_EQ(Pos().y, MaxPos(1));
+}
+
+TEST_F(Viewing, TheWheelGoesToWhatIsUnderThePointerNotToTheFocusedList) {
+  for (int i = 0; i < 40; ++i) folder_.Write(L"f" + std::to_wstring(100 + i) + L".bmp", Solid(4, 4, RGB(9, 9, 9)));
+  Open(L"large.bmp", Solid(1200, 1000, RGB(0, 0, 200)));
+  HWND list = form_->FileListBox1->Handle();
+  ASSERT_TRUE(form_->FileListBox1->Focused());
+  SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+  box_->SetPosition(1, 0);
+  auto centre = [](HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  // Through the message loop, as the system delivers it: to the focus.
+  PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(box_->Handle()));
+  harness::PumpFor(100);
+  EXPECT_EQ(Pos().y, WheelStep());
+  EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+  PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(list));
+  harness::PumpFor(100);
+  EXPECT_EQ(Pos().y, WheelStep());
+  EXPECT_GT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(Viewing, DraggingMovesALargerPictureClampedLikeTheBars) {
+  Open(L"large.bmp", Solid(1200, 1000, RGB(0, 0, 200)));
+  HWND wnd = image_->Handle();
+  RECT boxRect;
+  GetWindowRect(box_->Handle(), &boxRect);
+  const POINT grab{boxRect.left + 200, boxRect.top + 150};
+  auto send = [wnd](UINT msg, POINT screen) {
+    ScreenToClient(wnd, &screen);
+    SendMessageW(wnd, msg, msg == WM_MOUSEMOVE ? MK_LBUTTON : 0, MAKELPARAM(screen.x, screen.y));
+  };
+  struct Move {
+    int dx, dy;
+    int h, v;  // the positions expected; -1 is the far end
+  };
+  const Move moves[] = {{-50, -80, 150, 180}, {-10, 0, 110, 100}, {30, 40, 70, 60}, {-5000, -5000, -1, -1},
+                        {5000, 5000, 0, 0}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(testing::Message() << m.dx << "," << m.dy);
+    box_->SetPosition(0, 100);
+    box_->SetPosition(1, 100);
+    send(WM_LBUTTONDOWN, grab);
+    EXPECT_EQ(GetCapture(), wnd);
+    send(WM_MOUSEMOVE, {grab.x + m.dx, grab.y + m.dy});
+    send(WM_LBUTTONUP, {grab.x + m.dx, grab.y + m.dy});
+    EXPECT_EQ(Pos().x, m.h < 0 ? MaxPos(0) : m.h);
+    EXPECT_EQ(Pos().y, m.v < 0 ? MaxPos(1) : m.v);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+  // A picture that fits has nothing to move: no capture, no hand.
+  Open(L"small.bmp", Solid(50, 40, RGB(0, 200, 0)));
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  send(WM_LBUTTONDOWN, grab);
+  EXPECT_EQ(GetCapture(), nullptr);
+  send(WM_LBUTTONUP, grab);
+  SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+TEST_F(Viewing, CtrlWithTheMovingKeysScrollsThePictureAndTheKeysAloneStayTheLists) {
+  folder_.Write(L"b.bmp", Solid(8, 8, RGB(9, 9, 9)));
+  Open(L"a.bmp", Solid(1200, 1000, RGB(0, 0, 200)));
+  HWND list = form_->FileListBox1->Handle();
+  ASSERT_TRUE(form_->FileListBox1->Focused());
+  const SIZE client = ClientOf(box_->Handle());
+  struct KeyCase {
+    UINT vk;
+    bool shift;
+    int h, v;  // -1: the far end
+  };
+  const KeyCase cases[] = {
+      {VK_DOWN, false, 100, 108},  {VK_UP, false, 100, 92},      {VK_RIGHT, false, 108, 100},
+      {VK_LEFT, false, 92, 100},   {VK_NEXT, false, 100, 100 + client.cy}, {VK_PRIOR, false, 100, 0},
+      {VK_NEXT, true, 100 + client.cx, 100}, {VK_HOME, false, 0, 0}, {VK_END, false, -1, -1},
+  };
+  BYTE keys[256];
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "vk " << c.vk << (c.shift ? " with shift" : ""));
+    box_->SetPosition(0, 100);
+    box_->SetPosition(1, 100);
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    harness::PostKey(list, c.vk);
+    harness::PumpFor(50);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(Pos().x, c.h < 0 ? MaxPos(0) : std::min(c.h, MaxPos(0)));
+    EXPECT_EQ(Pos().y, c.v < 0 ? MaxPos(1) : std::min(c.v, MaxPos(1)));
+  }
+  // Down alone walks the file list and leaves the picture's place alone.
+  box_->SetPosition(1, 100);
+  const LRESULT before = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  harness::PostKey(list, VK_DOWN);
+  harness::PumpFor(100);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), before + 1);
+  EXPECT_EQ(image_->Width(), 8);
+}
+
+struct FitCase {
+  const char* label;
+  int w, h;
+};
+
+TEST_F(Viewing, FitShowsALargerPictureWholeAndCentredAndASmallerOneAtItsOwnSize) {
+  form_->FitToWindow1Click(form_);
+  const SIZE area = Area();
+  const FitCase cases[] = {{"larger both ways", area.cx * 3, area.cy * 3},
+                           {"wide", area.cx * 4, area.cy / 2},
+                           {"tall", area.cx / 3, area.cy * 5},
+                           {"smaller", area.cx / 2, area.cy / 3},
+                           {"exactly the area", area.cx, area.cy}};
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Open(L"fit.bmp", Solid(c.w, c.h, RGB(200, 0, 0)));
+    const SIZE expected = view::FitSize({c.w, c.h}, area);
+    const RECT r = ImageRect();
+    EXPECT_EQ(r.right - r.left, expected.cx);
+    EXPECT_EQ(r.bottom - r.top, expected.cy);
+    EXPECT_LE(expected.cx, area.cx);
+    EXPECT_LE(expected.cy, area.cy);
+    // Whole: the limiting side fills the area.
+    if (c.w > area.cx || c.h > area.cy) {
+      EXPECT_TRUE(expected.cx == area.cx || expected.cy == area.cy);
+    } else {
+      EXPECT_EQ(expected.cx, c.w);
+    }
+    EXPECT_EQ(r.left, (area.cx - expected.cx) / 2);
+    EXPECT_EQ(r.top, (area.cy - expected.cy) / 2);
+    EXPECT_FALSE(box_->HorzBarVisible() || box_->VertBarVisible());
+    EXPECT_TRUE(tavik_test::Near(ScreenPixelOfImage(expected.cx / 2, expected.cy / 2), RGB(200, 0, 0), 4));
+  }
+  // It follows the window's size.
+  Open(L"fit.bmp", Solid(2000, 1500, RGB(200, 0, 0)));
+  const int before = image_->Width();
+  SetWindowPos(form_->Handle(), nullptr, 0, 0, formRect_.right - formRect_.left + 200,
+               formRect_.bottom - formRect_.top + 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  harness::PumpFor(100);
+  EXPECT_GT(image_->Width(), before);
+  EXPECT_EQ(SIZE(view::FitSize({2000, 1500}, Area())).cx, image_->Width());
+  // Back at actual size, exactly as before: the corner, the picture's own size.
+  form_->ActualSize1Click(form_);
+  EXPECT_EQ(ImageRect().left, 0);
+  EXPECT_EQ(ImageRect().top, 0);
+  EXPECT_EQ(image_->Width(), 2000);
+}
+
+TEST_F(Viewing, ZoomStepsKeepPixelsCrispAboveActualSizeAndSmoothBelow) {
+  // Red and blue columns: enlarged they stay pure, halved they mix.
+  Open(L"stripes.bmp", Bmp(40, 20, [](int x, int) { return x % 2 ? RGB(0, 0, 255) : RGB(255, 0, 0); }));
+  const int in[] = {60, 80, 120, 160, 240, 320};  // 3/2, 2, 3, 4, 6, 8
+  for (int w : in) {
+    form_->ZoomIn1Click(form_);
+    EXPECT_EQ(image_->Width(), w);
+    EXPECT_EQ(image_->Height(), w / 2);
+  }
+  form_->ZoomIn1Click(form_);
+  EXPECT_EQ(image_->Width(), 320) << "8x is the last step";
+  // At 8x each picture pixel is an 8x8 block of its own colour.
+  box_->SetPosition(0, 0);
+  box_->SetPosition(1, 0);
+  EXPECT_EQ(ScreenPixelOfImage(7, 3), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixelOfImage(8, 3), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixelOfImage(15, 3), RGB(0, 0, 255));
+  EXPECT_EQ(ScreenPixelOfImage(16, 3), RGB(255, 0, 0));
+  form_->ActualSize1Click(form_);
+  EXPECT_EQ(image_->Width(), 40);
+  const int out[] = {27, 20, 13, 10, 7, 5};  // 2/3, 1/2, 1/3, 1/4, 1/6, 1/8
+  for (int w : out) {
+    form_->ZoomOut1Click(form_);
+    EXPECT_EQ(image_->Width(), w);
+  }
+  // Halved, neighbouring columns are averaged rather than one dropped.
+  form_->ActualSize1Click(form_);
+  form_->ZoomOut1Click(form_);
+  form_->ZoomOut1Click(form_);
+  ASSERT_EQ(image_->Width(), 20);
+  const COLORREF mixed = ScreenPixelOfImage(10, 5);
+  EXPECT_GT(GetRValue(mixed), 40);
+  EXPECT_GT(GetBValue(mixed), 40);
+  // The zoom stays when the next picture comes.
+  Open(L"next.bmp", Solid(100, 60, RGB(0, 200, 0)));
+  EXPECT_EQ(image_->Width(), 50);
+}
+
+TEST_F(Viewing, CtrlWheelZoomsAboutThePointer) {
+  Open(L"large.bmp", Bmp(800, 600, [](int x, int y) { return RGB(x % 256, y % 256, 0); }));
+  box_->SetPosition(0, 100);
+  box_->SetPosition(1, 50);
+  RECT boxRect;
+  GetWindowRect(box_->Handle(), &boxRect);
+  const POINT at{120, 90};  // in the box
+  const POINT under{100 + at.x, 50 + at.y};  // the picture's pixel there
+  SendMessageW(image_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120),
+               MAKELPARAM(boxRect.left + 2 + at.x, boxRect.top + 2 + at.y));
+  ASSERT_EQ(image_->ZoomMode(), view::TZoomMode::Factor);
+  ASSERT_EQ(image_->Width(), 1200);
+  // The same picture point stays under the pointer.
+  RECT client;
+  GetClientRect(box_->Handle(), &client);
+  POINT origin{0, 0};
+  ClientToScreen(box_->Handle(), &origin);
+  const int borderX = origin.x - boxRect.left, borderY = origin.y - boxRect.top;
+  const double px = (at.x + 2 - borderX) + box_->HorzPosition(), py = (at.y + 2 - borderY) + box_->VertPosition();
+  EXPECT_NEAR(px / 1.5, under.x + 2 - borderX, 1.5);
+  EXPECT_NEAR(py / 1.5, under.y + 2 - borderY, 1.5);
+  SendMessageW(image_->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-240)), 0);
+  EXPECT_EQ(image_->Width(), 533);  // two steps out: 2/3
+}
+
+TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
+  for (bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    folder_.Write(L"b.bmp", Solid(300, 200, RGB(0, 160, 0)));
+    Open(L"a.bmp", Solid(3000, 2000, RGB(200, 0, 0)));
+    ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
+    harness::PumpFor(100);
+    RECT before;
+    GetWindowRect(form_->Handle(), &before);
+    const RECT boxBefore = harness::RectInParent(box_->Handle());
+    const LONG style = GetWindowLongW(form_->Handle(), GWL_STYLE);
+
+    harness::PostKey(form_->FileListBox1->Handle(), VK_F11);
+    harness::PumpFor(150);
+    ASSERT_TRUE(form_->FullScreen());
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+    RECT now;
+    GetWindowRect(form_->Handle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &mi.rcMonitor));
+    EXPECT_EQ(GetMenu(form_->Handle()), nullptr);
+    EXPECT_FALSE(IsWindowVisible(form_->Panel1->Handle()));
+    const SIZE screen{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
+    const SIZE fitted = view::FitSize({3000, 2000}, screen);
+    EXPECT_EQ(image_->Width(), fitted.cx);
+    EXPECT_EQ(image_->Height(), fitted.cy);
+    WaitFor([&] {
+      return tavik_test::Near(tavik_test::CaptureScreen(mi.rcMonitor).At(screen.cx / 2, screen.cy / 2), RGB(200, 0, 0), 4);
+    });
+    const tavik_test::Shot shot = tavik_test::CaptureScreen(mi.rcMonitor);
+    const RECT ir = ImageRect();
+    EXPECT_TRUE(tavik_test::Near(shot.At(screen.cx / 2, screen.cy / 2), RGB(200, 0, 0), 4));
+    if (ir.top > 2) {
+      EXPECT_EQ(shot.At(screen.cx / 2, ir.top / 2), RGB(0, 0, 0));
+    }
+    if (ir.left > 2) {
+      EXPECT_EQ(shot.At(ir.left / 2, screen.cy / 2), RGB(0, 0, 0));
+    }
+
+    // Down still walks the file list: the next picture, fitted.
+    harness::PostKey(form_->Handle(), VK_DOWN);
+    harness::PumpFor(150);
+    EXPECT_EQ(image_->Width(), 300);
+
+    harness::PostKey(form_->Handle(), VK_ESCAPE);
+    harness::PumpFor(150);
+    EXPECT_FALSE(form_->FullScreen());
+    GetWindowRect(form_->Handle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &before)) << now.left << "," << now.top << "," << now.right << "," << now.bottom
+                                          << " was " << before.left << "," << before.top << "," << before.right << ","
+                                          << before.bottom;
+    EXPECT_EQ(IsZoomed(form_->Handle()) != FALSE, maximised);
+    EXPECT_EQ(GetWindowLongW(form_->Handle(), GWL_STYLE), style);
+    EXPECT_EQ(GetMenu(form_->Handle()), form_->MainMenu1->Handle());
+    EXPECT_TRUE(IsWindowVisible(form_->Panel1->Handle()));
+    const RECT boxAfter = harness::RectInParent(box_->Handle());
+    EXPECT_TRUE(EqualRect(&boxAfter, &boxBefore)) << boxAfter.left << "," << boxAfter.top << "," << boxAfter.right
+                                                  << "," << boxAfter.bottom << " was " << boxBefore.left << ","
+                                                  << boxBefore.top << "," << boxBefore.right << "," << boxBefore.bottom;
+    EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::ActualSize);
+    EXPECT_EQ(image_->Width(), 300);
+    ShowWindow(form_->Handle(), SW_RESTORE);
+    harness::PumpFor(50);
+  }
+}
+
+TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
+  HMENU bar = GetMenu(form_->Handle());
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  wchar_t text[128] = {};
+  GetMenuStringW(bar, 2, text, 128, MF_BYPOSITION);
+  EXPECT_STREQ(text, L"Вид");
+  HMENU view = GetSubMenu(bar, 2);
+  const std::pair<ui::TMenuItem*, const wchar_t*> items[] = {
+      {form_->FitToWindow1, L"По размеру окна"}, {form_->ActualSize1, L"Исходный размер"},
+      {form_->ZoomIn1, L"Увеличить"},            {form_->ZoomOut1, L"Уменьшить"},
+      {form_->FullScreen1, L"Во весь экран"}};
+  int pos = 0;
+  for (const auto& [item, caption] : items) {
+    if (pos == 4) ++pos;  // the separator
+    GetMenuStringW(view, static_cast<UINT>(pos++), text, 128, MF_BYPOSITION);
+    std::wstring expected = caption;
+    if (item->ShortCut()) expected += L"\t" + ui::ShortCutToText(item->ShortCut());
+    EXPECT_EQ(text, expected);
+  }
+  EXPECT_EQ(form_->ZoomIn1->ShortCut(), ui::scCtrl | VK_OEM_PLUS);
+  EXPECT_EQ(form_->ZoomOut1->ShortCut(), ui::scCtrl | VK_OEM_MINUS);
+  EXPECT_EQ(form_->FullScreen1->ShortCut(), VK_F11);
+}
+
+// A drop from Explorer: a DROPFILES block the window takes over.
+HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+  size_t chars = 1;
+  for (auto& p : paths) chars += p.size() + 1;
+  HGLOBAL h = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(h));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+  for (auto& p : paths) {
+    std::copy(p.begin(), p.end(), out);
+    out += p.size() + 1;
+  }
+  GlobalUnlock(h);
+  return h;
+}
+
+TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
+  EXPECT_NE(GetWindowLongW(form_->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+  const std::wstring first = folder_.Write(L"dropped.bmp", Solid(70, 50, RGB(0, 0, 200)));
+  const std::wstring second = folder_.Write(L"other.bmp", Solid(90, 60, RGB(0, 0, 200)));
+  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({first, second})), 0);
+  harness::PumpFor(50);
+  EXPECT_EQ(image_->Width(), 70);
+  EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
+
+  Folder other(L"dropped-folder");
+  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({other.Path()})), 0);
+  harness::PumpFor(50);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), other.Path());
+  EXPECT_EQ(form_->FileListBox1->Count(), 0);
+  EXPECT_EQ(image_->Width(), 70) << "browsing leaves the picture";
+}
+
+TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
+  const std::wstring first = folder_.Write(L"a.bmp", Solid(40, 30, RGB(0, 0, 200)));
+  folder_.Write(L"b.bmp", Solid(60, 50, RGB(0, 200, 0)));
+  // The browser starts elsewhere.
+  form_->OpenPath(L"C:\\");
+  harness::PumpFor(50);
+  ASSERT_NE(form_->DirectoryListBox1->Directory(), folder_.Path());
+  harness::Watcher watcher([&first] {
+    HWND dialog = nullptr;
+    harness::WaitFor(
+        [&] {
+          for (HWND d : harness::OwnWindows(L"#32770"))
+            if (GetDlgItem(d, 0x470)) dialog = d;  // the file-type box names the Open dialog
+          return dialog != nullptr;
+        },
+        10000);
+    if (!dialog) return;
+    HWND name = GetDlgItem(dialog, 0x47C);
+    if (!name) name = GetDlgItem(dialog, 0x480);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  });
+  form_->Open1Click(form_);
+  ASSERT_TRUE(watcher.Join());
+  EXPECT_EQ(image_->Width(), 40);
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
+  EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
+  harness::PumpFor(50);
+  ASSERT_TRUE(form_->FileListBox1->Focused());
+  harness::PostKey(form_->FileListBox1->Handle(), VK_DOWN);
+  harness::PumpFor(100);
+  EXPECT_EQ(image_->Width(), 60);
+}
+
+}  // namespace

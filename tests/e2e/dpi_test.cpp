@@ -1,0 +1,214 @@
+// Tavik.exe on a screen of 144 dpi (run by dpi144.sh in a Wine prefix of its
+// own): the window grows with the text, the browser's glyphs with it, and a
+// picture at actual size is still one picture pixel to one screen pixel.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tavik_process.h"
+
+namespace {
+
+using tavik_test::WaitFor;
+
+// The system's text compared with 96 dpi, worked out as a program would.
+struct TextScale {
+  int dpi = 0, mul = 1, div = 1;
+};
+TextScale ScreenTextScale() {
+  TextScale s;
+  ui::WindowDC screen(nullptr);
+  s.dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(11, s.dpi, 96);
+  wcscpy_s(lf.lfFaceName, L"MS Sans Serif");
+  ui::UniqueFont font(CreateFontIndirectW(&lf));
+  ui::SelectObjectScope select(screen.Get(), font.Get());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(screen.Get(), &tm);
+  s.mul = tm.tmHeight;
+  s.div = 13;
+  return s;
+}
+
+std::wstring WriteRedSquare(int side) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  const std::wstring path = std::wstring(base) + L"tavik-dpi-square.bmp";
+  const int stride = (side * 3 + 3) & ~3;
+  std::vector<std::uint8_t> b(54 + static_cast<size_t>(stride) * side, 0);
+  auto put32 = [&b](size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(side));
+  put32(22, static_cast<std::uint32_t>(side));
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) b[54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3 + 2] = 255;
+  ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  WriteFile(f.Get(), b.data(), static_cast<DWORD>(b.size()), &written, nullptr);
+  return path;
+}
+
+// The check mark of the OK glyph is pure green on olive, the transparent colour.
+constexpr COLORREF kCheckMark = RGB(0, 128, 0);
+
+// Columns from the first to the last that hold the check mark's colour.
+int GreenSpan(const tavik_test::Shot& shot) {
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.width; ++x)
+    for (int y = 0; y < shot.height; ++y)
+      if (shot.At(x, y) == kCheckMark) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// The same in the program's own BBOK bitmap, its first (enabled) image.
+int CheckMarkWidthInResource() {
+  HMODULE module = LoadLibraryExW(tavik_test::WindowsPath(TAVIK_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 0;
+  ui::UniqueBitmap glyph(static_cast<HBITMAP>(LoadImageW(module, L"BBOK", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  FreeLibrary(module);
+  BITMAP bm{};
+  if (!glyph || !GetObjectW(glyph.Get(), sizeof(bm), &bm) || bm.bmHeight <= 0) return 0;
+  ui::UniqueDC dc(CreateCompatibleDC(nullptr));
+  ui::SelectObjectScope select(dc.Get(), glyph.Get());
+  tavik_test::Shot shot;
+  shot.width = bm.bmHeight;  // one square image
+  shot.height = bm.bmHeight;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const COLORREF c = GetPixel(dc.Get(), x, y);
+      shot.pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    }
+  return GreenSpan(shot);
+}
+
+TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
+  // Like Tavik, which says so in its manifest, this test sees the real dpi.
+  SetProcessDPIAware();
+  const TextScale scale = ScreenTextScale();
+  ASSERT_EQ(scale.dpi, 144) << "meant for a prefix whose LogPixels is 144 (tests/e2e/dpi144.sh)";
+  ASSERT_GT(scale.mul * 10, scale.div * 13) << "text at least 1.3 times higher";
+  const std::wstring picture = WriteRedSquare(100);
+
+  tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow, nullptr, L"\"" + picture + L"\"");
+  ASSERT_TRUE(tavik.Started());
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  ASSERT_NE(main, nullptr);
+
+  // The layout: the description's 617 x 408 client area, scaled.
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, 617 * scale.mul / scale.div);
+  EXPECT_EQ(client.bottom, 408 * scale.mul / scale.div);
+
+  // The picture: 100 x 100 on screen, red to its last pixel and no further.
+  const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
+  ASSERT_EQ(images.size(), 1u);
+  HWND image = images.front();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        RECT r;
+        GetClientRect(image, &r);
+        return r.right == 100 && r.bottom == 100;
+      },
+      15000));
+  WaitFor([&] { return tavik_test::CaptureClient(image).At(99, 99) == RGB(255, 0, 0); }, 5000);
+  RECT ir;
+  GetWindowRect(image, &ir);
+  const tavik_test::Shot around = tavik_test::CaptureScreen({ir.left, ir.top, ir.left + 110, ir.top + 110});
+  EXPECT_EQ(around.At(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(around.At(99, 99), RGB(255, 0, 0));
+  EXPECT_NE(around.At(100, 50), RGB(255, 0, 0));
+  EXPECT_NE(around.At(50, 100), RGB(255, 0, 0));
+
+  // The folder list: entries as high as the scaled 16, the glyph as wide as
+  // the scaled 16 (found on screen left of the entry's text).
+  HWND folders = nullptr;
+  LONG highest = LONG_MAX;
+  for (HWND list : tavik_test::ChildrenOfClass(main, L"ListBox")) {
+    RECT r;
+    GetWindowRect(list, &r);
+    if (r.top < highest) highest = r.top, folders = list;
+  }
+  ASSERT_NE(folders, nullptr);
+  const int entryHeight = static_cast<int>(SendMessageW(folders, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_GE(entryHeight, MulDiv(16, scale.mul, scale.div));
+  RECT entry{};
+  SendMessageW(folders, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&entry));
+  const tavik_test::Shot list = tavik_test::CaptureClient(folders);
+  const int glyphWidth = MulDiv(16, scale.mul, scale.div);
+  int first = -1, last = -1;
+  const COLORREF background = list.At(entry.right - 2, entry.top + 1);
+  for (int x = 0; x < 2 + glyphWidth + 2; ++x)
+    for (int y = entry.top; y < entry.bottom; ++y)
+      if (list.At(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  ASSERT_GE(first, 0) << "no glyph drawn";
+  EXPECT_EQ(first, 2);
+  EXPECT_NEAR(last - first + 1, glyphWidth, 1);
+  EXPECT_GT(last - first + 1, 16);
+
+  // The OK glyph of the About window: its check mark as many times wider as the text is higher.
+  const int checkWidth = CheckMarkWidthInResource();
+  ASSERT_GT(checkWidth, 0);
+  // Through the menu with the keyboard: the second menu's last item.
+  SetForegroundWindow(main);
+  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+  for (WORD key : {VK_MENU, VK_RIGHT, VK_DOWN, VK_UP, VK_RETURN}) {
+    tavik_test::PressKeys({key});
+    Sleep(150);
+  }
+  HWND aboutWindow = tavik.FindWindowOf(L"TavikForm", L"О программе...", 10000);
+  ASSERT_NE(aboutWindow, nullptr);
+  const std::vector<HWND> buttons = tavik_test::ChildrenOfClass(aboutWindow, L"Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  int shown = 0;
+  WaitFor(
+      [&] {
+        shown = GreenSpan(tavik_test::CaptureClient(buttons.front()));
+        return shown > 0;
+      },
+      5000);
+  EXPECT_NEAR(shown, MulDiv(checkWidth, scale.mul, scale.div), 1) << "at 96 dpi " << checkWidth;
+  PostMessageW(aboutWindow, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(aboutWindow); }, 5000));
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  DeleteFileW(picture.c_str());
+}
+
+// Wine draws an unaware program at the system's dpi too, so only the
+// resource itself shows what Windows will read.
+TEST(Dpi144, TheManifestDeclaresTheProgramAwareOfTheSystemDpi) {
+  const std::wstring exe = tavik_test::WindowsPath(TAVIK_EXE);
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(res, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(module, res)));
+  const std::string manifest(data, SizeofResource(module, res));
+  FreeLibrary(module);
+  const size_t tag = manifest.find("<dpiAware");
+  ASSERT_NE(tag, std::string::npos) << manifest;
+  const size_t value = manifest.find('>', tag);
+  EXPECT_EQ(manifest.compare(value, 16, ">true</dpiAware>"), 0) << manifest.substr(tag, 120);
+  // Per-monitor awareness would need the windows to follow WM_DPICHANGED.
+  EXPECT_EQ(manifest.find("PerMonitor"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Tavik.exe started as Windows starts it for "Open with" or a double-click:
+// the path on the command line is shown and selected in the browser, a
+// folder is browsed to, a missing file gives the usual box.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "tavik_process.h"
+
+namespace {
+
+using tavik_test::WaitFor;
+
+struct Picture {
+  const wchar_t* name;
+  int width, height;
+  COLORREF colour;
+};
+// Every size differs, so the size on screen names the file shown.
+const Picture kPictures[] = {
+    {L"a.bmp", 30, 20, RGB(255, 0, 0)},
+    {L"my picture.bmp", 40, 30, RGB(0, 160, 0)},
+    {L"Картинка.bmp", 50, 35, RGB(0, 0, 255)},
+    {L"写真.bmp", 60, 40, RGB(255, 255, 0)},
+    {L"\U0001F600.bmp", 70, 45, RGB(0, 255, 255)},
+    {L"z.bmp", 80, 50, RGB(255, 0, 255)},
+};
+constexpr int kDescribedWidth = 225, kDescribedHeight = 177;  // Image1 before any picture
+
+enum class Expect { Shown, Browsed, CannotOpen };
+struct Case {
+  const char* label;
+  // The arguments after the program's path; %d is the folder.
+  std::wstring arguments;
+  Expect expect;
+  int picture;  // index into kPictures when shown
+  bool startInFolder = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+std::wstring Fill(std::wstring text, const std::wstring& dir) {
+  for (size_t at; (at = text.find(L"%d")) != std::wstring::npos;) text.replace(at, 2, dir);
+  return text;
+}
+
+void PostKey(HWND target, UINT vk) {
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, WM_KEYDOWN, vk, 1 | scan);
+  PostMessageW(target, WM_KEYUP, vk, 1 | scan | (3u << 30));
+}
+
+// The file list is the lower of the two lists.
+HWND FileList(HWND main) {
+  HWND found = nullptr;
+  LONG lowest = -1;
+  for (HWND list : tavik_test::ChildrenOfClass(main, L"ListBox")) {
+    RECT r;
+    GetWindowRect(list, &r);
+    if (r.top > lowest) lowest = r.top, found = list;
+  }
+  return found;
+}
+
+SIZE ClientSize(HWND wnd) {
+  RECT r{};
+  GetClientRect(wnd, &r);
+  return {r.right, r.bottom};
+}
+
+int PictureOfSize(SIZE s) {
+  for (int i = 0; i < static_cast<int>(std::size(kPictures)); ++i)
+    if (kPictures[i].width == s.cx && kPictures[i].height == s.cy) return i;
+  return -1;
+}
+
+class CommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
+  const Case& c = GetParam();
+  fixtures::TempDir dir;
+  for (const Picture& p : kPictures) dir.Write(p.name, fixtures::SolidBitmap(p.width, p.height, p.colour));
+
+  tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow,
+                            c.startInFolder ? dir.Path().c_str() : nullptr, Fill(c.arguments, dir.Path()));
+  ASSERT_TRUE(tavik.Started());
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  ASSERT_NE(main, nullptr);
+  const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
+  ASSERT_EQ(images.size(), 1u);
+  HWND image = images.front();
+  HWND list = FileList(main);
+  ASSERT_NE(list, nullptr);
+
+  if (c.expect == Expect::CannotOpen) {
+    HWND box = tavik.FindWindowOf(L"#32770", L"Tavik", 15000);
+    ASSERT_NE(box, nullptr);
+    std::wstring text;
+    for (HWND s : tavik_test::ChildrenOfClass(box, L"Static")) text += tavik_test::TextOf(s);
+    EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(L"%d\\nothing.bmp", dir.Path()) + L"\".", 0), 0u) << text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+    EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
+    EXPECT_EQ(ClientSize(image).cy, kDescribedHeight);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  } else if (c.expect == Expect::Browsed) {
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == std::size(kPictures); }, 15000));
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
+    EXPECT_EQ(tavik.FindWindowOf(L"#32770", nullptr, 500), nullptr);
+  } else {
+    const Picture& p = kPictures[c.picture];
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const SIZE s = ClientSize(image);
+          return s.cx == p.width && s.cy == p.height;
+        },
+        15000))
+        << "shown " << ClientSize(image).cx << "x" << ClientSize(image).cy;
+    WaitFor([&] { return tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8); },
+            3000);
+    EXPECT_TRUE(tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8));
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(kPictures)));
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    // The list has the focus and walks on from the file: the next entry's
+    // picture shows, and back again.
+    ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }, 5000));
+    const bool last = selected == static_cast<LRESULT>(std::size(kPictures)) - 1;
+    PostKey(list, last ? VK_UP : VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == selected + (last ? -1 : 1); }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const int shown = PictureOfSize(ClientSize(image));
+          return shown >= 0 && shown != c.picture;
+        },
+        5000));
+    PostKey(list, last ? VK_DOWN : VK_UP);
+    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == c.picture; }, 5000));
+  }
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(tavik.ExitCode(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    testing::Values(Case{"file", L"\"%d\\a.bmp\"", Expect::Shown, 0},
+                    Case{"spaces_quoted", L"\"%d\\my picture.bmp\"", Expect::Shown, 1},
+                    Case{"cyrillic", L"\"%d\\Картинка.bmp\"", Expect::Shown, 2},
+                    Case{"cjk", L"\"%d\\写真.bmp\"", Expect::Shown, 3},
+                    Case{"emoji", L"\"%d\\\U0001F600.bmp\"", Expect::Shown, 4},
+                    Case{"relative_to_start_folder", L"z.bmp", Expect::Shown, 5, true},
+                    Case{"further_arguments_ignored", L"\"%d\\z.bmp\" \"%d\\a.bmp\" /x", Expect::Shown, 5},
+                    Case{"folder", L"\"%d\"", Expect::Browsed, -1},
+                    Case{"folder_with_trailing_backslash", L"\"%d\\\"", Expect::Browsed, -1},
+                    Case{"missing", L"\"%d\\nothing.bmp\"", Expect::CannotOpen, -1}),
+    [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The arithmetic behind fitting and zooming, and the smooth reduction.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "reduce.h"
+#include "zoom.h"
+
+namespace {
+
+using view::TZoomFactor;
+
+TEST(Zoom, FitSizeReducesWhatIsLargerKeepsWhatIsSmallerAndNeverPassesTheArea) {
+  struct Case {
+    SIZE picture, area, expected;
+  } cases[] = {
+      {{3000, 2000}, {450, 360}, {450, 300}},  // width limits
+      {{2000, 3000}, {450, 360}, {240, 360}},  // height limits
+      {{100, 50}, {450, 360}, {100, 50}},      // smaller: its own size
+      {{450, 360}, {450, 360}, {450, 360}},    // exactly the area
+      {{451, 360}, {450, 360}, {450, 359}},    // one pixel too wide
+      {{10000, 1}, {450, 360}, {450, 1}},      // a line stays a line
+      {{1, 10000}, {450, 360}, {1, 360}},
+      {{0, 100}, {450, 360}, {0, 0}},          // nothing to show
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.cx << "x" << c.picture.cy);
+    const SIZE s = view::FitSize(c.picture, c.area);
+    EXPECT_EQ(s.cx, c.expected.cx);
+    EXPECT_EQ(s.cy, c.expected.cy);
+  }
+  // Across many shapes: inside the area, and one side fills it.
+  for (int w = 300; w < 5000; w += 97)
+    for (int h = 300; h < 5000; h += 89) {
+      const SIZE s = view::FitSize({w, h}, {473, 376});
+      ASSERT_LE(s.cx, 473);
+      ASSERT_LE(s.cy, 376);
+      if (w > 473 || h > 376) {
+        ASSERT_TRUE(s.cx == 473 || s.cy == 376) << w << "x" << h;
+      }
+    }
+}
+
+TEST(Zoom, JpegReductionIsTheLargestWhoseOutputStillCoversTheShownSize) {
+  struct Case {
+    SIZE full, shown;
+    int expected;
+  } cases[] = {
+      {{6000, 4000}, {450, 300}, 8},  // 750x500 covers it
+      {{6000, 4000}, {1000, 667}, 4},  // 1500x1000; 750 would not
+      {{6000, 4000}, {3000, 2000}, 2},
+      {{6000, 4000}, {3001, 2000}, 1},
+      {{6001, 4001}, {751, 501}, 8},  // libjpeg rounds its output up
+      {{100, 100}, {100, 100}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(view::JpegReduction(c.full, c.shown), c.expected) << c.shown.cx;
+}
+
+TEST(Zoom, StepsRunFromAnEighthToEightfoldAndStopAtEitherEndOrAtTheSizeLimit) {
+  const SIZE small{100, 80};
+  double f = 1;
+  std::vector<double> up;
+  for (int i = 0; i < 8; ++i) up.push_back(f = view::NextZoomStep(f, true, small).Value());
+  EXPECT_EQ(up, (std::vector<double>{1.5, 2, 3, 4, 6, 8, 8, 8}));
+  f = 1;
+  std::vector<double> down;
+  for (int i = 0; i < 8; ++i) down.push_back(f = view::NextZoomStep(f, false, small).Value());
+  EXPECT_EQ(down, (std::vector<double>{2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125, 0.125, 0.125}));
+  // From a fitted 0.3 the steps are those next to it.
+  EXPECT_DOUBLE_EQ(view::NextZoomStep(0.3, true, small).Value(), 1.0 / 3);
+  EXPECT_DOUBLE_EQ(view::NextZoomStep(0.3, false, small).Value(), 0.25);
+  // 6000 pixels wide stops at 4x: 6x would pass the limit.
+  EXPECT_DOUBLE_EQ(view::NextZoomStep(4, true, {6000, 4000}).Value(), 4);
+  const SIZE z = view::Zoomed({100, 80}, TZoomFactor{2, 3});
+  EXPECT_EQ(z.cx, 67);
+  EXPECT_EQ(z.cy, 53);
+  EXPECT_EQ(view::Zoomed({5, 5}, TZoomFactor{1, 8}).cx, 1) << "never vanishes";
+}
+
+TEST(Reduce, EachOutputPixelIsTheMeanOfItsBlock) {
+  // 4x2 of grey levels to 2x1: the means of the two 2x2 blocks.
+  const std::uint32_t src[] = {0x000000, 0x646464, 0xC8C8C8, 0xFFFFFF,
+                               0x0A0A0A, 0x1E1E1E, 0xC8C8C8, 0xFFFFFF};
+  std::uint32_t dst[2] = {};
+  view::ReduceByArea(src, 4, 2, dst, 2, 1);
+  EXPECT_EQ(dst[0], 0x232323u);  // (0 + 100 + 10 + 30) / 4 = 35
+  EXPECT_EQ(dst[1], 0xE4E4E4u);  // (200 + 255 + 200 + 255) / 4 = 227.5
+  // Channels stay apart: red and blue columns mix into purple.
+  const std::uint32_t stripes[] = {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF};
+  std::uint32_t mixed[2] = {};
+  view::ReduceByArea(stripes, 4, 1, mixed, 2, 1);
+  EXPECT_EQ(mixed[0], 0x800080u);
+  EXPECT_EQ(mixed[1], 0x800080u);
+  // Uneven blocks: 3 to 2 takes one column, then two.
+  const std::uint32_t three[] = {0x000030, 0x000060, 0x000090};
+  std::uint32_t two[2] = {};
+  view::ReduceByArea(three, 3, 1, two, 2, 1);
+  EXPECT_EQ(two[0], 0x000030u);
+  EXPECT_EQ(two[1], 0x000078u);
+}
+
+}  // namespace
