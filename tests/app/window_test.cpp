@@ -232,9 +232,12 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
             (std::vector<std::wstring>{L"Открыть\tF3", L"-", L"Печать", L"Установка печати...", L"-",
                                        L"Выход\tAlt+X"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 1)), (std::vector<std::wstring>{L"Помощь", L"-", L"О программе..."}));
-  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)), (std::vector<std::wstring>{L"Поворот по EXIF"}));
+  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)),
+            (std::vector<std::wstring>{L"По размеру окна", L"Исходный размер\tCtrl+0", L"Увеличить\tCtrl+=",
+                                       L"Уменьшить\tCtrl+-", L"-", L"Во весь экран\tF11", L"-",
+                                       L"Поворот по EXIF"}));
   // Photos are turned by their orientation tag from the start.
-  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 7, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.AutoOrient1->Checked());
   // Every item is enabled, and the stored shortcuts are those of the description.
   for (int m = 0; m < 3; ++m) {
