@@ -52,18 +52,20 @@ void TScrollBox::UpdateScrollBars() {
   }
   for (int b = 0; b < 2; ++b) {
     const int bar = b == 0 ? SB_HORZ : SB_VERT;
-    if (need[b]) {
+    if (need[b] && (setMax_[b] != ext[b] - 1 || setPage_[b] != vis[b] || setPos_[b] != newPos[b])) {
       SCROLLINFO si{};
       si.cbSize = sizeof(si);
       si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-      si.nMax = ext[b] - 1;
-      si.nPage = static_cast<UINT>(vis[b]);
-      si.nPos = newPos[b];
+      si.nMax = setMax_[b] = ext[b] - 1;
+      si.nPage = static_cast<UINT>(setPage_[b] = vis[b]);
+      si.nPos = setPos_[b] = newPos[b];
       SetScrollInfo(Handle(), bar, &si, TRUE);
+      ++barUpdates_;
     }
     if (need[b] != bar_[b]) {
       bar_[b] = need[b];
       ShowScrollBar(Handle(), bar, need[b]);
+      ++barUpdates_;
     }
   }
   const int dx = pos_[0] - newPos[0], dy = pos_[1] - newPos[1];
@@ -80,7 +82,7 @@ void TScrollBox::ScrollTo(int b, int pos) {
   pos = std::clamp(pos, 0, limit);
   const int delta = pos_[b] - pos;
   if (!delta) return;
-  pos_[b] = pos;
+  pos_[b] = setPos_[b] = pos;
   SetScrollPos(Handle(), b == 0 ? SB_HORZ : SB_VERT, pos, TRUE);
   ScrollWindowEx(Handle(), b == 0 ? delta : 0, b == 1 ? delta : 0, nullptr, nullptr, nullptr, nullptr,
                  SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);

@@ -17,7 +17,10 @@ class TScrollBox : public TControl {
   bool HorzBarVisible() const { return bar_[0]; }
   bool VertBarVisible() const { return bar_[1]; }
   // Recomputes extents and bars and clamps the position, moving the content.
+  // Bars whose range, page, position and visibility stay are not touched.
   void UpdateScrollBars();
+  // How many times the bars were set or shown or hidden, for tests.
+  int BarUpdates() const { return barUpdates_; }
   bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
 
   static constexpr int kLine = 8;
@@ -39,6 +42,11 @@ class TScrollBox : public TControl {
   int visible_[2] = {0, 0};
   bool bar_[2] = {false, false};
   bool updating_ = false;
+  // What the bars were last given: range end, page and position.
+  int setMax_[2] = {-1, -1};
+  int setPage_[2] = {-1, -1};
+  int setPos_[2] = {-1, -1};
+  int barUpdates_ = 0;
 };
 
 }  // namespace ui
