@@ -18,8 +18,10 @@ class TPicture : public ui::TObject {
   int Height() const { return graphic_ ? graphic_->Height() : 0; }
 
   // Loads the file into a new graphic of the kind its extension names;
-  // on failure the picture is unchanged and the failure passes on.
-  void LoadByExtension(const std::wstring& path);
+  // on failure the picture is unchanged and the failure passes on. prepare,
+  // when given, sees the loaded graphic before it is installed, while its
+  // changes are not yet reported.
+  void LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare = {});
 
   std::function<void(TPicture*)> OnChange;
   TProgressEvent OnProgress;
