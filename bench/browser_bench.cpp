@@ -182,7 +182,6 @@ HWND MakeFloorList() {
 
 double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring>& names) {
   const auto start = Clock::now();
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
   names.clear();
   SetCurrentDirectoryW(dir.c_str());
   for (const wchar_t* p : {L"*.jpg", L"*.jpeg", L"*.bmp", L"*.ico", L"*.emf", L"*.wmf"}) {
@@ -197,6 +196,7 @@ double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring
   }
   std::sort(names.begin(), names.end(),
             [](const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) < 0; });
+  // A list without strings takes the new count in one step.
   SendMessageW(list, LB_SETCOUNT, names.size(), 0);
   InvalidateRect(list, nullptr, TRUE);
   UpdateWindow(list);

@@ -15,6 +15,7 @@
 #include "bench_common.h"
 #include "browser.h"
 #include "image.h"
+#include "jpeg_image.h"
 #include "startup.h"
 #include "unit1.h"
 
@@ -102,6 +103,36 @@ void WalkFigure(const std::vector<std::wstring>& files, int pairs) {
   bench::PrintPairs("walk, pictures per second", rate, "/s");
 }
 
+// Where a step's time goes before the paint: the key handled (the load,
+// without the decode), and its parts measured alone.
+void StepParts(const std::vector<std::wstring>& files, int rounds) {
+  view::TFileListBox& list = *Form1->FileListBox1;
+  std::vector<double> key, release, load, read;
+  for (int i = 0; i < rounds; ++i) {
+    ShowFirst(list);
+    auto start = Clock::now();
+    SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    key.push_back(Ms(start));
+    bench::Pump();
+    start = Clock::now();
+    Form1->Image1->Picture()->SetGraphic(nullptr);
+    release.push_back(Ms(start));
+    bench::Pump();
+    start = Clock::now();
+    {
+      view::TJPEGImage jpeg;
+      jpeg.LoadFromFile(files[1]);
+      load.push_back(Ms(start));
+    }
+    start = Clock::now();
+    bench::ReadBytes(files[1]);
+    read.push_back(Ms(start));
+  }
+  std::printf("  before the paint: key handled %.1f ms; alone: release of the shown picture %.1f ms, "
+              "loading the file %.1f ms, bare ReadFile %.1f ms (medians of %d)\n",
+              bench::Median(key), bench::Median(release), bench::Median(load), bench::Median(read), rounds);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -131,6 +162,7 @@ int wmain(int argc, wchar_t** argv) {
   Form1->FileListBox1->SetFocus();
   std::printf("4000 x 3000 JPEGs, 1:1, Down from the first to the last:\n");
   WalkFigure(walkFiles12, std::max(5, pairs / 2 + 1));
+  StepParts(walkFiles12, pairs);
   Form1->Image1->Picture()->SetGraphic(nullptr);
   SetCurrentDirectoryW(root.c_str());
   return 0;

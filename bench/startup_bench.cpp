@@ -4,14 +4,21 @@
 // controls), started one after the other in the same folder. A window
 // counts as painted once it is visible and neither it nor any of its
 // visible child windows has anything left to paint.
-// Run: wine startup_bench.exe [pairs]
+// With --parts, the steps of Tavik's own start-up in this process instead.
+// Run: wine startup_bench.exe [pairs | --parts]
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "application.h"
 #include "bench_common.h"
+#include "jpeg_image.h"
+#include "kinds.h"
+#include "unit1.h"
+#include "unit2.h"
+#include "unit3.h"
 
 namespace {
 
@@ -88,9 +95,36 @@ double StartOnce(const std::wstring& exe, const wchar_t* cls, const std::wstring
   return ms;
 }
 
+// The steps of the start-up in this process, each timed once.
+int Parts() {
+  auto start = Clock::now();
+  ui::TApplication app;
+  const double application = Ms(start);
+  start = Clock::now();
+  view::RegisterViewKinds();
+  view::RegisterJPEGFormats();
+  app.SetTitle(L"Tavik");
+  app.CreateForm(Form1);
+  const double main = Ms(start);
+  start = Clock::now();
+  app.CreateForm(Form2);
+  app.CreateForm(Form3);
+  const double hidden = Ms(start);
+  start = Clock::now();
+  Form1->ShowState(SW_SHOWNORMAL);
+  const double show = Ms(start);
+  start = Clock::now();
+  while (!Painted(Form1->Handle()) && Ms(start) < 10000) bench::Pump();
+  const double paint = Ms(start);
+  std::printf("application %.1f ms, Form1 %.1f ms, Form2 and Form3 %.1f ms, show %.1f ms, first paint %.1f ms\n",
+              application, main, hidden, show, paint);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 1 && std::wstring(argv[1]) == L"--parts") return Parts();
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
   const std::wstring tavik = WindowsPath(TAVIK_EXE), floor = WindowsPath(FLOOR_EXE);
   // The folder both start in: a few pictures for the file list.
