@@ -22,6 +22,17 @@ void TScrollBox::FillCreateParams(CreateParams& p) {
 
 void TScrollBox::InitHandle() { UpdateScrollBars(); }
 
+namespace {
+// Whether the bar already has this range end, page and position, whoever set them.
+bool BarHas(HWND wnd, int bar, int max, int page, int pos) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  return GetScrollInfo(wnd, bar, &si) && si.nMin == 0 && si.nMax == max && static_cast<int>(si.nPage) == page &&
+         si.nPos == pos;
+}
+}  // namespace
+
 void TScrollBox::ChildBoundsChanged(TControl*) { UpdateScrollBars(); }
 
 void TScrollBox::UpdateScrollBars() {
@@ -52,13 +63,13 @@ void TScrollBox::UpdateScrollBars() {
   }
   for (int b = 0; b < 2; ++b) {
     const int bar = b == 0 ? SB_HORZ : SB_VERT;
-    if (need[b] && (setMax_[b] != ext[b] - 1 || setPage_[b] != vis[b] || setPos_[b] != newPos[b])) {
+    if (need[b] && !BarHas(Handle(), bar, ext[b] - 1, vis[b], newPos[b])) {
       SCROLLINFO si{};
       si.cbSize = sizeof(si);
       si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-      si.nMax = setMax_[b] = ext[b] - 1;
-      si.nPage = static_cast<UINT>(setPage_[b] = vis[b]);
-      si.nPos = setPos_[b] = newPos[b];
+      si.nMax = ext[b] - 1;
+      si.nPage = static_cast<UINT>(vis[b]);
+      si.nPos = newPos[b];
       SetScrollInfo(Handle(), bar, &si, TRUE);
       ++barUpdates_;
     }
@@ -82,7 +93,7 @@ void TScrollBox::ScrollTo(int b, int pos) {
   pos = std::clamp(pos, 0, limit);
   const int delta = pos_[b] - pos;
   if (!delta) return;
-  pos_[b] = setPos_[b] = pos;
+  pos_[b] = pos;
   SetScrollPos(Handle(), b == 0 ? SB_HORZ : SB_VERT, pos, TRUE);
   ScrollWindowEx(Handle(), b == 0 ? delta : 0, b == 1 ? delta : 0, nullptr, nullptr, nullptr, nullptr,
                  SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);

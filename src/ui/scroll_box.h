@@ -42,10 +42,6 @@ class TScrollBox : public TControl {
   int visible_[2] = {0, 0};
   bool bar_[2] = {false, false};
   bool updating_ = false;
-  // What the bars were last given: range end, page and position.
-  int setMax_[2] = {-1, -1};
-  int setPage_[2] = {-1, -1};
-  int setPos_[2] = {-1, -1};
   int barUpdates_ = 0;
 };
 
