@@ -5,7 +5,8 @@
 // counts as painted once it is visible and neither it nor any of its
 // visible child windows has anything left to paint.
 // With --parts, the steps of Tavik's own start-up in this process instead.
-// Run: wine startup_bench.exe [pairs | --parts]
+// A second argument names another Tavik.exe to start (a stripped copy, say).
+// Run: wine startup_bench.exe [pairs [Tavik.exe] | --parts]
 #include <windows.h>
 
 #include <cstdio>
@@ -126,7 +127,8 @@ int Parts() {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1 && std::wstring(argv[1]) == L"--parts") return Parts();
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
-  const std::wstring tavik = WindowsPath(TAVIK_EXE), floor = WindowsPath(FLOOR_EXE);
+  const std::wstring tavik = argc > 2 ? std::wstring(argv[2]) : WindowsPath(TAVIK_EXE);
+  const std::wstring floor = WindowsPath(FLOOR_EXE);
   // The folder both start in: a few pictures for the file list.
   const std::wstring folder = bench::TempDir(L"tavik-startup-bench");
   for (int i = 0; i < 30; ++i) bench::WriteBytes(folder + L"\\picture" + std::to_wstring(i) + L".jpg", {});
