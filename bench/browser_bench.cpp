@@ -1,7 +1,7 @@
 // Folder browser cost. Listing folders of 100, 1,000, 10,000 and 50,000
 // picture files in the real file list, to the list painted, beside a floor
 // doing the same work in the same run: the mask's patterns searched with
-// FindFirstFile / FindNextFile, the names sorted, and a bare owner-drawn
+// FindFirstFile / FindNextFile, the names sorted by sort keys, and a bare owner-drawn
 // list of the same size and font given the count and painted; and walking
 // 200 small pictures with the Down arrow, each picture loaded and painted.
 // Run: wine browser_bench.exe [largest]
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application.h"
@@ -194,8 +195,22 @@ double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring
     while (FindNextFileW(h, &fd));
     FindClose(h);
   }
-  std::sort(names.begin(), names.end(),
-            [](const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) < 0; });
+  // Sorted by the system's sort keys, made once per name.
+  std::vector<std::pair<std::string, size_t>> keys(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int len = static_cast<int>(names[i].size());
+    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                                   nullptr, 0);
+    keys[i].first.resize(static_cast<size_t>(std::max(bytes, 0)));
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                 reinterpret_cast<LPWSTR>(keys[i].first.data()), bytes);
+    keys[i].second = i;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::wstring> sorted;
+  sorted.reserve(names.size());
+  for (auto& k : keys) sorted.push_back(std::move(names[k.second]));
+  names = std::move(sorted);
   // A list without strings takes the new count in one step.
   SendMessageW(list, LB_SETCOUNT, names.size(), 0);
   InvalidateRect(list, nullptr, TRUE);
