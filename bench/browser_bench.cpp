@@ -1,11 +1,13 @@
-// Folder browser cost. Listing a folder of 20,000 picture files and
-// 20,000 others in the real file list, beside bare FindFirstFile /
-// FindNextFile loops over the same folder in this process (the floor);
-// and walking 200 small pictures with the Down arrow, each picture loaded
-// and painted. Run: wine browser_bench.exe [files]
-// The big folder is kept in %TEMP%\tavik-browser-bench for the next run:
-// Wine makes files ever slower as a folder grows, so the first run takes
-// minutes, or make the same names from the host.
+// Folder browser cost. Listing folders of 100, 1,000, 10,000 and 50,000
+// picture files in the real file list, to the list painted, beside a floor
+// doing the same work in the same run: the mask's patterns searched with
+// FindFirstFile / FindNextFile, the names sorted by sort keys, and a bare owner-drawn
+// list of the same size and font given the count and painted; and walking
+// 200 small pictures with the Down arrow, each picture loaded and painted.
+// Run: wine browser_bench.exe [largest]
+// The folders are kept in %TEMP%\tavik-browser-bench for the next run; they
+// are made from the Unix side when Wine tells where that is (Wine makes
+// files ever slower as a folder grows).
 #include <windows.h>
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application.h"
+#include "bench_common.h"
 #include "browser.h"
 #include "image.h"
 #include "startup.h"
@@ -23,9 +27,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+using bench::Clock;
+using bench::Ms;
 
 const wchar_t* const kMask = L"*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
@@ -88,40 +91,149 @@ size_t BareLoop(const std::wstring& dir, bool everyPattern) {
   return names.size();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// The Unix path of a Windows one, when Wine offers it.
+std::string UnixPath(const std::wstring& path) {
+  using Fn = char* (*)(const wchar_t*);
+  auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!fn) return {};
+  char* unix = fn(path.c_str());
+  if (!unix) return {};
+  std::string out = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return out;
 }
 
-void Pump() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
+// Names in no order, so sorting does real work.
+std::wstring ListingName(int i) {
+  const unsigned key = (static_cast<unsigned>(i) * 2654435761u) % 1000003u;
+  return L"p" + std::to_wstring(key) + L"_" + std::to_wstring(i) + L".jpg";
+}
+
+void MakeListingFolder(const std::wstring& dir, int count) {
+  if (BareLoop(dir, false) == static_cast<size_t>(count) + 2) return;
+  std::printf("making a folder of %d files...\n", count);
+  std::fflush(stdout);
+  RemoveTree(dir);
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const std::wstring parent = dir.substr(0, dir.rfind(L'\\'));
+  const std::string unix = UnixPath(dir), unixParent = UnixPath(parent);
+  if (!unix.empty() && !unixParent.empty()) {
+    const std::wstring done = parent + L"\\done.mark";
+    DeleteFileW(done.c_str());
+    Write(parent + L"\\make.sh", "cd '" + unix + "' && awk 'BEGIN{for(i=0;i<" + std::to_string(count) +
+                                     ";i++) printf \"p%d_%d.jpg\\n\", (i*2654435761)%1000003, i}' | xargs touch\n"
+                                     "touch '" + unixParent + "/done.mark'\n");
+    std::string cmd = "/bin/sh " + unixParent + "/make.sh";
+    std::wstring wide(cmd.begin(), cmd.end());
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (CreateProcessW(L"Z:\\bin\\sh", wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      if (pi.hThread) CloseHandle(pi.hThread);
+      if (pi.hProcess) CloseHandle(pi.hProcess);
+      for (int k = 0; k < 6000 && GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++k) Sleep(20);
+      if (BareLoop(dir, false) == static_cast<size_t>(count) + 2) return;
+    }
   }
+  for (int i = 0; i < count; ++i) Write(dir + L"\\" + ListingName(i), "");
+}
+
+// The floor's list: owner-drawn without strings, as the file list is, in
+// a bare window of its own.
+std::vector<std::wstring>* floorNames = nullptr;
+HFONT floorFont = nullptr;
+
+LRESULT CALLBACK FloorProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 13;
+    return TRUE;
+  }
+  if (msg == WM_DRAWITEM) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+    FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush(dis->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    if (floorNames && dis->itemID < floorNames->size()) {
+      const std::wstring& name = (*floorNames)[dis->itemID];
+      HGDIOBJ old = SelectObject(dis->hDC, floorFont);
+      SetBkMode(dis->hDC, TRANSPARENT);
+      ExtTextOutW(dis->hDC, dis->rcItem.left + 2, dis->rcItem.top, ETO_CLIPPED, &dis->rcItem, name.c_str(),
+                  static_cast<UINT>(name.size()), nullptr);
+      SelectObject(dis->hDC, old);
+    }
+    return TRUE;
+  }
+  return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+HWND MakeFloorList() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FloorProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TavikListFloor";
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  RegisterClassW(&wc);
+  HWND frame = CreateWindowExW(0, wc.lpszClassName, L"floor", WS_POPUP | WS_VISIBLE | WS_BORDER, 700, 100, 160, 280,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  floorFont = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
+  HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA, 1, 1,
+                              143, 259, frame, reinterpret_cast<HMENU>(1), wc.hInstance, nullptr);
+  return list;
+}
+
+double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring>& names) {
+  const auto start = Clock::now();
+  names.clear();
+  SetCurrentDirectoryW(dir.c_str());
+  for (const wchar_t* p : {L"*.jpg", L"*.jpeg", L"*.bmp", L"*.ico", L"*.emf", L"*.wmf"}) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\" + p).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do
+      if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        names.emplace_back(fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  // Sorted by the system's sort keys, made once per name.
+  std::vector<std::pair<std::string, size_t>> keys(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int len = static_cast<int>(names[i].size());
+    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                                   nullptr, 0);
+    keys[i].first.resize(static_cast<size_t>(std::max(bytes, 0)));
+    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
+                 reinterpret_cast<LPWSTR>(keys[i].first.data()), bytes);
+    keys[i].second = i;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::wstring> sorted;
+  sorted.reserve(names.size());
+  for (auto& k : keys) sorted.push_back(std::move(names[k.second]));
+  names = std::move(sorted);
+  // A list without strings takes the new count in one step.
+  SendMessageW(list, LB_SETCOUNT, names.size(), 0);
+  InvalidateRect(list, nullptr, TRUE);
+  UpdateWindow(list);
+  GdiFlush();
+  return Ms(start);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const int files = argc > 1 ? _wtoi(argv[1]) : 20000;
+  const int largest = argc > 1 ? _wtoi(argv[1]) : 50000;
   wchar_t temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   const std::wstring root = std::wstring(temp) + L"tavik-browser-bench";
-  const std::wstring big = root + L"\\big", walk = root + L"\\walk";
+  const std::wstring walk = root + L"\\walk";
   RemoveTree(walk);
   CreateDirectoryW(root.c_str(), nullptr);
-  CreateDirectoryW(big.c_str(), nullptr);
   CreateDirectoryW(walk.c_str(), nullptr);
-
-  const bool made = BareLoop(big, false) == static_cast<size_t>(2 * files + 2);
-  if (!made) std::printf("making %d picture files and %d others...\n", files, files);
-  for (int i = 0; i < files && !made; ++i) {
-    // Names in no order, so sorting does real work.
-    const unsigned key = (static_cast<unsigned>(i) * 2654435761u) % 1000003u;
-    Write(big + L"\\p" + std::to_wstring(key) + L"_" + std::to_wstring(i) + L".jpg", "");
-    Write(big + L"\\o" + std::to_wstring(key) + L"_" + std::to_wstring(i) + L".txt", "");
-  }
+  std::vector<int> sizes;
+  for (int n : {100, 1000, 10000, 50000})
+    if (n <= largest) sizes.push_back(n);
+  for (int n : sizes) MakeListingFolder(root + L"\\l" + std::to_wstring(n), n);
   for (int i = 0; i < 200; ++i) {
     wchar_t name[32];
     swprintf(name, 32, L"\\w%03d.bmp", i);
@@ -131,33 +243,40 @@ int wmain(int argc, wchar_t** argv) {
   ui::TApplication app;
   CreateTavikForms(app);
   Form1->ShowState(SW_SHOWNORMAL);
-  Pump();
+  bench::Settle(300);
   view::TFileListBox& list = *Form1->FileListBox1;
   list.SetMask(kMask);
-  Form1->DirectoryListBox1->SetDirectory(big);
-  Pump();
+  HWND floorList = MakeFloorList();
+  std::vector<std::wstring> names;
+  floorNames = &names;
+  bench::Pump();
 
-  std::vector<double> listing, floorMask, floorAll;
-  size_t found = 0;
-  for (int run = 0; run < 5; ++run) {
-    auto t = Clock::now();
-    list.ReadFileNames();
-    listing.push_back(Ms(t));
-    t = Clock::now();
-    found = BareLoop(big, true);
-    floorMask.push_back(Ms(t));
-    t = Clock::now();
-    BareLoop(big, false);
-    floorAll.push_back(Ms(t));
+  std::printf("listing a folder of picture files, to the list painted:\n");
+  for (int n : sizes) {
+    const std::wstring dir = root + L"\\l" + std::to_wstring(n);
+    Form1->DirectoryListBox1->SetDirectory(dir);
+    bench::Pump();
+    FloorListing(floorList, dir, names);
+    bench::Pump();
+    bench::Pairs p;
+    for (int run = 0; run < 7; ++run) {
+      const auto start = Clock::now();
+      list.ReadFileNames();
+      UpdateWindow(list.Handle());
+      GdiFlush();
+      const double t = Ms(start);
+      bench::Pump();
+      const double f = FloorListing(floorList, dir, names);
+      bench::Pump();
+      p.Add(t, f);
+    }
+    char label[48];
+    std::snprintf(label, sizeof label, "  %d files (%d listed)", n, list.Count());
+    bench::PrintPairs(label, p, "ms");
   }
-  std::printf("listing %d entries (of %zu found by the bare loop):\n", list.Count(), found);
-  std::printf("  file list ReadFileNames        %8.1f ms (median of 5)\n", Median(listing));
-  std::printf("  bare loop, the mask's patterns %8.1f ms  -> ratio %.2f\n", Median(floorMask),
-              Median(listing) / Median(floorMask));
-  std::printf("  bare loop, *.* (all %d)     %8.1f ms\n", 2 * files, Median(floorAll));
 
   Form1->DirectoryListBox1->SetDirectory(walk);
-  Pump();
+  bench::Pump();
   list.SetFocus();
   list.SetItemIndex(0);
   HWND image = Form1->Image1->Handle();
@@ -166,12 +285,12 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < list.Count(); ++i) {
     SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 1);
     UpdateWindow(image);
-    Pump();
+    bench::Pump();
     loaded += Form1->Image1->Picture()->Graphic() != nullptr;
   }
   const double ms = Ms(t);
-  std::printf("walking %d pictures with Down: %.1f ms, %.0f pictures per second (key repeat is about 30)\n",
-              loaded, ms, loaded * 1000.0 / ms);
+  std::printf("walking %d small pictures with Down: %.1f ms, %.0f pictures per second\n", loaded, ms,
+              loaded * 1000.0 / ms);
 
   SetCurrentDirectoryW(temp);
   RemoveTree(walk);

@@ -96,9 +96,41 @@ void TForm1::FormCreate(ui::TObject*) {
   DragAcceptFiles(Handle(), TRUE);
 }
 
+namespace {
+
+// The boxes' settings given to a new JPEG graphic before it is shown, so
+// that the display takes its size once, not the full size first. When that
+// size cannot be worked out, the graphic keeps its own settings and
+// SetJPEGOptions meets the failure, as it would for a change of setting.
+void PrepareJPEG(view::TGraphic& graphic, int pixelFormat, int scale, int colorSpace, int performance) {
+  auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic);
+  if (!jpeg) return;
+  const view::TJPEGPixelFormat oldPixelFormat = jpeg->PixelFormat();
+  const view::TJPEGScale oldScale = jpeg->Scale();
+  const bool oldGrayscale = jpeg->Grayscale();
+  const view::TJPEGPerformance oldPerformance = jpeg->Performance();
+  jpeg->SetPixelFormat(static_cast<view::TJPEGPixelFormat>(pixelFormat));
+  jpeg->SetScale(static_cast<view::TJPEGScale>(scale));
+  jpeg->SetGrayscale(colorSpace != 0);
+  jpeg->SetPerformance(static_cast<view::TJPEGPerformance>(performance));
+  try {
+    jpeg->Width();
+  } catch (const ui::Exception&) {
+    jpeg->SetPixelFormat(oldPixelFormat);
+    jpeg->SetScale(oldScale);
+    jpeg->SetGrayscale(oldGrayscale);
+    jpeg->SetPerformance(oldPerformance);
+  }
+}
+
+}  // namespace
+
 void TForm1::LoadPicture(const std::wstring& path) {
   try {
-    Image1->Picture()->LoadByExtension(path);
+    Image1->Picture()->LoadByExtension(path, [this](view::TGraphic& graphic) {
+      PrepareJPEG(graphic, PixelFormat->ItemIndex(), Scale->ItemIndex(), ColorSpace->ItemIndex(),
+                  Performance->ItemIndex());
+    });
   } catch (const ui::EInvalidGraphic&) {
     // Not a picture we can read: an empty viewer, without a word.
     Image1->Picture()->SetGraphic(nullptr);

@@ -25,9 +25,42 @@ int StretchModeFor(int deviceBits, int bitmapBits) {
 
 namespace {
 
+// The bitmap halftoned down to w x h in a 24-bit DIB section of that size.
+ui::UniqueBitmap Reduced(HBITMAP handle, const BITMAP& info, int w, int h) {
+  BITMAPINFO header{};
+  header.bmiHeader.biSize = sizeof(header.bmiHeader);
+  header.bmiHeader.biWidth = w;
+  header.bmiHeader.biHeight = -h;
+  header.bmiHeader.biPlanes = 1;
+  header.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  ui::UniqueBitmap reduced(CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueDC source(CreateCompatibleDC(nullptr)), target(CreateCompatibleDC(nullptr));
+  if (!reduced || !source || !target) return {};
+  ui::SelectObjectScope selectSource(source.Get(), handle);
+  ui::SelectObjectScope selectTarget(target.Get(), reduced.Get());
+  SetStretchBltMode(target.Get(), HALFTONE);
+  SetBrushOrgEx(target.Get(), 0, 0, nullptr);
+  if (!StretchBlt(target.Get(), 0, 0, w, h, source.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY)) return {};
+  GdiFlush();
+  return reduced;
+}
+
 void StretchBitmap(HDC dc, HBITMAP handle, const RECT& r) {
   BITMAP info{};
   if (!handle || !GetObjectW(handle, sizeof(info), &info)) return;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  // A picture larger than its place on the page is reduced first: the
+  // driver then gets the pixels it prints, not every pixel of the source.
+  ui::UniqueBitmap reduced;
+  const int bits = info.bmBitsPixel * info.bmPlanes;
+  if (bits > 1 && w > 0 && h > 0 && info.bmWidth >= w && info.bmHeight >= h &&
+      (info.bmWidth > w || info.bmHeight > h))
+    reduced = Reduced(handle, info, w, h);
+  if (reduced) {
+    handle = reduced.Get();
+    GetObjectW(handle, sizeof(info), &info);
+  }
   const int deviceBits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
   const int mode = StretchModeFor(deviceBits, info.bmBitsPixel * info.bmPlanes);
   ui::UniqueDC memory(CreateCompatibleDC(dc));
@@ -37,8 +70,7 @@ void StretchBitmap(HDC dc, HBITMAP handle, const RECT& r) {
   POINT oldOrigin{};
   // Halftoning needs the brush origin reset after the mode is set.
   if (mode == HALFTONE) SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-  StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.Get(), 0, 0, info.bmWidth,
-             info.bmHeight, SRCCOPY);
+  StretchBlt(dc, r.left, r.top, w, h, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
   if (mode == HALFTONE) SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
   if (mode) SetStretchBltMode(dc, oldMode);
 }

@@ -196,6 +196,23 @@ void TControl::CreateHandle() {
   AlignControls();
 }
 
+void TControl::CreateHandleOnDemand() {
+  if (handle_) return;
+  handleOnDemand_ = true;
+  ownerThread_ = GetCurrentThreadId();
+}
+
+HWND TControl::HandleNeeded() const {
+  const TControl* root = this;
+  while (root->parent_) root = root->parent_;
+  // Another thread only looks: windows belong to the thread that makes them.
+  if (root->handle_ || !root->handleOnDemand_ || GetCurrentThreadId() != root->ownerThread_) return handle_;
+  auto* form = const_cast<TControl*>(root);
+  form->handleOnDemand_ = false;
+  form->CreateHandle();
+  return handle_;
+}
+
 TControl* TControl::FromHandle(HWND wnd) {
   // Another Tavik process names its objects in the same property, with
   // addresses that mean nothing here (the pointer may rest on its windows).

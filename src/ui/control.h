@@ -71,8 +71,10 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   virtual void Click();
 
-  // Window handle, made by CreateHandle; children are made after their parent.
-  HWND Handle() const { return handle_; }
+  // Window handle, made by CreateHandle; children are made after their
+  // parent. A window made on demand is made, with its whole form, the
+  // first time its handle is asked for on the form's own thread.
+  HWND Handle() const { return handle_ ? handle_ : HandleNeeded(); }
   bool HandleAllocated() const { return handle_ != nullptr; }
   void CreateHandle();
   static TControl* FromHandle(HWND wnd);
@@ -116,6 +118,8 @@ class TControl : public TComponent {
   // The parent's client area changed size.
   virtual void ParentResized() {}
   void SetBoundsQuiet(int left, int top, int width, int height);
+  // The window of this (top-level) control waits until it is first needed.
+  void CreateHandleOnDemand();
   void UpdateFont();
   void FillBackground(HDC dc, const RECT& r);
   virtual void FontChanged() {}
@@ -135,6 +139,7 @@ class TControl : public TComponent {
   void ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled);
   void InheritFromParent();
   void NoteAnchorMargins();
+  HWND HandleNeeded() const;
 
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;
@@ -152,6 +157,8 @@ class TControl : public TComponent {
   TAlign align_ = TAlign::alNone;
   unsigned anchors_ = akLeft | akTop;
   bool aligning_ = false;
+  bool handleOnDemand_ = false;
+  DWORD ownerThread_ = 0;
 };
 
 }  // namespace ui

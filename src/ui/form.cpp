@@ -31,7 +31,11 @@ void TForm::Create() {
   ScaleForScreen(ctx);
   LoadDescription(*this, ClassName(), ctx);
   BindFields();
-  CreateHandle();
+  // A form other than the main one starts hidden: its window is made when
+  // it is first shown (or its handle first asked for), not at start-up.
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  if (main && main != this) CreateHandleOnDemand();
+  else CreateHandle();
   if (!OnCreate) return;
   try {
     OnCreate(this);

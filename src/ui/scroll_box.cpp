@@ -22,6 +22,17 @@ void TScrollBox::FillCreateParams(CreateParams& p) {
 
 void TScrollBox::InitHandle() { UpdateScrollBars(); }
 
+namespace {
+// Whether the bar already has this range end, page and position, whoever set them.
+bool BarHas(HWND wnd, int bar, int max, int page, int pos) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  return GetScrollInfo(wnd, bar, &si) && si.nMin == 0 && si.nMax == max && static_cast<int>(si.nPage) == page &&
+         si.nPos == pos;
+}
+}  // namespace
+
 void TScrollBox::ChildBoundsChanged(TControl*) { UpdateScrollBars(); }
 
 void TScrollBox::UpdateScrollBars() {
@@ -52,7 +63,7 @@ void TScrollBox::UpdateScrollBars() {
   }
   for (int b = 0; b < 2; ++b) {
     const int bar = b == 0 ? SB_HORZ : SB_VERT;
-    if (need[b]) {
+    if (need[b] && !BarHas(Handle(), bar, ext[b] - 1, vis[b], newPos[b])) {
       SCROLLINFO si{};
       si.cbSize = sizeof(si);
       si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -60,10 +71,12 @@ void TScrollBox::UpdateScrollBars() {
       si.nPage = static_cast<UINT>(vis[b]);
       si.nPos = newPos[b];
       SetScrollInfo(Handle(), bar, &si, TRUE);
+      ++barUpdates_;
     }
     if (need[b] != bar_[b]) {
       bar_[b] = need[b];
       ShowScrollBar(Handle(), bar, need[b]);
+      ++barUpdates_;
     }
   }
   const int dx = pos_[0] - newPos[0], dy = pos_[1] - newPos[1];

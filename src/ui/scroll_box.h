@@ -19,6 +19,7 @@ class TScrollBox : public TControl {
   bool HorzBarVisible() const { return bar_[0]; }
   bool VertBarVisible() const { return bar_[1]; }
   // Recomputes extents and bars and clamps the position, moving the content.
+  // Bars whose range, page, position and visibility stay are not touched.
   void UpdateScrollBars();
   // Moves the content as the bar would, clamped the same way (bar 0 is horizontal).
   void SetPosition(int bar, int pos) { ScrollTo(bar, pos); }
@@ -29,6 +30,8 @@ class TScrollBox : public TControl {
   // Ctrl+wheel: whole notches (positive away from the user) and the
   // pointer in client coordinates. The wheel alone scrolls.
   std::function<void(int notches, POINT at)> OnCtrlWheel;
+  // How many times the bars were set or shown or hidden, for tests.
+  int BarUpdates() const { return barUpdates_; }
   bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
 
   static constexpr int kLine = 8;
@@ -55,6 +58,7 @@ class TScrollBox : public TControl {
   // Wheel movement not yet worth a pixel (or, with Ctrl, a notch).
   int wheelRest_[2] = {0, 0};
   int zoomRest_ = 0;
+  int barUpdates_ = 0;
 };
 
 }  // namespace ui

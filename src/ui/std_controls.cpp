@@ -142,12 +142,17 @@ void TComboBox::FitHeight() {
     return static_cast<int>(r.bottom - r.top);
   };
   if (!fieldHeight_ || actual() == fieldHeight_) return;
-  LRESULT field = SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-  if (field == CB_ERR) return;
   // The height reported for the field need not be the one it takes (Wine
-  // reports 2 more), so measure the frame around a field we set ourselves.
-  SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
-  const int frame = actual() - static_cast<int>(field);
+  // reports 2 more), so the frame around a field we set ourselves is
+  // measured, once per kind of box: every resize of a box costs.
+  static int frames[2] = {-1, -1};
+  int& frame = frames[ownerDraw_ ? 1 : 0];
+  if (frame < 0) {
+    LRESULT field = SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (field == CB_ERR) return;
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    frame = actual() - static_cast<int>(field);
+  }
   SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), fieldHeight_ - frame);
 }
 

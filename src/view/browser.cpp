@@ -226,8 +226,10 @@ void TBrowserListBox::KeyChar(wchar_t ch) {
 void TBrowserListBox::PaintEntryBackground(const DRAWITEMSTRUCT& dis) const {
   const bool selected = (dis.itemState & ODS_SELECTED) && dis.itemID != static_cast<UINT>(-1);
   const COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT) : ui::ColorToRGB(Color());
-  ui::UniqueBrush brush(CreateSolidBrush(back));
-  FillRect(dis.hDC, &dis.rcItem, brush.Get());
+  // The DC's own brush: no brush made and deleted for every row painted.
+  const COLORREF oldBrush = SetDCBrushColor(dis.hDC, back);
+  FillRect(dis.hDC, &dis.rcItem, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+  SetDCBrushColor(dis.hDC, oldBrush);
   SetBkMode(dis.hDC, TRANSPARENT);
   SetTextColor(dis.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ui::ColorToRGB(Font().Color));
 }
@@ -267,18 +269,24 @@ std::wstring TFileListBox::SelectedFilePath() const {
 
 void TFileListBox::ReadFileNames() {
   ChangeDirOrRaise(directory_);
-  SetShown({});
   CursorRestore cursor;
   std::vector<std::wstring> names;
-  for (const std::wstring& pattern : SplitMask(mask_))
-    Fs().Find(JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
-      constexpr DWORD skip =
-          FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
-      if (fd.dwFileAttributes & skip) return;
-      names.emplace_back(fd.cFileName);
-      if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    });
-  SortNoCase(names);
+  // The old entries go with the new ones coming in, in one step: emptying
+  // the list first would hide its scroll bar only to show it again.
+  try {
+    for (const std::wstring& pattern : SplitMask(mask_))
+      Fs().Find(JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
+        constexpr DWORD skip =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
+        if (fd.dwFileAttributes & skip) return;
+        names.emplace_back(fd.cFileName);
+        if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      });
+    SortNoCase(names);
+  } catch (...) {
+    SetShown({});
+    throw;
+  }
   SetShown(std::move(names));
 }
 

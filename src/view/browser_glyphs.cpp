@@ -149,7 +149,16 @@ COLORREF ColorOf(char c) {
   }
 }
 
-ui::UniqueBitmap Paint(const Art& art) {
+// A glyph as two pictures for drawing without a transparent blit, which
+// makes and throws away masks on every call: the mask, white where the
+// background shows and black elsewhere, and the picture with black where
+// the background shows. Each is held selected in a memory DC of its own.
+struct Glyph {
+  ui::UniqueBitmap maskBitmap, pictureBitmap;
+  ui::UniqueDC mask, picture;
+};
+
+ui::UniqueBitmap Paint(const Art& art, bool asMask) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = art.width;
@@ -160,21 +169,35 @@ ui::UniqueBitmap Paint(const Art& art) {
   ui::UniqueBitmap bmp(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bmp) return bmp;
   auto* px = static_cast<DWORD*>(bits);
+  // The bottom-left pixel's colour is the one left out.
+  const COLORREF clear = ColorOf(art.rows[art.height - 1][0]);
   for (int y = 0; y < art.height; ++y)
     for (int x = 0; x < art.width; ++x) {
-      COLORREF c = ColorOf(art.rows[y][x]);
-      px[y * art.width + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      const COLORREF c = ColorOf(art.rows[y][x]);
+      const bool shows = c == clear;
+      const COLORREF out = asMask ? (shows ? RGB(255, 255, 255) : RGB(0, 0, 0)) : (shows ? RGB(0, 0, 0) : c);
+      px[y * art.width + x] = (GetRValue(out) << 16) | (GetGValue(out) << 8) | GetBValue(out);
     }
   return bmp;
 }
 
 const Art& ArtOf(GlyphKind kind) { return kArt[static_cast<int>(kind)]; }
 
-HBITMAP Bitmap(GlyphKind kind) {
-  static std::array<ui::UniqueBitmap, std::size(kArt)> made;
-  ui::UniqueBitmap& slot = made[static_cast<size_t>(kind)];
-  if (!slot) slot = Paint(ArtOf(kind));
-  return slot.Get();
+const Glyph* GlyphOf(GlyphKind kind) {
+  static std::array<Glyph, std::size(kArt)> made;
+  Glyph& g = made[static_cast<size_t>(kind)];
+  if (!g.mask) {
+    ui::UniqueBitmap maskBitmap = Paint(ArtOf(kind), true), pictureBitmap = Paint(ArtOf(kind), false);
+    ui::UniqueDC mask(CreateCompatibleDC(nullptr)), picture(CreateCompatibleDC(nullptr));
+    if (!maskBitmap || !pictureBitmap || !mask || !picture) return nullptr;
+    SelectObject(mask.Get(), maskBitmap.Get());
+    SelectObject(picture.Get(), pictureBitmap.Get());
+    g.maskBitmap = std::move(maskBitmap);
+    g.pictureBitmap = std::move(pictureBitmap);
+    g.mask = std::move(mask);
+    g.picture = std::move(picture);
+  }
+  return &g;
 }
 
 }  // namespace
@@ -185,15 +208,20 @@ SIZE GlyphSize(GlyphKind kind) {
 }
 
 void DrawGlyph(HDC dc, GlyphKind kind, int x, int y) {
-  HBITMAP bmp = Bitmap(kind);
-  if (!bmp) return;
+  const Glyph* g = GlyphOf(kind);
+  if (!g) return;
   const Art& art = ArtOf(kind);
   const SIZE size = GlyphSize(kind);
-  ui::UniqueDC mem(CreateCompatibleDC(dc));
-  ui::SelectObjectScope select(mem.Get(), bmp);
-  const COLORREF transparent = GetPixel(mem.Get(), 0, art.height - 1);
+  if (size.cx == art.width && size.cy == art.height) {
+    BitBlt(dc, x, y, size.cx, size.cy, g->mask.Get(), 0, 0, SRCAND);
+    BitBlt(dc, x, y, size.cx, size.cy, g->picture.Get(), 0, 0, SRCPAINT);
+    return;
+  }
   // Larger text, larger glyphs: whole pixels repeated, as the art is drawn.
-  TransparentBlt(dc, x, y, size.cx, size.cy, mem.Get(), 0, 0, art.width, art.height, transparent);
+  const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, x, y, size.cx, size.cy, g->mask.Get(), 0, 0, art.width, art.height, SRCAND);
+  StretchBlt(dc, x, y, size.cx, size.cy, g->picture.Get(), 0, 0, art.width, art.height, SRCPAINT);
+  SetStretchBltMode(dc, oldMode);
 }
 
 }  // namespace view

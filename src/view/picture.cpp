@@ -16,13 +16,14 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
   Changed();
 }
 
-void TPicture::LoadByExtension(const std::wstring& path) {
+void TPicture::LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = PathExtension(path);
   const TGraphicClass* kind = FindKindByExtension(ext);
   if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
   std::unique_ptr<TGraphic> graphic = kind->create();
   ForwardProgress(*graphic);
   graphic->LoadFromFile(path);
+  if (prepare) prepare(*graphic);
   graphic_ = std::move(graphic);
   ++generation_;
   // Change reports of the new graphic count only once it is installed.

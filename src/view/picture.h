@@ -21,8 +21,10 @@ class TPicture : public ui::TObject {
   unsigned Generation() const { return generation_; }
 
   // Loads the file into a new graphic of the kind its extension names;
-  // on failure the picture is unchanged and the failure passes on.
-  void LoadByExtension(const std::wstring& path);
+  // on failure the picture is unchanged and the failure passes on. prepare,
+  // when given, sees the loaded graphic before it is installed, while its
+  // changes are not yet reported.
+  void LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare = {});
 
   std::function<void(TPicture*)> OnChange;
   TProgressEvent OnProgress;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application.h"
@@ -20,8 +22,9 @@ using harness::App;
 // opens it with `open`. Whatever act leaves open is closed, so a failing
 // test does not hang.
 void WithModal(ui::TForm& form, const std::function<void()>& open, const std::function<void(HWND)>& act) {
-  harness::Watcher watcher([&] {
-    HWND wnd = form.Handle();
+  // Asked here: a window waiting to be made is made on the GUI thread only.
+  HWND wnd = form.Handle();
+  harness::Watcher watcher([&, wnd] {
     if (harness::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; }, 10000)) {
       harness::NoteFirstShow(form);
       // Shown first, activated and focused after.
@@ -71,6 +74,29 @@ struct WindowCase {
 std::vector<WindowCase> Windows() {
   App();
   return {{Form2, L"Помощь", 265, 210}, {Form3, L"О программе...", 370, 154}};
+}
+
+// A form that starts hidden has no window until it is needed: then the
+// whole form is made at once, hidden, owned by the main window, and only
+// on its own thread.
+TEST(HelpAbout, AHiddenFormsWindowIsMadeWhenFirstNeeded) {
+  App();
+  auto help = std::make_unique<TForm2>();
+  help->Create();
+  EXPECT_FALSE(help->HandleAllocated());
+  EXPECT_FALSE(help->BitBtn1->HandleAllocated());
+  HWND seenElsewhere = reinterpret_cast<HWND>(1);
+  std::thread([&] { seenElsewhere = help->BitBtn1->Handle(); }).join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_FALSE(help->HandleAllocated());
+
+  HWND ok = help->BitBtn1->Handle();
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(help->HandleAllocated());
+  EXPECT_EQ(GetParent(ok), help->Handle());
+  EXPECT_FALSE(IsWindowVisible(help->Handle()));
+  EXPECT_EQ(GetWindow(help->Handle(), GW_OWNER), Form1->Handle());
+  EXPECT_TRUE(help->Label7->HandleAllocated());
 }
 
 TEST(HelpAbout, FirstShowIsCentredOnTheScreenByOuterSize) {

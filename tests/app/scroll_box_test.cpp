@@ -311,3 +311,43 @@ TEST_F(ScrollBox, AWindowLargeEnoughRemovesTheBarsAndReturnsToZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScrollBox, BarsThatStayTheSameAreNotSetAgain) {
+  ResizeImage(1000, 800);
+  Scroll(WM_VSCROLL, SB_LINEDOWN);
+  harness::PumpFor(20);
+  const int before = box_->BarUpdates();
+  // A layout pass, a size message of the size it has and a recount change nothing.
+  box_->UpdateScrollBars();
+  const SIZE client = Client();
+  SendMessageW(box_->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
+  form_->AlignControls();
+  harness::PumpFor(20);
+  EXPECT_EQ(box_->BarUpdates(), before);
+  EXPECT_EQ(WindowsPosition(1), 8);
+  EXPECT_EQ(Position(1), 8);
+
+  // A change still reaches the bar, and only the one that changed.
+  ResizeImage(1200, 800);
+  EXPECT_EQ(box_->BarUpdates(), before + 1);
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
+  GetScrollInfo(box_->Handle(), SB_HORZ, &si);
+  EXPECT_EQ(si.nMax + 1, 1200);
+  EXPECT_EQ(WindowsPosition(1), 8);
+
+  // Hidden and shown again with the same range: shown, and its range true.
+  ResizeImage(100, 800);
+  EXPECT_FALSE(box_->HorzBarVisible());
+  ResizeImage(1200, 800);
+  EXPECT_TRUE(box_->HorzBarVisible());
+  EXPECT_TRUE(StyleBar(0));
+  GetScrollInfo(box_->Handle(), SB_HORZ, &si);
+  EXPECT_EQ(si.nMax + 1, 1200);
+  EXPECT_EQ(static_cast<int>(si.nPage), Client().cx);
+}
+
+}  // namespace

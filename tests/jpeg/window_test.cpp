@@ -153,6 +153,30 @@ TEST_F(JpegWindow, TheDisplayTakesTheScaledSizeBeforeTheFirstPaint) {
   }
 }
 
+// At a reduced scale the display goes straight to the scaled size: a
+// picture that fits at 1:8 never makes the scroll box show its bars, as
+// passing through the full size would.
+TEST_F(JpegWindow, AReducedScaleNeverShowsTheFullSize) {
+  JpegShape shape;
+  shape.width = 1600;
+  shape.height = 1200;
+  const std::wstring path = WriteTempFile(L"wide.jpg", MakeJpeg(shape));
+  ui::TScrollBox* box = form->ScrollBox1;
+  for (int scale : {3, 2}) {
+    SCOPED_TRACE(scale);
+    Select(scale, 0, 0, 0);
+    const int before = box->BarUpdates();
+    Load(path);
+    EXPECT_EQ(form->Image1->Width(), 1600 >> scale);
+    EXPECT_EQ(form->Image1->Height(), 1200 >> scale);
+    EXPECT_EQ(box->BarUpdates(), before) << "the bars were set on the way";
+    EXPECT_FALSE(box->HorzBarVisible() || box->VertBarVisible());
+    Paint();
+    EXPECT_EQ(Jpeg()->DecodedBitmap()->Width(), 1600 >> scale);
+  }
+  EXPECT_EQ(decodes, 2);
+}
+
 TEST_F(JpegWindow, LoadingWithAllFourPicksDecodesOnceAtAQuarter) {
   Select(2, 1, 1, 1);  // "1:4", "8 бит", "Серые тона", "Быстрое"
   Load(Jpeg1001x751());

@@ -408,6 +408,24 @@ TEST_F(SpoolerTest, JpegAtOneEighthPrintsFromItsSmallDecodedBitmapEnlarged) {
   ExpectQuartersFill(page, device, 2133, 3200);
 }
 
+// A picture larger than its rectangle reaches the driver reduced to the
+// printed size, and prints at the same size and place as ever.
+TEST_F(SpoolerTest, ALargeBitmapIsReducedToThePrintedSizeInTheSamePlace) {
+  const Device device = QueueDevice();
+  ASSERT_EQ(device.pageWidth, 2450);
+  // 6000 by 2000 is reduced to the full width: 2450 by 816.
+  view::TPicture picture;
+  picture.SetGraphic(QuarterBitmap(6000, 2000));
+  print::PrintPicture(ui::Printer(), picture);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1, 120000));
+  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  ASSERT_GT(page.width, 0) << "ghostscript rendered nothing";
+  ExpectQuartersFill(page, device, 2450, 816);
+  // Every source pixel sent would take more than its 36 MB of pixels.
+  const double sourceBytes = 6000.0 * 2000 * 3;
+  EXPECT_LT(static_cast<double>(spooler::LastJobPostScript().size()), sourceBytes / 2);
+}
+
 TEST_F(SpoolerTest, DecodedJpegOf24MegapixelsReachesTheSpoolerWithoutASecondDecode) {
   auto jpeg = QuarterJpeg(6000, 4000);
   jpeg->DIBNeeded();

@@ -1,0 +1,196 @@
+#include "bench_common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace bench {
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void PrintPairs(const char* label, const Pairs& p, const char* unit) {
+  std::vector<double> ratio;
+  for (size_t i = 0; i < p.tavik.size(); ++i) ratio.push_back(p.floor[i] > 0 ? p.tavik[i] / p.floor[i] : 0);
+  auto range = [](const std::vector<double>& v) {
+    return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  };
+  if (ratio.empty()) return;
+  const auto rt = range(p.tavik), rf = range(p.floor), rr = range(ratio);
+  std::printf("%-34s Tavik %8.1f %s [%.1f-%.1f]  floor %8.1f [%.1f-%.1f]  ratio %.2f [%.2f-%.2f]  (%zu pairs)\n",
+              label, Median(p.tavik), unit, rt.first, rt.second, Median(p.floor), rf.first, rf.second,
+              Median(ratio), rr.first, rr.second, ratio.size());
+  std::fflush(stdout);
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+void Settle(int ms) {
+  const auto start = Clock::now();
+  while (Ms(start) < ms) {
+    Pump();
+    Sleep(5);
+  }
+}
+
+std::vector<std::uint8_t> MakeJpeg(int w, int h, unsigned seed, bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = (seed >> 16) & 31;
+      row[3 * x] = static_cast<JSAMPLE>((x * 255 / w + noise) & 255);
+      row[3 * x + 1] = static_cast<JSAMPLE>((y * 255 / h + noise) & 255);
+      row[3 * x + 2] = static_cast<JSAMPLE>(((x ^ y) + noise) & 255);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::wstring& path) {
+  std::vector<std::uint8_t> bytes;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  LARGE_INTEGER size{};
+  GetFileSizeEx(f, &size);
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  DWORD got = 0;
+  ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  bytes.resize(got);
+  CloseHandle(f);
+  return bytes;
+}
+
+std::wstring TempDir(const std::wstring& name) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring dir = std::wstring(temp) + name;
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+void RemoveTree(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(dir + L"\\" + name);
+      else DeleteFileW((dir + L"\\" + name).c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&c, TRUE);
+  c.scale_num = 1;
+  c.scale_denom = 1u << s.scale;
+  c.do_block_smoothing = TRUE;
+  if (s.grey) c.out_color_space = JCS_GRAYSCALE;
+  if (s.pixelFormat || c.out_color_space == JCS_GRAYSCALE) {
+    c.quantize_colors = TRUE;
+    c.desired_number_of_colors = 236;
+  }
+  c.dct_method = s.performance ? JDCT_IFAST : JDCT_FLOAT;
+  c.dither_mode = s.performance ? JDITHER_ORDERED : JDITHER_FS;
+  c.two_pass_quantize = s.performance ? FALSE : TRUE;
+  if (!c.quantize_colors) c.out_color_space = JCS_EXT_BGR;
+  jpeg_start_decompress(&c);
+
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colours[256];
+  } info{};
+  info.h.biSize = sizeof(info.h);
+  info.h.biWidth = static_cast<LONG>(c.output_width);
+  info.h.biHeight = -static_cast<LONG>(c.output_height);
+  info.h.biPlanes = 1;
+  info.h.biBitCount = c.quantize_colors ? 8 : 24;
+  if (c.quantize_colors) {
+    info.h.biClrUsed = static_cast<DWORD>(c.actual_number_of_colors);
+    for (int i = 0; i < c.actual_number_of_colors; ++i) {
+      const BYTE r = c.colormap[0][i];
+      info.colours[i] = c.out_color_components == 1 ? RGBQUAD{r, r, r, 0}
+                                                    : RGBQUAD{c.colormap[2][i], c.colormap[1][i], r, 0};
+    }
+  }
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  const size_t stride = ((static_cast<size_t>(c.output_width) * info.h.biBitCount + 31) / 32) * 4;
+  std::vector<JSAMPROW> rows(c.output_height);
+  for (JDIMENSION y = 0; y < c.output_height; ++y) rows[y] = static_cast<JSAMPROW>(bits) + stride * y;
+  while (c.output_scanline < c.output_height)
+    jpeg_read_scanlines(&c, &rows[c.output_scanline], c.output_height - c.output_scanline);
+  jpeg_finish_decompress(&c);
+  const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
+  jpeg_destroy_decompress(&c);
+
+  HDC dc = GetDC(wnd);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, dib);
+  RECT r;
+  GetClientRect(wnd, &r);
+  BitBlt(dc, 0, 0, std::min<int>(w, r.right), std::min<int>(h, r.bottom), memory, 0, 0, SRCCOPY);
+  GdiFlush();
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(wnd, dc);
+  DeleteObject(dib);
+}
+
+void FloorShowFile(const std::wstring& path, const JpegSettings& s, HWND wnd) { FloorShow(ReadBytes(path), s, wnd); }
+
+}  // namespace bench

@@ -1,0 +1,60 @@
+// What the benchmarks share: a clock, paired figures (Tavik beside a floor
+// doing the same work in the same run, interleaved), JPEG files made by
+// libjpeg, and small file helpers. Figures are printed, never asserted.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+inline double Ms(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// Interleaved pairs of one figure: Tavik's value and the floor's of the same run.
+struct Pairs {
+  std::vector<double> tavik, floor;
+  void Add(double t, double f) {
+    tavik.push_back(t);
+    floor.push_back(f);
+  }
+};
+double Median(std::vector<double> v);
+// One line: Tavik's and the floor's median with their range, and the
+// median and range of the per-pair ratio Tavik / floor.
+void PrintPairs(const char* label, const Pairs& p, const char* unit);
+
+// Every pending message of this thread, paints included.
+void Pump();
+// Pumps for a while, so that start-up work and repaints settle.
+void Settle(int ms);
+
+// A JPEG of w x h from libjpeg's compressor, quality 90, with a pattern
+// of gradients and noise that seed varies.
+std::vector<std::uint8_t> MakeJpeg(int w, int h, unsigned seed, bool progressive = false);
+void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::wstring& path);
+// %TEMP%\name, made when missing.
+std::wstring TempDir(const std::wstring& name);
+void RemoveTree(const std::wstring& dir);
+bool Exists(const std::wstring& path);
+
+// The floor of showing a JPEG: decode with libjpeg at the given settings
+// into a DIB section, as the viewer decodes, then blit it once onto wnd.
+struct JpegSettings {
+  int scale = 0;        // 0..3: 1:1 .. 1:8
+  int pixelFormat = 0;  // 0 24-bit, 1 8-bit
+  bool grey = false;
+  int performance = 0;  // 0 quality, 1 speed
+};
+void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd);
+// Reads the file with one ReadFile, then FloorShow.
+void FloorShowFile(const std::wstring& path, const JpegSettings& s, HWND wnd);
+
+}  // namespace bench
