@@ -126,10 +126,11 @@ void PrepareJPEG(view::TGraphic& graphic, int pixelFormat, int scale, int colorS
 }  // namespace
 
 void TForm1::LoadPicture(const std::wstring& path) {
+  // Fitted or zoomed, the picture control picks the scale from the full size.
+  const int scale = Image1->ZoomMode() == view::TZoomMode::ActualSize ? Scale->ItemIndex() : 0;
   try {
-    Image1->Picture()->LoadByExtension(path, [this](view::TGraphic& graphic) {
-      PrepareJPEG(graphic, PixelFormat->ItemIndex(), Scale->ItemIndex(), ColorSpace->ItemIndex(),
-                  Performance->ItemIndex());
+    Image1->Picture()->LoadByExtension(path, [this, scale](view::TGraphic& graphic) {
+      PrepareJPEG(graphic, PixelFormat->ItemIndex(), scale, ColorSpace->ItemIndex(), Performance->ItemIndex());
     });
   } catch (const ui::EInvalidGraphic&) {
     // Not a picture we can read: an empty viewer, without a word.

@@ -341,10 +341,15 @@ TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   EXPECT_TRUE(alike(screen(24, 16), kQuarterColours[0]));
 
   HMENU view = GetSubMenu(GetMenu(form->Handle()), 2);
-  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, 0), 0);
+  // The switch is the View menu's last item, after the viewing ones.
+  const int item = GetMenuItemCount(view) - 1;
+  wchar_t text[64] = {};
+  GetMenuStringW(view, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
+  ASSERT_STREQ(text, L"Поворот по EXIF");
+  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, item), 0);
   Paint();
   EXPECT_FALSE(form->AutoOrient1->Checked());
-  EXPECT_EQ(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(view, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_EQ(form->Image1->Width(), 64) << "shown as stored";
   EXPECT_TRUE(alike(screen(16, 8), kQuarterColours[0]));
   EXPECT_TRUE(alike(screen(48, 8), kQuarterColours[1]));
@@ -353,10 +358,10 @@ TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   Load(turned);
   Paint();
   EXPECT_EQ(form->Image1->Width(), 64);
-  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, 0), 0);
+  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, item), 0);
   Paint();
   EXPECT_TRUE(form->AutoOrient1->Checked());
-  EXPECT_NE(GetMenuState(view, 0, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(view, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_EQ(form->Image1->Width(), 32);
   EXPECT_TRUE(alike(screen(8, 16), kQuarterColours[2]));
 }
