@@ -88,8 +88,6 @@ if(NOT TAVIK_WITH_TESTS)
   return()
 endif()
 
-_tavik_find(include TAVIK_GTEST_INCLUDE_DIR googletest gtest/gtest.h)
-_tavik_find(lib TAVIK_GTEST_LIBRARY googletest libgtest.a gtest)
 add_library(TavikDeps::gtest UNKNOWN IMPORTED GLOBAL)
 set_target_properties(TavikDeps::gtest PROPERTIES
   IMPORTED_LOCATION "${TAVIK_GTEST_LIBRARY}"

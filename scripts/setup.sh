@@ -168,9 +168,10 @@ publish() {
 # headers, and djpeg (the pixel tests compare with it).
 stage_jpeg() {
   local to=$1 tree=$WORK/src/tree build=$WORK/jpeg-build
-  mkdir -p "$to/lib" "$to/include" "$to/bin"
-  cp "$build/libjpeg.a" "$to/lib/"
-  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$build/jconfig.h" "$to/include/"
+  # Chained: the caller runs this on the left of ||, where set -e is off.
+  mkdir -p "$to/lib" "$to/include" "$to/bin" &&
+  cp "$build/libjpeg.a" "$to/lib/" &&
+  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$build/jconfig.h" "$to/include/" &&
   cp "$build/djpeg-static.exe" "$to/bin/djpeg.exe"
 }
 
@@ -209,7 +210,8 @@ build_jpeg() {
 
 stage_googletest() {
   DESTDIR=$WORK/stage cmake --install "$WORK/gtest-build" &&
-  cp -a "$WORK/stage$TAVIK_DEPS/googletest/." "$1/"
+  cp -a "$WORK/stage$TAVIK_DEPS/googletest/." "$1/" &&
+  [[ -f $1/lib/libgtest.a && -f $1/include/gtest/gtest.h ]]
 }
 
 build_googletest() {
@@ -231,7 +233,6 @@ build_googletest() {
     cmake --build "$WORK/gtest-build" --parallel "$(jobs_count)" --target gtest gtest_main
   } >"$log" 2>&1 || fail_with_log "$log" "googletest: build failed"
   publish googletest "$stamp" stage_googletest
-  [[ -f $TAVIK_DEPS/googletest/lib/libgtest.a ]] || die "googletest: installed no lib/libgtest.a"
   log "googletest: $version in $TAVIK_DEPS/googletest"
 }
 

@@ -130,26 +130,26 @@ void TForm1::LoadPicture(const std::wstring& path) {
   const int scale = Image1->ZoomMode() == view::TZoomMode::ActualSize ? Scale->ItemIndex() : 0;
   try {
     Image1->Picture()->LoadByExtension(path, [this, scale](view::TGraphic& graphic) {
+      // Turned (or not) before it shows, so the display takes its size once.
+      ApplyOrientation(graphic);
       PrepareJPEG(graphic, PixelFormat->ItemIndex(), scale, ColorSpace->ItemIndex(), Performance->ItemIndex());
     });
   } catch (const ui::EInvalidGraphic&) {
     // Not a picture we can read: an empty viewer, without a word.
     Image1->Picture()->SetGraphic(nullptr);
   }
-  ApplyOrientation();
   SetJPEGOptions(this);
 }
 
-void TForm1::ApplyOrientation() {
+void TForm1::ApplyOrientation(view::TGraphic& graphic) {
   const bool on = AutoOrient1->Checked();
-  view::TGraphic* graphic = Image1->Picture()->Graphic();
-  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->SetAutoOrient(on);
-  if (auto* wic = dynamic_cast<view::TWICImage*>(graphic)) wic->SetAutoOrient(on);
+  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic)) jpeg->SetAutoOrient(on);
+  if (auto* wic = dynamic_cast<view::TWICImage*>(&graphic)) wic->SetAutoOrient(on);
 }
 
 void TForm1::AutoOrient1Click(ui::TObject*) {
   AutoOrient1->SetChecked(!AutoOrient1->Checked());
-  ApplyOrientation();
+  if (view::TGraphic* graphic = Image1->Picture()->Graphic()) ApplyOrientation(*graphic);
 }
 
 void TForm1::FileListBox1DblClick(ui::TObject*) { LoadPicture(FileListBox1->SelectedFilePath()); }

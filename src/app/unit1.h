@@ -96,7 +96,7 @@ class TForm1 : public ui::TForm {
  private:
   friend struct LoadPictureAccess;  // window tests load files directly
   void LoadPicture(const std::wstring& path);
-  void ApplyOrientation();
+  void ApplyOrientation(view::TGraphic& graphic);
   // Moves the browser to the file's folder and selects the file there.
   void BrowseTo(const std::wstring& file);
   void DropFiles(HDROP drop);

@@ -274,7 +274,10 @@ bool TApplication::RouteWheel(const MSG& m) {
   // The wheel goes to the focused control; over a scroll box it is meant
   // for the scroll box, whichever control has the focus.
   const POINT pt{static_cast<short>(LOWORD(m.lParam)), static_cast<short>(HIWORD(m.lParam))};
-  for (HWND w = WindowFromPoint(pt); w && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
+  HWND under = WindowFromPoint(pt);
+  // Not into a window disabled under a modal one or a print job.
+  if (!under || !IsWindowEnabled(GetAncestor(under, GA_ROOT))) return false;
+  for (HWND w = under; w && (GetWindowLongW(w, GWL_STYLE) & WS_CHILD); w = GetParent(w)) {
     if (!dynamic_cast<TScrollBox*>(TControl::FromHandle(w))) continue;
     if (w == m.hwnd) return false;
     SendMessageW(w, m.message, m.wParam, m.lParam);

@@ -160,6 +160,8 @@ void TPrinter::Fail(bool jobOpen) {
   printing_ = false;
   pageNumber_ = 0;
   dc_.Reset();
+  // The user cancelled (the file name of "print to file", say): no error.
+  if (error == ERROR_CANCELLED) throw EAbort(L"");
   RaiseOSError(error);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "handles.h"
 #include "icon.h"
@@ -46,7 +47,6 @@ class PixelCanvas {
 
 namespace {
 SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }
-int ReductionOf(TJPEGScale s) { return 1 << static_cast<int>(s); }
 TJPEGScale ScaleOfReduction(int d) { return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize; }
 POINT ScreenPoint(HWND wnd, LPARAM lp) {
   POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -162,7 +162,14 @@ void TImage::Layout() {
     SetBounds((area.cx - fitted.cx) / 2, (area.cy - fitted.cy) / 2, fitted.cx, fitted.cy);
     return;
   }
-  const SIZE zoomed = Zoomed(full_, factor_);
+  SIZE zoomed = Zoomed(full_, factor_);
+  // A factor kept from a smaller picture may make this one too large.
+  for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
+    if (zoomed.cx <= kMaxZoomedSide && zoomed.cy <= kMaxZoomedSide) break;
+    if (step->Value() >= factor_.Value()) continue;
+    factor_ = *step;
+    zoomed = Zoomed(full_, factor_);
+  }
   ChooseJpegScale(zoomed);
   SetBounds(-box->HorzPosition(), -box->VertPosition(), zoomed.cx, zoomed.cy);
 }
@@ -172,16 +179,10 @@ void TImage::ParentResized() {
 }
 
 void TImage::PictureChanged() {
-  if (picture_->Generation() != generation_) {
-    generation_ = picture_->Generation();
-    full_ = SizeOf(*picture_);
-    // Loaded at its defaults a JPEG is at full scale; set otherwise, its
-    // reduced size is as near as we get.
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic())) {
-      full_.cx *= ReductionOf(jpeg->Scale());
-      full_.cy *= ReductionOf(jpeg->Scale());
-    }
-  }
+  // Read on every change: a turn by the orientation tag swaps the sides,
+  // and a JPEG's scale never changes its full size.
+  auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic());
+  full_ = jpeg ? SIZE{jpeg->FullWidth(), jpeg->FullHeight()} : SizeOf(*picture_);
   Layout();
   // Not while painting: that is the reduction being made.
   if (!painting_) reduced_.reset();
@@ -247,7 +248,10 @@ bool TImage::DrawReduced(HDC dc, TGraphic& graphic, const RECT& dest) {
   const SIZE out{dest.right - dest.left, dest.bottom - dest.top};
   const SIZE own{graphic.Width(), graphic.Height()};
   if (own.cx <= out.cx || own.cy <= out.cy) return false;
-  if (!reduced_ || reducedSize_.cx != out.cx || reducedSize_.cy != out.cy) {
+  // Transparent pixels were composed over the display's colour, which full
+  // screen changes.
+  const COLORREF colour = ui::ColorToRGB(Color());
+  if (!reduced_ || reducedSize_.cx != out.cx || reducedSize_.cy != out.cy || reducedColour_ != colour) {
     // Drawn once at the graphic's own size, then averaged down; kept until
     // the picture or the size changes.
     auto source = std::make_unique<PixelCanvas>(dc, own);
@@ -258,6 +262,7 @@ bool TImage::DrawReduced(HDC dc, TGraphic& graphic, const RECT& dest) {
     ReduceByArea(source->Bits(), own.cx, own.cy, result->Bits(), out.cx, out.cy);
     reduced_ = std::move(result);
     reducedSize_ = out;
+    reducedColour_ = colour;
   }
   RECT clip;
   if (GetClipBox(dc, &clip) == ERROR) clip = dest;

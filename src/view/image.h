@@ -76,10 +76,10 @@ class TImage : public ui::TControl {
   bool stretch_ = false, proportional_ = false, center_ = false, transparent_ = false, incremental_ = false;
   TZoomMode mode_ = TZoomMode::ActualSize;
   TZoomFactor factor_;
-  unsigned generation_ = 0;
   SIZE full_{0, 0};
   std::unique_ptr<PixelCanvas> reduced_;
   SIZE reducedSize_{0, 0};
+  COLORREF reducedColour_ = 0;
   bool dragging_ = false;
   POINT dragStart_{0, 0};
   int dragPos_[2] = {0, 0};

@@ -136,6 +136,10 @@ int TJPEGImage::Height() const {
   return formats::SwapsAxes(ShownOrientation()) ? StoredWidth() : StoredHeight();
 }
 
+int TJPEGImage::FullWidth() const { return formats::SwapsAxes(ShownOrientation()) ? imageHeight_ : imageWidth_; }
+
+int TJPEGImage::FullHeight() const { return formats::SwapsAxes(ShownOrientation()) ? imageWidth_ : imageHeight_; }
+
 int TJPEGImage::StoredWidth() const {
   if (scale_ == jsFullSize) return imageWidth_;
   UpdateScaledSize();

@@ -73,6 +73,10 @@ class TJPEGImage : public TGraphic {
   void DIBNeeded();
   // The result of the last decode, or nullptr before the next draw.
   const TJPEGBitmap* DecodedBitmap() const { return bitmap_.get(); }
+  // The picture's size at full scale as it is shown (turned by its tag
+  // when that is on), whatever the scale chosen; from the header alone.
+  int FullWidth() const;
+  int FullHeight() const;
 
  private:
   void SettingChanged(bool touchesPalette);

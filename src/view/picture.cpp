@@ -12,7 +12,6 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
     WatchChanges(*graphic);
   }
   graphic_ = std::move(graphic);
-  ++generation_;
   Changed();
 }
 
@@ -25,7 +24,6 @@ void TPicture::LoadByExtension(const std::wstring& path, const std::function<voi
   graphic->LoadFromFile(path);
   if (prepare) prepare(*graphic);
   graphic_ = std::move(graphic);
-  ++generation_;
   // Change reports of the new graphic count only once it is installed.
   WatchChanges(*graphic_);
   Changed();

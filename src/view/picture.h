@@ -16,10 +16,6 @@ class TPicture : public ui::TObject {
   void SetGraphic(std::unique_ptr<TGraphic> graphic);
   int Width() const { return graphic_ ? graphic_->Width() : 0; }
   int Height() const { return graphic_ ? graphic_->Height() : 0; }
-  // Counts the graphics installed, so that a new one is told from a change
-  // of the old one even when it lands at the same address.
-  unsigned Generation() const { return generation_; }
-
   // Loads the file into a new graphic of the kind its extension names;
   // on failure the picture is unchanged and the failure passes on. prepare,
   // when given, sees the loaded graphic before it is installed, while its
@@ -34,7 +30,6 @@ class TPicture : public ui::TObject {
   void ForwardProgress(TGraphic& graphic);
   void WatchChanges(TGraphic& graphic);
   std::unique_ptr<TGraphic> graphic_;
-  unsigned generation_ = 0;
 };
 
 }  // namespace view

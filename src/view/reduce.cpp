@@ -9,7 +9,9 @@ void ReduceByArea(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, 
   // Each source column and row belongs to exactly one destination one.
   std::vector<int> column(static_cast<size_t>(dw) + 1);
   for (int x = 0; x <= dw; ++x) column[x] = static_cast<int>(static_cast<long long>(x) * sw / dw);
-  std::vector<std::uint32_t> sums(static_cast<size_t>(dw) * 3);
+  // 64-bit sums: a block of a large picture reduced to a few pixels holds
+  // more than 2^24 source pixels.
+  std::vector<std::uint64_t> sums(static_cast<size_t>(dw) * 3);
   for (int y = 0; y < dh; ++y) {
     const int y0 = static_cast<int>(static_cast<long long>(y) * sh / dh);
     const int y1 = static_cast<int>(static_cast<long long>(y + 1) * sh / dh);
@@ -17,7 +19,7 @@ void ReduceByArea(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, 
     for (int sy = y0; sy < y1; ++sy) {
       const std::uint32_t* row = src + static_cast<size_t>(sy) * sw;
       for (int x = 0; x < dw; ++x) {
-        std::uint32_t* s = &sums[static_cast<size_t>(x) * 3];
+        std::uint64_t* s = &sums[static_cast<size_t>(x) * 3];
         for (int sx = column[x]; sx < column[x + 1]; ++sx) {
           const std::uint32_t p = row[sx];
           s[0] += p & 0xFF;
@@ -28,9 +30,10 @@ void ReduceByArea(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, 
     }
     std::uint32_t* out = dst + static_cast<size_t>(y) * dw;
     for (int x = 0; x < dw; ++x) {
-      const std::uint32_t n = static_cast<std::uint32_t>((column[x + 1] - column[x]) * (y1 - y0));
-      const std::uint32_t* s = &sums[static_cast<size_t>(x) * 3];
-      out[x] = ((s[0] + n / 2) / n) | (((s[1] + n / 2) / n) << 8) | (((s[2] + n / 2) / n) << 16);
+      const std::uint64_t n = static_cast<std::uint64_t>(column[x + 1] - column[x]) * static_cast<std::uint64_t>(y1 - y0);
+      const std::uint64_t* s = &sums[static_cast<size_t>(x) * 3];
+      const auto mean = [n](std::uint64_t sum) { return static_cast<std::uint32_t>((sum + n / 2) / n); };
+      out[x] = mean(s[0]) | (mean(s[1]) << 8) | (mean(s[2]) << 16);
     }
   }
 }
