@@ -25,7 +25,6 @@ namespace formats {
 
 namespace {
 
-constexpr std::size_t BlockSize = 4096;
 const JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
 // Room for libjpeg's small pools on top of its whole-image buffers.
 constexpr std::uint64_t SmallPoolRoom = std::uint64_t{64} << 20;
@@ -59,13 +58,15 @@ void ResetErrorMgr(j_common_ptr cinfo) {
   cinfo->err->msg_code = 0;
 }
 
-// ---- source manager: the memory in 4096-byte blocks, without a copy
+// ---- source manager: the memory in one piece, without a copy. libjpeg's
+// fast Huffman path needs a few kilobytes ahead in the buffer; small blocks
+// would keep it on the slow one most of the time.
 
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
-  const std::size_t count = std::min(BlockSize, src->size - src->position);
+  const std::size_t count = src->size - src->position;
   if (count == 0) {
     if (src->position == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     // A file cut short: end it here and let libjpeg fill in the rest.
