@@ -100,4 +100,54 @@ TEST(Reduce, EachOutputPixelIsTheMeanOfItsBlock) {
   EXPECT_EQ(two[1], 0x000078u);
 }
 
+// Each output pixel against its block summed directly, over sizes whose
+// blocks are even, uneven, one pixel wide or tall, and large.
+TEST(Reduce, EverySizeGivesTheRoundedMeanOfEachBlock) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{8, 8, 4, 4}, {7, 5, 3, 2}, {1500, 1000, 1132, 755}, {750, 500, 469, 313},
+                        {97, 3, 96, 1}, {5, 97, 1, 13}, {640, 480, 1, 1}, {333, 222, 333, 222}};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> src(static_cast<size_t>(c.sw) * c.sh);
+    unsigned seed = 99u + static_cast<unsigned>(c.sw);
+    for (std::uint32_t& p : src) {
+      seed = seed * 1103515245u + 12345u;
+      p = (seed >> 8) & 0xFFFFFF;
+    }
+    std::vector<std::uint32_t> dst(static_cast<size_t>(c.dw) * c.dh, 0xDEADBEEF);
+    view::ReduceByArea(src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh);
+    int wrong = 0;
+    for (int y = 0; y < c.dh && wrong == 0; ++y)
+      for (int x = 0; x < c.dw && wrong == 0; ++x) {
+        const long long x0 = 1LL * x * c.sw / c.dw, x1 = 1LL * (x + 1) * c.sw / c.dw;
+        const long long y0 = 1LL * y * c.sh / c.dh, y1 = 1LL * (y + 1) * c.sh / c.dh;
+        std::uint64_t sum[3] = {};
+        for (long long sy = y0; sy < y1; ++sy)
+          for (long long sx = x0; sx < x1; ++sx)
+            for (int k = 0; k < 3; ++k) sum[k] += (src[static_cast<size_t>(sy * c.sw + sx)] >> (8 * k)) & 0xFF;
+        const std::uint64_t n = static_cast<std::uint64_t>((x1 - x0) * (y1 - y0));
+        std::uint32_t want = 0;
+        for (int k = 0; k < 3; ++k) want |= static_cast<std::uint32_t>((sum[k] + n / 2) / n) << (8 * k);
+        const std::uint32_t got = dst[static_cast<size_t>(y) * c.dw + x];
+        if (got != want) {
+          ++wrong;
+          ADD_FAILURE() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y << ": "
+                        << std::hex << got << " instead of " << want;
+        }
+      }
+  }
+}
+
+// White stays white on both sides of the block size where 32-bit sums of
+// the three channels would overflow.
+TEST(Reduce, BlocksOfMillionsOfPixelsDoNotOverflow) {
+  for (const SIZE side : {SIZE{4095, 4096}, SIZE{4096, 4097}}) {
+    std::vector<std::uint32_t> white(static_cast<size_t>(side.cx) * side.cy, 0xFFFFFF);
+    std::uint32_t one = 0;
+    view::ReduceByArea(white.data(), side.cx, side.cy, &one, 1, 1);
+    EXPECT_EQ(one, 0xFFFFFFu) << side.cx << "x" << side.cy;
+  }
+}
+
 }  // namespace
