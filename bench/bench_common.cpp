@@ -15,7 +15,7 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void PrintPairs(const char* label, const Pairs& p, const char* unit) {
+void PrintPairs(const char* label, const Pairs& p, const char* unit, const char* first, const char* second) {
   std::vector<double> ratio;
   for (size_t i = 0; i < p.tavik.size(); ++i) ratio.push_back(p.floor[i] > 0 ? p.tavik[i] / p.floor[i] : 0);
   auto range = [](const std::vector<double>& v) {
@@ -23,8 +23,8 @@ void PrintPairs(const char* label, const Pairs& p, const char* unit) {
   };
   if (ratio.empty()) return;
   const auto rt = range(p.tavik), rf = range(p.floor), rr = range(ratio);
-  std::printf("%-34s Tavik %8.1f %s [%.1f-%.1f]  floor %8.1f [%.1f-%.1f]  ratio %.2f [%.2f-%.2f]  (%zu pairs)\n",
-              label, Median(p.tavik), unit, rt.first, rt.second, Median(p.floor), rf.first, rf.second,
+  std::printf("%-34s %s %8.1f %s [%.1f-%.1f]  %s %8.1f [%.1f-%.1f]  ratio %.2f [%.2f-%.2f]  (%zu pairs)\n",
+              label, first, Median(p.tavik), unit, rt.first, rt.second, second, Median(p.floor), rf.first, rf.second,
               Median(ratio), rr.first, rr.second, ratio.size());
   std::fflush(stdout);
 }

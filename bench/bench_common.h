@@ -27,8 +27,10 @@ struct Pairs {
 };
 double Median(std::vector<double> v);
 // One line: Tavik's and the floor's median with their range, and the
-// median and range of the per-pair ratio Tavik / floor.
-void PrintPairs(const char* label, const Pairs& p, const char* unit);
+// median and range of the per-pair ratio Tavik / floor; names other than
+// "Tavik" and "floor" for a pair of two of Tavik's own figures.
+void PrintPairs(const char* label, const Pairs& p, const char* unit, const char* first = "Tavik",
+                const char* second = "floor");
 
 // Every pending message of this thread, paints included.
 void Pump();
