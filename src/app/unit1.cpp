@@ -11,7 +11,6 @@
 #include "printer.h"
 #include "unit2.h"
 #include "unit3.h"
-#include "wic_image.h"
 
 TForm1* Form1 = nullptr;
 
@@ -142,9 +141,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
-  const bool on = AutoOrient1->Checked();
-  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic)) jpeg->SetAutoOrient(on);
-  if (auto* wic = dynamic_cast<view::TWICImage*>(&graphic)) wic->SetAutoOrient(on);
+  graphic.SetAutoOrient(AutoOrient1->Checked());
 }
 
 void TForm1::AutoOrient1Click(ui::TObject*) {

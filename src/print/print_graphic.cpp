@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "application.h"
-#include "bitmap.h"
 #include "exceptions.h"
 #include "fit.h"
 #include "graphic.h"
 #include "handles.h"
-#include "icon.h"
-#include "jpeg_image.h"
 #include "picture.h"
 #include "printer.h"
-#include "wic_image.h"
 
 namespace print {
 
@@ -75,28 +71,14 @@ void StretchBitmap(HDC dc, HBITMAP handle, const RECT& r) {
   if (mode) SetStretchBltMode(dc, oldMode);
 }
 
-// An icon at its own size at r's top-left corner. Wine's printer drivers
-// never return from DrawIconEx on a printer's device context, so the icon
-// is drawn on white, the paper's colour, in a bitmap of its size, and that
-// bitmap goes to the page unscaled.
-void DrawIconOnPage(HDC dc, view::TIcon& icon, const RECT& r) {
-  HICON handle = icon.Handle();
-  if (!handle) return;
-  const int w = icon.Width(), h = icon.Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  ui::UniqueBitmap canvas(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ui::UniqueDC memory(CreateCompatibleDC(nullptr));
-  if (!canvas || !memory) ui::RaiseLastOSError();
-  ui::SelectObjectScope select(memory.Get(), canvas.Get());
-  PatBlt(memory.Get(), 0, 0, w, h, WHITENESS);
-  DrawIconEx(memory.Get(), 0, 0, handle, w, h, 0, nullptr, DI_NORMAL);
-  BitBlt(dc, r.left, r.top, w, h, memory.Get(), 0, 0, SRCCOPY);
+// A bitmap unscaled at r's top-left corner.
+void PutBitmap(HDC dc, HBITMAP handle, const RECT& r) {
+  BITMAP info{};
+  if (!GetObjectW(handle, sizeof(info), &info)) return;
+  ui::UniqueDC memory(CreateCompatibleDC(dc));
+  if (!memory) ui::RaiseLastOSError();
+  ui::SelectObjectScope select(memory.Get(), handle);
+  BitBlt(dc, r.left, r.top, info.bmWidth, info.bmHeight, memory.Get(), 0, 0, SRCCOPY);
 }
 
 // Input to the program's windows is held back for a scope; they still paint.
@@ -118,33 +100,24 @@ class InputHeldBack {
 }  // namespace
 
 void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
-  if (auto* bitmap = dynamic_cast<view::TBitmap*>(&graphic)) {
-    StretchBitmap(dc, bitmap->Handle(), r);
+  // Pictures go to the page as bitmaps, transparent pixels on the paper's
+  // white: Wine's printer drivers never return from DrawIconEx on a
+  // printer's device context, so even an icon comes as a bitmap of its size.
+  const std::optional<view::TGraphic::BitmapOver> bitmap = graphic.AsBitmapOver(RGB(255, 255, 255));
+  if (!bitmap) {
+    graphic.Draw(dc, r);
     return;
   }
-  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic)) {
-    // The bitmap decoded at the current settings, the one on screen.
-    jpeg->DIBNeeded();
-    if (const view::TJPEGBitmap* decoded = jpeg->DecodedBitmap()) StretchBitmap(dc, decoded->Handle(), r);
-    return;
-  }
-  if (auto* wic = dynamic_cast<view::TWICImage*>(&graphic)) {
-    // As shown, its transparent pixels on the paper's white.
-    if (const auto shown = wic->ShownBitmap(RGB(255, 255, 255))) StretchBitmap(dc, shown->Handle(), r);
-    return;
-  }
-  if (auto* icon = dynamic_cast<view::TIcon*>(&graphic)) {
-    DrawIconOnPage(dc, *icon, r);
-    return;
-  }
-  graphic.Draw(dc, r);
+  if (!bitmap->handle) return;
+  if (bitmap->atOwnSize) PutBitmap(dc, bitmap->handle, r);
+  else StretchBitmap(dc, bitmap->handle, r);
 }
 
 view::TGraphic& PrintableGraphic(const view::TPicture& picture) {
   view::TGraphic* graphic = picture.Graphic();
-  // A JPEG picture not yet decoded is decoded first: its size is then
-  // that of its decoded bitmap, empty when its decode failed.
-  if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(graphic)) jpeg->DIBNeeded();
+  // A picture decoded only when drawn (JPEG) is decoded first: its size is
+  // then that of its decoded bitmap, empty when its decode failed.
+  if (graphic) graphic->DecodeNow();
   if (!graphic || graphic->Empty()) throw ui::EPrinter(NothingToPrintText);
   return *graphic;
 }

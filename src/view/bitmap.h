@@ -24,6 +24,7 @@ class TBitmap : public TGraphic {
   void Draw(HDC dc, const RECT& r) override;
 
   HBITMAP Handle() const { return bitmap_.Get(); }
+  std::optional<BitmapOver> AsBitmapOver(COLORREF) override { return BitmapOver{Handle(), nullptr, false}; }
 
  private:
   ui::UniqueBitmap bitmap_;

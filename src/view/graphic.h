@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "component.h"
@@ -56,6 +57,35 @@ class TGraphic : public ui::TObject {
   // metafiles played into r less its right and bottom pixel, icons at
   // their own size at r's top-left corner.
   virtual void Draw(HDC dc, const RECT& r) = 0;
+
+  // What a kind does beyond drawing itself, so that showing and printing
+  // need not know the kinds. The defaults suit a picture that is whole once
+  // loaded, opaque, and never turned.
+
+  // The size at full scale as shown, whichever reduced scale is decoded.
+  virtual SIZE FullSize() const { return {Width(), Height()}; }
+  // Decodes now what would otherwise be decoded when first drawn.
+  virtual void DecodeNow() {}
+  // Whether the kind draws transparent areas of its own (icons,
+  // metafiles); the others are drawn opaque.
+  virtual bool KeepsTransparency() const { return false; }
+  // The colour transparent pixels show, for kinds that compose them.
+  virtual void SetBackground(COLORREF) {}
+  // Whether the orientation tag is followed, for kinds that read one.
+  virtual void SetAutoOrient(bool) {}
+  // Shown at `shown` pixels, a kind may decode at a reduced scale that
+  // still covers them; true when that changed its scale.
+  virtual bool ChooseScaleFor(SIZE) { return false; }
+
+  // The picture as one bitmap over the colour, for devices that take
+  // bitmaps only; the holder keeps the handle valid. Empty for kinds that
+  // only draw themselves; a null handle when there is nothing to show.
+  struct BitmapOver {
+    HBITMAP handle = nullptr;
+    std::shared_ptr<const void> holder;
+    bool atOwnSize = false;  // put at the top-left, not stretched
+  };
+  virtual std::optional<BitmapOver> AsBitmapOver(COLORREF) { return std::nullopt; }
 
   // Set by the picture that holds the graphic.
   std::function<void(TGraphic*)> OnChange;

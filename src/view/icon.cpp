@@ -61,4 +61,30 @@ void TIcon::Draw(HDC dc, const RECT& r) {
   if (HICON icon = Handle()) DrawIconEx(dc, r.left, r.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
+std::optional<TGraphic::BitmapOver> TIcon::AsBitmapOver(COLORREF background) {
+  HICON handle = Handle();
+  if (!handle) return BitmapOver{};
+  const int w = Width(), h = Height();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  auto canvas = std::make_shared<ui::UniqueBitmap>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueDC memory(CreateCompatibleDC(nullptr));
+  ui::UniqueBrush fill(CreateSolidBrush(background));
+  if (!*canvas || !memory || !fill) ui::RaiseLastOSError();
+  {
+    ui::SelectObjectScope select(memory.Get(), canvas->Get());
+    const RECT all{0, 0, w, h};
+    FillRect(memory.Get(), &all, fill.Get());
+    DrawIconEx(memory.Get(), 0, 0, handle, w, h, 0, nullptr, DI_NORMAL);
+  }
+  GdiFlush();
+  HBITMAP result = canvas->Get();
+  return BitmapOver{result, std::move(canvas), true};
+}
+
 }  // namespace view

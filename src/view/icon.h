@@ -24,6 +24,9 @@ class TIcon : public TGraphic {
 
   // The icon, made on first use; nullptr once making it has failed.
   HICON Handle();
+  bool KeepsTransparency() const override { return true; }
+  // At its own size, drawn over the colour.
+  std::optional<BitmapOver> AsBitmapOver(COLORREF background) override;
 
  private:
   ui::TMemoryStream data_;

@@ -5,12 +5,8 @@
 #include <iterator>
 
 #include "handles.h"
-#include "icon.h"
-#include "jpeg_image.h"
-#include "metafile.h"
 #include "reduce.h"
 #include "scroll_box.h"
-#include "wic_image.h"
 
 namespace view {
 
@@ -47,7 +43,6 @@ class PixelCanvas {
 
 namespace {
 SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }
-TJPEGScale ScaleOfReduction(int d) { return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize; }
 POINT ScreenPoint(HWND wnd, LPARAM lp) {
   POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
   ClientToScreen(wnd, &p);
@@ -126,13 +121,9 @@ void TImage::ZoomStep(bool in, POINT at) {
   }
 }
 
-void TImage::ChooseJpegScale(SIZE shown) {
-  auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic());
-  if (!jpeg) return;
-  const TJPEGScale scale = ScaleOfReduction(JpegReduction(full_, shown));
-  if (scale == jpeg->Scale()) return;
-  jpeg->SetScale(scale);
-  if (OnScaleChosen) OnScaleChosen(this);
+void TImage::ChooseScale(SIZE shown) {
+  TGraphic* graphic = picture_->Graphic();
+  if (graphic && graphic->ChooseScaleFor(shown) && OnScaleChosen) OnScaleChosen(this);
 }
 
 void TImage::Layout() {
@@ -155,7 +146,7 @@ void TImage::Layout() {
   const SIZE area = box->FullClientSize();
   if (mode_ == TZoomMode::Fit) {
     const SIZE fitted = FitSize(full_, area);
-    ChooseJpegScale(fitted);
+    ChooseScale(fitted);
     // Nothing to scroll: the picture stands centred from the box's origin.
     box->SetPosition(0, 0);
     box->SetPosition(1, 0);
@@ -170,7 +161,7 @@ void TImage::Layout() {
     factor_ = *step;
     zoomed = Zoomed(full_, factor_);
   }
-  ChooseJpegScale(zoomed);
+  ChooseScale(zoomed);
   SetBounds(-box->HorzPosition(), -box->VertPosition(), zoomed.cx, zoomed.cy);
 }
 
@@ -180,15 +171,13 @@ void TImage::ParentResized() {
 
 void TImage::PictureChanged() {
   // Read on every change: a turn by the orientation tag swaps the sides,
-  // and a JPEG's scale never changes its full size.
-  auto* jpeg = dynamic_cast<TJPEGImage*>(picture_->Graphic());
-  full_ = jpeg ? SIZE{jpeg->FullWidth(), jpeg->FullHeight()} : SizeOf(*picture_);
+  // and a reduced scale never changes the full size.
+  full_ = picture_->Graphic() ? picture_->Graphic()->FullSize() : SizeOf(*picture_);
   Layout();
   // Not while painting: that is the reduction being made.
   if (!painting_) reduced_.reset();
   TGraphic* graphic = picture_->Graphic();
-  const bool keepsTransparency = dynamic_cast<TIcon*>(graphic) || dynamic_cast<TMetafile*>(graphic);
-  if (graphic && !keepsTransparency) graphic->SetTransparent(false);
+  if (graphic && !graphic->KeepsTransparency()) graphic->SetTransparent(false);
   const RECT dest = DestRect();
   opaque_ = graphic && !graphic->Transparent() && dest.left <= 0 && dest.top <= 0 && dest.right >= Width() &&
             dest.bottom >= Height();
@@ -206,7 +195,7 @@ void TImage::Paint(HDC dc, const RECT& dirty) {
     ~PaintingFlag() { flag = false; }
   } painting(painting_);
   // Transparent pixels show the display's own colour.
-  if (auto* wic = dynamic_cast<TWICImage*>(graphic)) wic->SetBackground(ui::ColorToRGB(Color()));
+  graphic->SetBackground(ui::ColorToRGB(Color()));
   try {
     DrawScaled(dc, *graphic);
   } catch (...) {

@@ -62,7 +62,7 @@ class TImage : public ui::TControl {
   // or over the whole control when fitted or zoomed.
   RECT DestRect() const;
   ui::TScrollBox* Box() const;
-  void ChooseJpegScale(SIZE shown);
+  void ChooseScale(SIZE shown);
   void Drag(UINT msg, LPARAM lp);
   // Smoothly reduced through a cached copy; false if there is nothing to reduce.
   void DrawScaled(HDC dc, TGraphic& graphic);

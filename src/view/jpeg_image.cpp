@@ -8,6 +8,7 @@
 #include "formats/orientation.h"
 #include "messages.h"
 #include "seams.h"
+#include "zoom.h"
 
 namespace view {
 
@@ -212,6 +213,19 @@ void TJPEGImage::Draw(HDC dc, const RECT& r) {
 
 void TJPEGImage::DIBNeeded() {
   if (!bitmap_) Decode();
+}
+
+std::optional<TGraphic::BitmapOver> TJPEGImage::AsBitmapOver(COLORREF) {
+  DIBNeeded();
+  return BitmapOver{bitmap_ ? bitmap_->Handle() : nullptr, nullptr, false};
+}
+
+bool TJPEGImage::ChooseScaleFor(SIZE shown) {
+  const int d = JpegReduction(FullSize(), shown);
+  const TJPEGScale scale = d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize;
+  if (scale == scale_) return false;
+  SetScale(scale);
+  return true;
 }
 
 void TJPEGImage::ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r) {

@@ -63,7 +63,7 @@ class TJPEGImage : public TGraphic {
   // by default). A change matters only to a file that is not as stored:
   // then it discards the decoded bitmap and notifies a change.
   bool AutoOrient() const { return autoOrient_; }
-  void SetAutoOrient(bool value);
+  void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
 
   // Header facts of the loaded file.
@@ -71,12 +71,18 @@ class TJPEGImage : public TGraphic {
   bool ProgressiveFile() const { return multiScan_; }
   // Decodes now if there is no decoded bitmap.
   void DIBNeeded();
+  void DecodeNow() override { DIBNeeded(); }
+  // The bitmap decoded at the current settings, the one on screen.
+  std::optional<BitmapOver> AsBitmapOver(COLORREF) override;
+  // The largest reduction that still covers what is shown.
+  bool ChooseScaleFor(SIZE shown) override;
   // The result of the last decode, or nullptr before the next draw.
   const TJPEGBitmap* DecodedBitmap() const { return bitmap_.get(); }
   // The picture's size at full scale as it is shown (turned by its tag
   // when that is on), whatever the scale chosen; from the header alone.
   int FullWidth() const;
   int FullHeight() const;
+  SIZE FullSize() const override { return {FullWidth(), FullHeight()}; }
 
  private:
   void SettingChanged(bool touchesPalette);

@@ -20,6 +20,7 @@ class TMetafile : public TGraphic {
   void Draw(HDC dc, const RECT& r) override;
 
   HENHMETAFILE Handle() const { return metafile_.Get(); }
+  bool KeepsTransparency() const override { return true; }
   // Whether the file held an enhanced metafile (else a placeable one).
   bool Enhanced() const { return enhanced_; }
 

@@ -192,6 +192,12 @@ void TWICImage::SetAutoOrient(bool value) {
   Changed();
 }
 
+std::optional<TGraphic::BitmapOver> TWICImage::AsBitmapOver(COLORREF background) {
+  std::shared_ptr<const TJPEGBitmap> shown = ShownBitmap(background);
+  HBITMAP handle = shown ? shown->Handle() : nullptr;
+  return BitmapOver{handle, std::move(shown), false};
+}
+
 std::shared_ptr<const TJPEGBitmap> TWICImage::ShownBitmap(COLORREF background) {
   if (!decoded_) return nullptr;
   const formats::Orientation as = ShownOrientation();

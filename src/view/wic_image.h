@@ -39,12 +39,12 @@ class TWICImage : public TGraphic {
 
   // What transparent pixels are composed over on screen; white at first.
   COLORREF Background() const { return background_; }
-  void SetBackground(COLORREF colour) { background_ = colour; }
+  void SetBackground(COLORREF colour) override { background_ = colour; }
 
   // Whether the orientation tag is followed (on by default); a change
   // that alters the picture notifies a change.
   bool AutoOrient() const { return autoOrient_; }
-  void SetAutoOrient(bool value);
+  void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
 
   // Whether any decoded pixel is less than opaque.
@@ -55,6 +55,7 @@ class TWICImage : public TGraphic {
   // for and kept while the colour and the orientation stay. The caller
   // may hold it while the graphic makes another.
   std::shared_ptr<const TJPEGBitmap> ShownBitmap(COLORREF background);
+  std::optional<BitmapOver> AsBitmapOver(COLORREF background) override;
 
  private:
   formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
