@@ -60,7 +60,8 @@ void ResetErrorMgr(j_common_ptr cinfo) {
 
 // ---- source manager: the memory in one piece, without a copy. libjpeg's
 // fast Huffman path needs a few kilobytes ahead in the buffer; small blocks
-// would keep it on the slow one most of the time.
+// would keep it on the slow one most of the time. Not libjpeg's own
+// jpeg_mem_src: its size is an unsigned long, 32 bits on Windows.
 
 void InitSource(j_decompress_ptr) {}
 
