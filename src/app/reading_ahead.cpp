@@ -50,15 +50,16 @@ void TForm1::ReadAheadStep(const std::wstring& path) {
 
 void TForm1::ReadAheadHandOver(const std::wstring& path) {
   shownPath_ = path;
-  // With more keys to come this picture is passed over: no waiting for it.
+  // With another key press waiting, as when a key is held down, this
+  // picture is passed over: neither waited for nor shown.
   MSG m;
-  const bool keysWaiting = PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD);
+  const bool keysWaiting = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
   std::unique_ptr<view::TReadAheadResult> ahead = readAhead_.Take(path, !keysWaiting);
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
   // Taken only when it is what the display's own decode would make now:
   // the same bytes, unchanged on disk since, at the same settings. A failed
   // read-ahead leaves the decode, and its error, to the display.
-  if (ahead && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
+  if (ahead && !keysWaiting && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
       ahead->settings == jpeg->DecodeSettings() && view::StampOf(path) == ahead->stamp &&
       jpeg->HoldsData(ahead->bytes.data(), ahead->bytes.size())) {
     jpeg->AdoptDecoded(std::move(ahead->decoded));

@@ -97,6 +97,7 @@ void TForm1::FormCreate(ui::TObject*) {
     // Another folder, or the same listed again: what was read ahead goes.
     readAhead_.Cancel();
     shownIndex_ = -1;
+    stepDirection_ = 1;
   };
   DragAcceptFiles(Handle(), TRUE);
 }

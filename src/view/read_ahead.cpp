@@ -191,7 +191,7 @@ TReadAheadRule TReadAhead::Rule() const {
 
 bool TReadAhead::Running() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return state_ == State::Running || state_ == State::Queued;
+  return state_ == State::Running;
 }
 
 bool TReadAhead::Holding() const {
@@ -215,14 +215,17 @@ void TReadAhead::Work() {
     const std::wstring path = path_;
     const TReadAheadRule rule = rule_;
     lock.unlock();
-    std::unique_ptr<TReadAheadResult> result = Run(path, rule, job);
+    bool stopped = false;
+    std::unique_ptr<TReadAheadResult> result = Run(path, rule, job, stopped);
     lock.lock();
-    if (job == job_ && state_ == State::Running) {
+    if (stopped) {
+      ++tally_.stopped;
+    } else if (job == job_ && state_ == State::Running) {
       held_ = std::move(result);
       state_ = State::Held;
       ++tally_.finished;
     } else {
-      ++tally_.stopped;
+      ++tally_.discarded;
     }
     done_.notify_all();
     if (result) {
@@ -235,7 +238,7 @@ void TReadAhead::Work() {
 }
 
 std::unique_ptr<TReadAheadResult> TReadAhead::Run(const std::wstring& path, const TReadAheadRule& rule,
-                                                  std::uint64_t job) {
+                                                  std::uint64_t job, bool& stopped) {
   auto result = std::make_unique<TReadAheadResult>();
   result->path = path;
   StopCheck stop{&job_, job};
@@ -258,7 +261,9 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Run(const std::wstring& path, cons
     result->settings = SettingsFor(rule, full);
     result->decoded = DecodeJPEG(data, size, result->settings, &RaiseFailed,
                                  {&ReportStopCheck, &stop, &LeapingClock});
-    stop.ThrowIfStale();
+  } catch (const Stopped&) {
+    stopped = true;
+    result->decoded = {};
   } catch (...) {
     // Failed or stopped: nothing to hand over; the display's own decode
     // meets a failure again, and reports it, when the user gets there.

@@ -75,13 +75,15 @@ class TReadAhead {
   // The picture held or under way, "" when none, and its rule.
   std::wstring Path() const;
   TReadAheadRule Rule() const;
+  // The thread is decoding it; it holds the finished one.
   bool Running() const;
   bool Holding() const;
 
   struct Tally {
-    int started = 0;   // decodes the thread began
-    int finished = 0;  // of them, kept to be handed over (failed ones too)
-    int stopped = 0;   // of them, ended or thrown away for a newer request
+    int started = 0;    // decodes the thread began
+    int finished = 0;   // of them, kept to be handed over (failed ones too)
+    int stopped = 0;    // ended part of the way by a newer request
+    int discarded = 0;  // finished, but no longer wanted
   };
   Tally Counts() const;
 
@@ -89,7 +91,7 @@ class TReadAhead {
   enum class State { Idle, Queued, Running, Held };
   void Work();
   std::unique_ptr<TReadAheadResult> Run(const std::wstring& path, const TReadAheadRule& rule,
-                                        std::uint64_t job);
+                                        std::uint64_t job, bool& stopped);
   std::unique_ptr<TReadAheadResult> DropLocked();
 
   mutable std::mutex mutex_;
