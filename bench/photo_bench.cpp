@@ -3,7 +3,8 @@
 // walk with Down through a folder of 12-megapixel JPEGs. Each figure is
 // paired in the same run with its floor: read the file with one ReadFile,
 // decode it with libjpeg at the same settings into a DIB section, blit it
-// once onto the same window. Run: wine photo_bench.exe [pairs] [walk files]
+// once onto the same window. Last, a step to a picture read ahead during a
+// pause, beside the same floor. Run: wine photo_bench.exe [pairs] [walk files]
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +104,47 @@ void WalkFigure(const std::vector<std::wstring>& files, int pairs) {
   bench::PrintPairs("walk, pictures per second", rate, "/s");
 }
 
+// Waits, pumping, until the picture after the shown one is read ahead.
+bool WaitReadAhead() {
+  const auto start = Clock::now();
+  while (!Form1->ReadAhead().Holding()) {
+    if (Ms(start) > 20000) return false;
+    bench::Pump();
+    Sleep(2);
+  }
+  return true;
+}
+
+// A step with Down after a pause long enough for the next picture to be
+// read ahead, at 1:1: from the first entry to the second (which sets the
+// direction), a pause, then the timed step to the third. The floor is the
+// same picture read, decoded and blitted.
+void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, int pairs) {
+  view::TFileListBox& list = *Form1->FileListBox1;
+  Form1->Scale->SetItemIndex(0);
+  Form1->PixelFormat->SetItemIndex(0);
+  Form1->ColorSpace->SetItemIndex(0);
+  Form1->Performance->SetItemIndex(0);
+  HWND image = Form1->Image1->Handle();
+  bench::Pairs p;
+  int missed = 0;
+  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
+    ShowFirst(list);
+    Key(list, VK_DOWN);
+    if (!WaitReadAhead()) ++missed;
+    const int handOvers = Form1->ReadAheadHandOvers();
+    const double t = Key(list, VK_DOWN);
+    if (Form1->ReadAheadHandOvers() != handOvers + 1) ++missed;
+    const auto start = Clock::now();
+    bench::FloorShowFile(files[2], {}, image);
+    const double f = Ms(start);
+    bench::Pump();
+    if (i >= 0) p.Add(t, f);
+  }
+  bench::PrintPairs(label, p, "ms");
+  if (missed) std::printf("  (%d steps were not read ahead)\n", missed);
+}
+
 // Where a step's time goes before the paint: the key handled (the load,
 // without the decode), and its parts measured alone.
 void StepParts(const std::vector<std::wstring>& files, int rounds) {
@@ -144,6 +186,8 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("making the pictures (kept in %ls for the next run)...\n", root.c_str());
   const std::vector<std::wstring> bigFiles = MakeFolder(big, 2, 2, 6000, 4000);
   const std::vector<std::wstring> walkFiles12 = MakeFolder(walk, walkFiles, 4, 4000, 3000);
+  const std::wstring ahead = bench::TempDir(L"tavik-photo-bench\\24mpx-ahead");
+  const std::vector<std::wstring> aheadFiles = MakeFolder(ahead, 3, 2, 6000, 4000);
 
   ui::TApplication app;
   CreateTavikForms(app);
@@ -163,6 +207,13 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("4000 x 3000 JPEGs, 1:1, Down from the first to the last:\n");
   WalkFigure(walkFiles12, std::max(5, pairs / 2 + 1));
   StepParts(walkFiles12, pairs);
+
+  std::printf("a step with Down after a pause, the picture read ahead meanwhile, 1:1:\n");
+  ReadAheadFigure("  4000 x 3000, read ahead", walkFiles12, pairs);
+  Form1->DirectoryListBox1->SetDirectory(ahead);
+  bench::Pump();
+  Form1->FileListBox1->SetFocus();
+  ReadAheadFigure("  6000 x 4000, read ahead", aheadFiles, pairs);
   Form1->Image1->Picture()->SetGraphic(nullptr);
   SetCurrentDirectoryW(root.c_str());
   return 0;

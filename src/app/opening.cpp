@@ -83,6 +83,12 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (!path.empty()) OpenPath(path);
       return 0;
     }
+    case WM_TIMER:
+      if (wp == kReadAheadTimer) {
+        ReadAheadIdle();
+        return 0;
+      }
+      return TForm::WndProc(msg, wp, lp);
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wp));
       return 0;

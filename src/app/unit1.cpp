@@ -92,6 +92,12 @@ void TForm1::FormCreate(ui::TObject*) {
       ChangeZoom([this, notches, at] { Image1->ZoomStep(notches > 0, at); });
   };
   OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
+  FileListBox1->OnListed = [this] {
+    // Another folder, or the same listed again: what was read ahead goes.
+    readAhead_.Cancel();
+    shownIndex_ = -1;
+    stepDirection_ = 1;
+  };
   DragAcceptFiles(Handle(), TRUE);
 }
 
@@ -127,6 +133,7 @@ void PrepareJPEG(view::TGraphic& graphic, int pixelFormat, int scale, int colorS
 void TForm1::LoadPicture(const std::wstring& path) {
   // Fitted or zoomed, the picture control picks the scale from the full size.
   const int scale = Image1->ZoomMode() == view::TZoomMode::ActualSize ? Scale->ItemIndex() : 0;
+  ReadAheadStep(path);
   try {
     Image1->Picture()->LoadByExtension(path, [this, scale](view::TGraphic& graphic) {
       // Turned (or not) before it shows, so the display takes its size once.
@@ -138,6 +145,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
     Image1->Picture()->SetGraphic(nullptr);
   }
   SetJPEGOptions(this);
+  ReadAheadHandOver(path);
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
@@ -147,9 +155,13 @@ void TForm1::ApplyOrientation(view::TGraphic& graphic) {
 void TForm1::AutoOrient1Click(ui::TObject*) {
   AutoOrient1->SetChecked(!AutoOrient1->Checked());
   if (view::TGraphic* graphic = Image1->Picture()->Graphic()) ApplyOrientation(*graphic);
+  ReadAheadSettingsChanged();
 }
 
-void TForm1::FileListBox1DblClick(ui::TObject*) { LoadPicture(FileListBox1->SelectedFilePath()); }
+void TForm1::FileListBox1DblClick(ui::TObject*) {
+  NoteListStep();
+  LoadPicture(FileListBox1->SelectedFilePath());
+}
 
 void TForm1::SetJPEGOptions(ui::TObject*) {
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
@@ -167,6 +179,7 @@ void TForm1::SetJPEGOptions(ui::TObject*) {
   PixelFormat->SetEnabled(enabled);
   ColorSpace->SetEnabled(enabled);
   Performance->SetEnabled(enabled);
+  ReadAheadSettingsChanged();
 }
 
 void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8_t PercentDone, bool,

@@ -9,6 +9,7 @@
 #include "graphic.h"
 #include "menus.h"
 #include "print_dialogs.h"
+#include "read_ahead.h"
 #include "scroll_box.h"
 #include "std_controls.h"
 #include "zoom.h"
@@ -87,6 +88,10 @@ class TForm1 : public ui::TForm {
   // Opens the path once the message loop runs, after the window shows.
   void OpenAtStart(const std::wstring& path);
   bool FullScreen() const { return fullScreen_.on; }
+  // The next picture decoded ahead of the user, and how many such pictures
+  // were shown without a decode of their own.
+  const view::TReadAhead& ReadAhead() const { return readAhead_; }
+  int ReadAheadHandOvers() const { return handOvers_; }
 
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;
@@ -108,8 +113,24 @@ class TForm1 : public ui::TForm {
   bool FullScreenKey(unsigned vk);
   void EnterFullScreen();
   void LeaveFullScreen();
+  // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
+  // another picture, a loaded picture takes over what was read ahead of
+  // it, and the next idle moment starts on the next entry of the list.
+  static constexpr UINT_PTR kReadAheadTimer = 1;
+  void ReadAheadStep(const std::wstring& path);
+  void ReadAheadHandOver(const std::wstring& path);
+  void ReadAheadArm();
+  void ReadAheadIdle();
+  void ReadAheadSettingsChanged();
+  void NoteListStep();
+  view::TReadAheadRule ReadAheadRuleNow() const;
 
   std::wstring startPath_;
+  view::TReadAhead readAhead_;
+  std::wstring shownPath_;
+  int shownIndex_ = -1;
+  int stepDirection_ = 1;
+  int handOvers_ = 0;
   int userScale_ = 0;
   // What full screen changed, to be put back as it was.
   struct {

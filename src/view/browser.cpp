@@ -285,9 +285,11 @@ void TFileListBox::ReadFileNames() {
     SortNoCase(names);
   } catch (...) {
     SetShown({});
+    if (OnListed) OnListed();
     throw;
   }
   SetShown(std::move(names));
+  if (OnListed) OnListed();
 }
 
 bool TFileListBox::SelectName(const std::wstring& name) {

@@ -4,6 +4,7 @@
 // that fails raises EInOutError and leaves every list as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class TFileListBox : public TBrowserListBox {
   // Selects the entry of that name (letter case ignored) without loading
   // it, listing first if the list has not been on screen; false if absent.
   bool SelectName(const std::wstring& name);
+  // The entries were listed anew (another folder, or the same again).
+  std::function<void()> OnListed;
 
  protected:
   void CommandNotify(WORD code) override;

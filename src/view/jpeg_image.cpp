@@ -1,5 +1,6 @@
 #include "jpeg_image.h"
 
+#include <cstring>
 #include <vector>
 
 #include "file_formats.h"
@@ -105,6 +106,27 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
 }
 
 }  // namespace
+
+bool operator==(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b) {
+  return a.scale == b.scale && a.pixelFormat == b.pixelFormat && a.grayscale == b.grayscale &&
+         a.performance == b.performance && a.autoOrient == b.autoOrient;
+}
+
+TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGDecodeSettings& settings,
+                        formats::JpegRaiser raise, const formats::JpegProgress& progress) {
+  formats::JpegDecoder d(data, size, raise, Limits, progress);
+  d.ReadHeader();
+  const formats::JpegPlan plan = d.Prepare({settings.scale, settings.pixelFormat == jf8Bit, settings.grayscale,
+                                            settings.performance == jpBestSpeed, true});
+  if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  TJPEGDecoded out;
+  out.bitmap = std::make_unique<TJPEGBitmap>();
+  out.palette = ReadPixels(d, plan, settings.pixelFormat, *out.bitmap);
+  const formats::Orientation shown =
+      settings.autoOrient ? formats::JpegOrientation({data, size}) : formats::kAsStored;
+  if (auto turned = OrientBitmap(*out.bitmap, shown)) out.bitmap = std::move(turned);
+  return out;
+}
 
 TJPEGImage::TJPEGImage() : pixelFormat_(ui::ScreenColorDepth() <= 8 ? jf8Bit : jf24Bit) {}
 
@@ -231,6 +253,24 @@ bool TJPEGImage::ChooseScaleFor(SIZE shown) {
 void TJPEGImage::ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r) {
   const RECT rect{r.left, r.top, r.right, r.bottom};
   static_cast<TJPEGImage*>(self)->Progress(TProgressStage::psRunning, percent, redrawNow, rect, std::wstring());
+}
+
+TJPEGDecodeSettings TJPEGImage::DecodeSettings() const {
+  return {scale_, pixelFormat_, grayscale_, performance_, autoOrient_};
+}
+
+bool TJPEGImage::HoldsData(const std::uint8_t* data, std::size_t size) const {
+  return static_cast<std::size_t>(data_.Size()) == size && (size == 0 || std::memcmp(data_.Memory(), data, size) == 0);
+}
+
+void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {
+  if (bitmap_ || !decoded.bitmap) return;
+  const RECT none{0, 0, 0, 0};
+  Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
+  bitmap_ = std::move(decoded.bitmap);
+  if (decoded.palette) paletteModified_ = true;
+  Progress(TProgressStage::psEnding, 100, paletteModified_, none, std::wstring());
+  if (paletteModified_) Changed();
 }
 
 void TJPEGImage::Decode() {

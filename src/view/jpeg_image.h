@@ -28,6 +28,28 @@ enum TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
 enum TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
 
+// What a decode depends on besides the file's bytes.
+struct TJPEGDecodeSettings {
+  TJPEGScale scale = jsFullSize;
+  TJPEGPixelFormat pixelFormat = jf24Bit;
+  bool grayscale = false;
+  TJPEGPerformance performance = jpBestQuality;
+  bool autoOrient = true;
+};
+bool operator==(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b);
+inline bool operator!=(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b) { return !(a == b); }
+
+struct TJPEGDecoded {
+  std::unique_ptr<TJPEGBitmap> bitmap;
+  bool palette = false;  // the bitmap has a colour table
+};
+
+// The decode a TJPEGImage makes, away from any graphic and safe on a thread
+// of its own: rows, colours and turn alike. libjpeg's errors leave through
+// raise; the progress receiver may throw to stop it.
+TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGDecodeSettings& settings,
+                        formats::JpegRaiser raise, const formats::JpegProgress& progress = {});
+
 class TJPEGImage : public TGraphic {
  public:
   static const TGraphicClass Kind;
@@ -83,6 +105,15 @@ class TJPEGImage : public TGraphic {
   int FullWidth() const;
   int FullHeight() const;
   SIZE FullSize() const override { return {FullWidth(), FullHeight()}; }
+
+  // The settings the next decode would use.
+  TJPEGDecodeSettings DecodeSettings() const;
+  // Whether the loaded file is exactly these bytes.
+  bool HoldsData(const std::uint8_t* data, std::size_t size) const;
+  // Takes a bitmap that DecodeJPEG made from these bytes at DecodeSettings(),
+  // as if it had been decoded now, with the notifications of a decode too
+  // short to report progress. Ignored when a decoded bitmap is there.
+  void AdoptDecoded(TJPEGDecoded decoded);
 
  private:
   void SettingChanged(bool touchesPalette);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "box_recorder.h"
 #include "fixtures.h"
 #include "harness.h"
 #include "image.h"
@@ -22,42 +23,6 @@ using view::TProgressStage;
 
 namespace {
 
-// Closes every message box that shows up, remembering its text.
-class BoxRecorder {
- public:
-  BoxRecorder()
-      : watcher_([this] {
-          while (!stop_) {
-            for (HWND box : harness::OwnWindows(L"#32770")) {
-              const harness::BoxView view = harness::ReadMessageBox(box);
-              {
-                std::lock_guard<std::mutex> lock(mutex_);
-                texts_.push_back(view.caption + L": " + view.text);
-              }
-              PostMessageW(box, WM_COMMAND, IDOK, 0);
-              harness::WaitFor([box] { return !IsWindowVisible(box); }, 5000);
-            }
-            Sleep(10);
-          }
-        }) {}
-  ~BoxRecorder() { Stop(); }
-  std::vector<std::wstring> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-  std::vector<std::wstring> Stop() {
-    stop_ = true;
-    watcher_.Join();
-    return Texts();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<std::wstring> texts_;
-  harness::Watcher watcher_;
-};
-
 class JpegWindow : public testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +30,7 @@ class JpegWindow : public testing::Test {
     // Count decodes and captions on the way to the form's own handler.
     view::TProgressEvent own = form->Image1->OnProgress;
     ASSERT_TRUE(own);
+    own_ = own;
     form->Image1->OnProgress = [this, own](ui::TObject* s, TProgressStage stage, std::uint8_t percent, bool redraw,
                                            const RECT& r, const std::wstring& msg) {
       own(s, stage, percent, redraw, r, msg);
@@ -72,6 +38,8 @@ class JpegWindow : public testing::Test {
       captions.push_back(harness::TextOf(form->Handle()));
     };
   }
+  // The counting handler goes with the test that counts.
+  void TearDown() override { form->Image1->OnProgress = own_; }
   void Pick(ui::TComboBox* box, int index) {
     box->SetItemIndex(index);
     box->Click();
@@ -102,6 +70,7 @@ class JpegWindow : public testing::Test {
   TForm1* form = nullptr;
   int decodes = 0;
   std::vector<std::wstring> captions;
+  view::TProgressEvent own_;
 };
 
 std::wstring Jpeg1001x751(const wchar_t* name = L"big.jpg") {

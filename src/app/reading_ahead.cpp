@@ -1,0 +1,95 @@
+// Reading ahead in the main window: while the user looks at a picture
+// from the file list, the next entry in the direction of the last step is
+// decoded on a thread and shown at once when the user steps to it.
+#include <windows.h>
+
+#include "browser.h"
+#include "file_formats.h"
+#include "image.h"
+#include "jpeg_image.h"
+#include "unit1.h"
+
+namespace {
+
+std::wstring EntryPath(const view::TFileListBox& list, int index) {
+  std::wstring path = list.Directory();
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path + list.Item(index);
+}
+
+bool IsJpegPath(const std::wstring& path) {
+  return view::FindKindByExtension(view::PathExtension(path)) == &view::TJPEGImage::Kind;
+}
+
+}  // namespace
+
+view::TReadAheadRule TForm1::ReadAheadRuleNow() const {
+  view::TReadAheadRule rule;
+  rule.settings.scale = static_cast<view::TJPEGScale>(Scale->ItemIndex());
+  rule.settings.pixelFormat = static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex());
+  rule.settings.grayscale = ColorSpace->ItemIndex() != 0;
+  rule.settings.performance = static_cast<view::TJPEGPerformance>(Performance->ItemIndex());
+  rule.settings.autoOrient = AutoOrient1->Checked();
+  rule.mode = Image1->ZoomMode();
+  rule.area = ScrollBox1->FullClientSize();
+  rule.factor = Image1->Factor();
+  return rule;
+}
+
+void TForm1::NoteListStep() {
+  const int index = FileListBox1->ItemIndex();
+  if (shownIndex_ >= 0 && index >= 0 && index != shownIndex_) stepDirection_ = index > shownIndex_ ? 1 : -1;
+  shownIndex_ = index;
+}
+
+void TForm1::ReadAheadStep(const std::wstring& path) {
+  if (HandleAllocated()) KillTimer(Handle(), kReadAheadTimer);
+  // Never waited for: a key held down passes over pictures.
+  if (!view::SamePath(path, readAhead_.Path())) readAhead_.Cancel();
+}
+
+void TForm1::ReadAheadHandOver(const std::wstring& path) {
+  shownPath_ = path;
+  // With another key press waiting, as when a key is held down, this
+  // picture is passed over: neither waited for nor shown.
+  MSG m;
+  const bool keysWaiting = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
+  std::unique_ptr<view::TReadAheadResult> ahead = readAhead_.Take(path, !keysWaiting);
+  auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
+  // Taken only when it is what the display's own decode would make now:
+  // the same bytes, unchanged on disk since, at the same settings. A failed
+  // read-ahead leaves the decode, and its error, to the display.
+  if (ahead && !keysWaiting && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
+      ahead->settings == jpeg->DecodeSettings() && view::StampOf(path) == ahead->stamp &&
+      jpeg->HoldsData(ahead->bytes.data(), ahead->bytes.size())) {
+    jpeg->AdoptDecoded(std::move(ahead->decoded));
+    ++handOvers_;
+  }
+  ReadAheadArm();
+}
+
+void TForm1::ReadAheadArm() {
+  // A timer's message comes only when nothing else is waiting, paints included.
+  if (HandleAllocated()) SetTimer(Handle(), kReadAheadTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TForm1::ReadAheadIdle() {
+  if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) != 0) return;
+  KillTimer(Handle(), kReadAheadTimer);
+  const int index = FileListBox1->ItemIndex();
+  if (index < 0 || !view::SamePath(shownPath_, FileListBox1->SelectedFilePath())) return;
+  shownIndex_ = index;
+  const int next = index + stepDirection_;
+  if (next < 0 || next >= FileListBox1->Count()) return;
+  const std::wstring path = EntryPath(*FileListBox1, next);
+  if (!IsJpegPath(path)) return;
+  const view::TReadAheadRule rule = ReadAheadRuleNow();
+  if (view::SamePath(readAhead_.Path(), path) && readAhead_.Rule() == rule) return;
+  readAhead_.Start(path, rule);
+}
+
+void TForm1::ReadAheadSettingsChanged() {
+  if (readAhead_.Path().empty() || readAhead_.Rule() == ReadAheadRuleNow()) return;
+  readAhead_.Cancel();
+  ReadAheadArm();
+}

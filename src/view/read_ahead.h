@@ -1,0 +1,111 @@
+// Reading ahead: the next JPEG picture decoded on a thread of its own while
+// the user looks at the current one, and held until the user steps to it.
+// The thread touches no window, no DC of the display and no object of the
+// windowing library: it reads its own copy of the file and makes a DIB.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jpeg_image.h"
+#include "zoom.h"
+
+namespace view {
+
+// How the display will pick the settings of a decode: the user's scale at
+// actual size; fitted or zoomed, the reduction the picture control picks
+// from the picture's full size and the view.
+struct TReadAheadRule {
+  TJPEGDecodeSettings settings;  // its scale counts at actual size only
+  TZoomMode mode = TZoomMode::ActualSize;
+  SIZE area{0, 0};     // the view, when fitted
+  TZoomFactor factor;  // when zoomed
+};
+bool operator==(const TReadAheadRule& a, const TReadAheadRule& b);
+inline bool operator!=(const TReadAheadRule& a, const TReadAheadRule& b) { return !(a == b); }
+
+// The settings a picture of this full size (as shown) gets under the rule.
+TJPEGDecodeSettings SettingsFor(const TReadAheadRule& rule, SIZE full);
+
+// A file's size and last write time; invalid when it cannot be asked.
+struct TFileStamp {
+  std::uint64_t size = 0, written = 0;
+  bool valid = false;
+};
+bool operator==(const TFileStamp& a, const TFileStamp& b);
+TFileStamp StampOf(const std::wstring& path);
+
+// Letter case ignored, as the file system does.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+
+struct TReadAheadResult {
+  std::wstring path;
+  TFileStamp stamp;  // taken before the bytes were read
+  std::vector<std::uint8_t> bytes;
+  TJPEGDecodeSettings settings;
+  TJPEGDecoded decoded;  // no bitmap when reading or decoding failed
+};
+
+class TReadAhead {
+ public:
+  TReadAhead() = default;
+  TReadAhead(const TReadAhead&) = delete;
+  TReadAhead& operator=(const TReadAhead&) = delete;
+  // Stops a decode under way and ends the thread.
+  ~TReadAhead();
+
+  // Reads ahead the picture at path, in place of whatever was held or
+  // under way. The thread starts with the first one.
+  void Start(const std::wstring& path, const TReadAheadRule& rule);
+  // Drops what is held; a decode under way stops soon, unwaited for.
+  void Cancel();
+  // What was read ahead of path, once finished: waits for a decode of it
+  // still under way when wait is true. Anything else is dropped, and
+  // nothing is held afterwards.
+  std::unique_ptr<TReadAheadResult> Take(const std::wstring& path, bool wait);
+
+  // The picture held or under way, "" when none, and its rule.
+  std::wstring Path() const;
+  TReadAheadRule Rule() const;
+  // The thread is decoding it; it holds the finished one.
+  bool Running() const;
+  bool Holding() const;
+
+  struct Tally {
+    int started = 0;    // decodes the thread began
+    int finished = 0;   // of them, kept to be handed over (failed ones too)
+    int stopped = 0;    // ended part of the way by a newer request
+    int discarded = 0;  // finished, but no longer wanted
+  };
+  Tally Counts() const;
+
+ private:
+  enum class State { Idle, Queued, Running, Held };
+  void Work();
+  std::unique_ptr<TReadAheadResult> Run(const std::wstring& path, const TReadAheadRule& rule,
+                                        std::uint64_t job, bool& stopped);
+  std::unique_ptr<TReadAheadResult> DropLocked();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::thread thread_;
+  bool quit_ = false;
+  State state_ = State::Idle;
+  // Each request has a new number; a decode whose number is no longer the
+  // current one stops at its next progress report.
+  std::atomic<std::uint64_t> job_{0};
+  std::wstring path_;
+  TReadAheadRule rule_;
+  std::unique_ptr<TReadAheadResult> held_;
+  Tally tally_;
+};
+
+}  // namespace view

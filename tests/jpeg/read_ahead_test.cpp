@@ -1,0 +1,450 @@
+// Reading ahead in the running main window: after a pause on a picture the
+// next one in the file list is decoded on a thread, and a step to it shows
+// exactly what a decode would have shown, at once; what no longer fits is
+// dropped, failures wait for the user, and a step elsewhere never waits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "box_recorder.h"
+#include "browser.h"
+#include "fixtures.h"
+#include "gdi_count.h"
+#include "handles.h"
+#include "harness.h"
+#include "image.h"
+#include "picture_files.h"
+#include "read_ahead.h"
+#include "seams.h"
+
+using namespace jpegtest;
+using view::TProgressStage;
+
+namespace {
+
+std::vector<std::uint8_t> Photo(int w, int h, int quality = 90) {
+  JpegShape shape;
+  shape.width = w;
+  shape.height = h;
+  shape.quality = quality;
+  return MakeJpeg(shape);
+}
+
+std::vector<std::uint8_t> SolidPhoto(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  JpegShape shape;
+  shape.width = w;
+  shape.height = h;
+  shape.solid = true;
+  shape.colour[0] = r, shape.colour[1] = g, shape.colour[2] = b;
+  return MakeJpeg(shape);
+}
+
+void Write(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  if (!bytes.empty()) WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// A folder of pictures of its own under the temporary folder.
+class PictureFolder {
+ public:
+  explicit PictureFolder(const std::wstring& name) : path_(TempFolder() + L"\\" + name) {
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  PictureFolder(const PictureFolder&) = delete;
+  PictureFolder& operator=(const PictureFolder&) = delete;
+  ~PictureFolder() {
+    for (const std::wstring& f : files_) DeleteFileW(f.c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  const std::wstring& Path() const { return path_; }
+  std::wstring Put(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+    const std::wstring full = path_ + L"\\" + name;
+    Write(full, bytes);
+    files_.push_back(full);
+    return full;
+  }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> files_;
+};
+
+// A decode of the file straight through the graphic, at these settings.
+std::unique_ptr<view::TJPEGImage> DecodeDirect(const std::wstring& path, const view::TJPEGDecodeSettings& s) {
+  auto jpeg = std::make_unique<view::TJPEGImage>();
+  jpeg->LoadFromFile(path);
+  jpeg->SetScale(s.scale);
+  jpeg->SetPixelFormat(s.pixelFormat);
+  jpeg->SetGrayscale(s.grayscale);
+  jpeg->SetPerformance(s.performance);
+  jpeg->SetAutoOrient(s.autoOrient);
+  jpeg->DIBNeeded();
+  return jpeg;
+}
+
+void ExpectSamePixels(const view::TJPEGBitmap& shown, const view::TJPEGBitmap& direct) {
+  ASSERT_EQ(shown.Width(), direct.Width());
+  ASSERT_EQ(shown.Height(), direct.Height());
+  ASSERT_EQ(shown.BitCount(), direct.BitCount());
+  EXPECT_EQ(shown.RowsReady(), shown.Height());
+  ASSERT_EQ(shown.Colours().size(), direct.Colours().size());
+  EXPECT_EQ(std::memcmp(shown.Colours().data(), direct.Colours().data(), shown.Colours().size() * sizeof(RGBQUAD)),
+            0);
+  GdiFlush();
+  const std::size_t rowBytes = static_cast<std::size_t>(shown.Width()) * shown.BitCount() / 8;
+  int differing = 0;
+  for (int y = 0; y < shown.Height(); ++y)
+    if (std::memcmp(shown.Row(y), direct.Row(y), rowBytes) != 0) ++differing;
+  EXPECT_EQ(differing, 0) << "rows unlike a direct decode";
+}
+
+struct Settings {
+  int scale = 0, pixelFormat = 0, colorSpace = 0, performance = 0;
+};
+
+class ReadAheadWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    form = &harness::App();
+    list = form->FileListBox1;
+    own_ = form->Image1->OnProgress;
+    ASSERT_TRUE(own_);
+    form->Image1->OnProgress = [this](ui::TObject* s, TProgressStage stage, std::uint8_t percent, bool redraw,
+                                      const RECT& r, const std::wstring& msg) {
+      own_(s, stage, percent, redraw, r, msg);
+      if (stage == TProgressStage::psStarting) ++decodes;
+      if (stage == TProgressStage::psRunning) ++running;
+      captions.push_back(harness::TextOf(form->Handle()));
+    };
+    Choose({});
+  }
+  void TearDown() override {
+    ui::SetTickCountSource(nullptr);
+    form->Image1->OnProgress = own_;
+    form->ActualSize1Click(form);
+    Choose({});
+    if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
+    // Out of the test's folders, so that they can go.
+    form->DirectoryListBox1->SetDirectory(TempFolder());
+    harness::PumpFor(50);
+  }
+  void Choose(const Settings& s) {
+    form->Scale->SetItemIndex(s.scale);
+    form->PixelFormat->SetItemIndex(s.pixelFormat);
+    form->ColorSpace->SetItemIndex(s.colorSpace);
+    form->Performance->SetItemIndex(s.performance);
+    form->SetJPEGOptions(form);
+  }
+  void Browse(const std::wstring& folder) {
+    form->DirectoryListBox1->SetDirectory(folder);
+    harness::PumpFor(50);
+    list->SetFocus();
+  }
+  view::TJPEGImage* Jpeg() const { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
+  // Until entry `index` is shown, decoded, and nothing is left to paint.
+  bool WaitShown(int index) {
+    const bool shown =
+        harness::PumpUntil([&] { return list->ItemIndex() == index && Jpeg() && Jpeg()->DecodedBitmap(); }, 10000);
+    harness::PumpFor(50);
+    return shown;
+  }
+  void Show(int index) {
+    list->SetItemIndex(index);
+    list->Click();
+    ASSERT_TRUE(WaitShown(index));
+  }
+  bool WaitHeld(const std::wstring& path) {
+    return harness::PumpUntil(
+        [&] { return form->ReadAhead().Holding() && view::SamePath(form->ReadAhead().Path(), path); }, 20000);
+  }
+  void Step(UINT vk, int index) {
+    harness::PostKey(list->Handle(), vk);
+    ASSERT_TRUE(WaitShown(index));
+  }
+  void ResetCounts() {
+    decodes = running = 0;
+    captions.clear();
+  }
+  // The shown picture against a direct decode at the settings it has.
+  void ExpectShownIsADecodeOf(const std::wstring& path) {
+    ASSERT_NE(Jpeg(), nullptr);
+    ASSERT_NE(Jpeg()->DecodedBitmap(), nullptr);
+    const auto direct = DecodeDirect(path, Jpeg()->DecodeSettings());
+    ExpectSamePixels(*Jpeg()->DecodedBitmap(), *direct->DecodedBitmap());
+  }
+
+  TForm1* form = nullptr;
+  view::TFileListBox* list = nullptr;
+  int decodes = 0, running = 0;
+  std::vector<std::wstring> captions;
+
+ private:
+  view::TProgressEvent own_;
+};
+
+enum class Zoom { Actual, Fit, OneThird };
+
+struct HandOverCase {
+  const char* name;
+  Settings settings;
+  Zoom zoom;
+  bool turned;  // the next picture is tagged to be turned a quarter
+};
+
+TEST_F(ReadAheadWindow, AStepAfterAPauseShowsThePictureReadAheadWithTheSamePixelsAsADecode) {
+  const HandOverCase cases[] = {
+      {"1:1 colour", {0, 0, 0, 0}, Zoom::Actual, false},
+      {"1:2 8-bit fast", {1, 1, 0, 1}, Zoom::Actual, false},
+      {"1:4 grey", {2, 0, 1, 0}, Zoom::Actual, false},
+      {"1:8 8-bit grey", {3, 1, 1, 1}, Zoom::Actual, false},
+      {"turned by its tag", {0, 0, 0, 0}, Zoom::Actual, true},
+      {"fitted", {0, 0, 0, 0}, Zoom::Fit, true},
+      {"zoomed to a third", {0, 1, 0, 0}, Zoom::OneThird, false},
+  };
+  int i = 0;
+  for (const HandOverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-" + std::to_wstring(i++));
+    folder.Put(L"a.jpg", Photo(1200, 900));
+    std::vector<std::uint8_t> next = Photo(1201, 899, 80);
+    if (c.turned) next = picture_files::WithExif(next, picture_files::OrientationTiff(6));
+    const std::wstring b = folder.Put(L"b.jpg", next);
+    Choose(c.settings);
+    if (c.zoom == Zoom::Fit) form->FitToWindow1Click(form);
+    if (c.zoom == Zoom::OneThird) {
+      form->Image1->SetZoomFactor({1, 3});
+      form->SetJPEGOptions(form);
+    }
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    const int handOvers = form->ReadAheadHandOvers();
+    ResetCounts();
+    Step(VK_DOWN, 1);
+    EXPECT_EQ(form->ReadAheadHandOvers(), handOvers + 1);
+    EXPECT_EQ(decodes, 1) << "counted once, as one decode";
+    EXPECT_FALSE(form->ReadAhead().Holding());
+    const SIZE full = c.turned ? SIZE{899, 1201} : SIZE{1201, 899};
+    int reduction = 1 << c.settings.scale;
+    if (c.zoom == Zoom::Fit)
+      reduction = view::JpegReduction(full, view::FitSize(full, form->ScrollBox1->FullClientSize()));
+    if (c.zoom == Zoom::OneThird) reduction = view::JpegReduction(full, view::Zoomed(full, {1, 3}));
+    EXPECT_EQ(1 << Jpeg()->Scale(), reduction);
+    if (c.zoom != Zoom::Actual) {
+      EXPECT_GT(reduction, 1) << "the case picks no reduction";
+    }
+    EXPECT_EQ(Jpeg()->DecodedBitmap()->Width(), (full.cx + reduction - 1) / reduction);
+    ExpectShownIsADecodeOf(b);
+    form->ActualSize1Click(form);
+  }
+}
+
+TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
+  PictureFolder folder(L"ahead-caption");
+  folder.Put(L"a.jpg", Photo(1001, 751));
+  const std::wstring b = folder.Put(L"b.jpg", Photo(1001, 751, 70));
+  // A clock that runs fast: a decode of its own reports its percentages.
+  unsigned long now = 10000;
+  ui::SetTickCountSource([&] { return now += 150; });
+  Browse(folder.Path());
+  Show(0);
+  ASSERT_TRUE(WaitHeld(b));
+  ResetCounts();
+  Step(VK_DOWN, 1);
+  EXPECT_EQ(running, 0);
+  EXPECT_EQ(captions, std::vector<std::wstring>(2, L"Tavik - Картинка Загружена"));
+  EXPECT_EQ(form->Caption(), L"Tavik - Картинка Загружена");
+
+  // Beside it, a step back to a picture not read ahead.
+  ResetCounts();
+  Step(VK_UP, 0);
+  EXPECT_GT(running, 0);
+  EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
+  ui::SetTickCountSource(nullptr);
+}
+
+enum class Drop { Setting, Folder, Rewritten };
+
+TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAhead) {
+  const struct {
+    const char* name;
+    Drop drop;
+  } cases[] = {{"a setting", Drop::Setting}, {"the folder", Drop::Folder}, {"the file on disk", Drop::Rewritten}};
+  PictureFolder elsewhere(L"ahead-elsewhere");
+  elsewhere.Put(L"x.jpg", Photo(64, 48));
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-drop-" + std::to_wstring(i++));
+    folder.Put(L"a.jpg", Photo(1001, 751));
+    const std::wstring b = folder.Put(L"b.jpg", Photo(1001, 751, 70));
+    Choose({});
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    unsigned long now = 10000;
+    ui::SetTickCountSource([&] { return now += 150; });
+    const int handOvers = form->ReadAheadHandOvers();
+    switch (c.drop) {
+      case Drop::Setting:
+        form->ColorSpace->SetItemIndex(1);
+        form->ColorSpace->Click();
+        break;
+      case Drop::Folder:
+        Browse(elsewhere.Path());
+        Browse(folder.Path());
+        list->SetItemIndex(0);
+        break;
+      case Drop::Rewritten:
+        folder.Put(L"b.jpg", SolidPhoto(1001, 751, 200, 40, 90));
+        break;
+    }
+    // At once: a new read-ahead after the change would be as good as a decode.
+    ResetCounts();
+    Step(VK_DOWN, 1);
+    ui::SetTickCountSource(nullptr);
+    EXPECT_EQ(form->ReadAheadHandOvers(), handOvers);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_GT(running, 0) << "not decoded afresh";
+    EXPECT_EQ(Jpeg()->Grayscale(), c.drop == Drop::Setting);
+    ExpectShownIsADecodeOf(b);
+  }
+}
+
+TEST_F(ReadAheadWindow, AFailedReadAheadSaysNothingUntilTheUserStepsToIt) {
+  PictureFolder folder(L"ahead-broken");
+  folder.Put(L"a.jpg", Photo(300, 200));
+  JpegShape shape;
+  shape.width = 300;
+  shape.height = 200;
+  const std::wstring b = folder.Put(L"b.jpg", StrayScanHeader(MakeJpeg(shape)));
+  BoxRecorder boxes;
+  const int finished = form->ReadAhead().Counts().finished;
+  Browse(folder.Path());
+  Show(0);
+  ASSERT_TRUE(WaitHeld(b));
+  EXPECT_EQ(form->ReadAhead().Counts().finished, finished + 1);
+  harness::PumpFor(300);
+  EXPECT_TRUE(boxes.Texts().empty()) << "the read-ahead's failure was shown";
+
+  ResetCounts();
+  const int handOvers = form->ReadAheadHandOvers();
+  Step(VK_DOWN, 1);
+  harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
+  harness::PumpFor(100);
+  const std::vector<std::wstring> texts = boxes.Stop();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], L"Tavik: JPEG error #35.");
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(form->ReadAheadHandOvers(), handOvers);
+  EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
+}
+
+TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingForIt) {
+  PictureFolder folder(L"ahead-busy");
+  folder.Put(L"a.jpg", Photo(300, 200));
+  folder.Put(L"b.jpg", Photo(300, 200, 70));
+  const std::wstring big = folder.Put(L"c.jpg", Photo(6000, 4000, 95));
+  Browse(folder.Path());
+  Show(0);
+  Step(VK_DOWN, 1);  // the last step went down: c is next
+  ASSERT_TRUE(harness::PumpUntil(
+      [&] { return form->ReadAhead().Running() && view::SamePath(form->ReadAhead().Path(), big); }, 10000));
+  const view::TReadAhead::Tally before = form->ReadAhead().Counts();
+  ResetCounts();
+  Step(VK_UP, 0);
+  EXPECT_EQ(decodes, 1);
+  ASSERT_TRUE(harness::PumpUntil(
+      [&] {
+        const view::TReadAhead::Tally t = form->ReadAhead().Counts();
+        return t.stopped + t.finished + t.discarded > before.stopped + before.finished + before.discarded;
+      },
+      20000));
+  const view::TReadAhead::Tally after = form->ReadAhead().Counts();
+  EXPECT_EQ(after.stopped, before.stopped + 1) << "the big picture's decode was not stopped part-way";
+  EXPECT_EQ(after.finished, before.finished);
+  EXPECT_NE(list->ItemIndex(), 2);
+}
+
+TEST_F(ReadAheadWindow, AKeyHeldDownPassesOverPicturesWithoutDecodingThem) {
+  PictureFolder folder(L"ahead-held");
+  std::vector<std::wstring> paths;
+  for (int k = 0; k < 5; ++k)
+    paths.push_back(folder.Put(L"p" + std::to_wstring(k) + L".jpg", Photo(800, 600, 60 + k)));
+  Browse(folder.Path());
+  Show(0);
+  ASSERT_TRUE(WaitHeld(paths[1]));
+  const int handOvers = form->ReadAheadHandOvers();
+  const int started = form->ReadAhead().Counts().started;
+  ResetCounts();
+  // Repeats of a key held down, then its release.
+  for (int k = 0; k < 3; ++k) PostMessageW(list->Handle(), WM_KEYDOWN, VK_DOWN, 1 | (1u << 30));
+  PostMessageW(list->Handle(), WM_KEYUP, VK_DOWN, 1 | (3u << 30));
+  ASSERT_TRUE(WaitShown(3));
+  EXPECT_EQ(decodes, 1) << "pictures passed over were shown";
+  EXPECT_EQ(form->ReadAheadHandOvers(), handOvers);
+  ExpectShownIsADecodeOf(paths[3]);
+  // Reading ahead goes on from where the user stopped, not from those passed over.
+  const std::wstring now = form->ReadAhead().Path();
+  EXPECT_TRUE(now.empty() || view::SamePath(now, paths[4]));
+  EXPECT_LE(form->ReadAhead().Counts().started, started + 1);
+}
+
+// The read-ahead on its own: however it ends, it leaves no bitmap or
+// other GDI object behind.
+TEST(ReadAhead, LeavesNoGdiObjectBehindHoweverItEnds) {
+  const std::wstring path = WriteTempFile(L"ahead-alone.jpg", Photo(2000, 1500));
+  view::TReadAheadRule rule;
+  enum class End { DestroyedRunning, DestroyedHolding, Cancelled, Taken };
+  const struct {
+    const char* name;
+    End end;
+  } cases[] = {{"destroyed while decoding", End::DestroyedRunning},
+               {"destroyed while holding", End::DestroyedHolding},
+               {"cancelled", End::Cancelled},
+               {"taken and released", End::Taken}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned long before = tavik_test::GdiObjectCount();
+    {
+      view::TReadAhead ahead;
+      ahead.Start(path, rule);
+      if (c.end != End::DestroyedRunning) {
+        ASSERT_TRUE(harness::WaitFor([&] { return ahead.Holding(); }, 20000));
+      }
+      if (c.end == End::Cancelled) {
+        ahead.Cancel();
+        EXPECT_FALSE(ahead.Holding());
+      }
+      if (c.end == End::Taken) {
+        std::unique_ptr<view::TReadAheadResult> r = ahead.Take(path, false);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->decoded.bitmap, nullptr);
+        EXPECT_EQ(r->decoded.bitmap->Width(), 2000);
+        EXPECT_FALSE(ahead.Holding());
+      }
+    }
+    EXPECT_EQ(tavik_test::GdiObjectCount(), before);
+  }
+}
+
+TEST(ReadAhead, ATakeWaitsForTheDecodeOfThatPictureAndDropsAnyOther) {
+  const std::wstring path = WriteTempFile(L"ahead-wait.jpg", Photo(3000, 2000));
+  const std::wstring other = WriteTempFile(L"ahead-other.jpg", Photo(64, 48));
+  view::TReadAhead ahead;
+  ahead.Start(path, {});
+  EXPECT_EQ(ahead.Take(other, true), nullptr);
+  EXPECT_TRUE(ahead.Path().empty()) << "a take of another picture keeps the read-ahead";
+  ahead.Start(path, {});
+  std::unique_ptr<view::TReadAheadResult> r = ahead.Take(path, true);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->decoded.bitmap, nullptr);
+  EXPECT_EQ(r->decoded.bitmap->Height(), 2000);
+  const auto direct = DecodeDirect(path, r->settings);
+  ExpectSamePixels(*r->decoded.bitmap, *direct->DecodedBitmap());
+}
+
+}  // namespace
