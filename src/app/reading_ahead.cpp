@@ -70,11 +70,16 @@ void TForm1::ReadAheadHandOver(const std::wstring& path) {
 
 void TForm1::ReadAheadArm() {
   // A timer's message comes only when nothing else is waiting, paints included.
+  idleTicks_ = 0;
   if (HandleAllocated()) SetTimer(Handle(), kReadAheadTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TForm1::ReadAheadIdle() {
   if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) != 0) return;
+  // The first tick comes as soon as the picture is painted; a user who
+  // steps on at once would only wait for a decode begun a moment before.
+  // One more tick of quiet after it shows that the user is looking.
+  if (++idleTicks_ < 2) return;
   KillTimer(Handle(), kReadAheadTimer);
   const int index = FileListBox1->ItemIndex();
   if (index < 0 || !view::SamePath(shownPath_, FileListBox1->SelectedFilePath())) return;

@@ -131,6 +131,7 @@ class TForm1 : public ui::TForm {
   int shownIndex_ = -1;
   int stepDirection_ = 1;
   int handOvers_ = 0;
+  int idleTicks_ = 0;
   int userScale_ = 0;
   // What full screen changed, to be put back as it was.
   struct {

@@ -242,6 +242,26 @@ TEST_F(ReadAheadWindow, AStepAfterAPauseShowsThePictureReadAheadWithTheSamePixel
   }
 }
 
+// Walking on as soon as each picture shows must not wait for a decode
+// begun a moment before: reading ahead waits for a pause after the paint.
+TEST_F(ReadAheadWindow, ItBeginsOnlyAfterAPauseOnThePaintedPicture) {
+  PictureFolder folder(L"ahead-pause");
+  folder.Put(L"a.jpg", Photo(1200, 900));
+  const std::wstring b = folder.Put(L"b.jpg", Photo(1200, 900, 80));
+  Browse(folder.Path());
+  list->SetItemIndex(0);
+  list->Click();
+  // Everything the click brought about, the paint included, and no more.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  ASSERT_TRUE(Jpeg() && Jpeg()->DecodedBitmap());
+  EXPECT_TRUE(form->ReadAhead().Path().empty()) << "begun before the user could look";
+  EXPECT_TRUE(WaitHeld(b));
+}
+
 TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   PictureFolder folder(L"ahead-caption");
   folder.Put(L"a.jpg", Photo(1001, 751));
