@@ -36,20 +36,16 @@ class Folder : public tavik_test::TempDir {
   ~Folder() { SetCurrentDirectoryW(L"C:\\"); }
 };
 
-class Viewing : public testing::Test {
+class Viewing : public harness::DisplayTest {
  protected:
   void SetUp() override {
-    form_ = &harness::App();
-    box_ = form_->ScrollBox1;
-    image_ = form_->Image1;
-    GetWindowRect(form_->Handle(), &formRect_);
+    DisplayTest::SetUp();
   }
   void TearDown() override {
     harness::CloseUntilQuiet(1000);
     if (form_->FullScreen()) form_->FullScreen1Click(form_);
     form_->ActualSize1Click(form_);
-    SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
-                 formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RestoreWindowRect();
     harness::PumpFor(50);
   }
   void Open(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
@@ -73,10 +69,6 @@ class Viewing : public testing::Test {
     return tavik_test::CaptureClient(image_->Handle()).At(x, y);
   }
 
-  TForm1* form_ = nullptr;
-  ui::TScrollBox* box_ = nullptr;
-  view::TImage* image_ = nullptr;
-  RECT formRect_{};
   Folder folder_;
 };
 

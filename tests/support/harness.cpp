@@ -265,4 +265,16 @@ RECT RectInParent(HWND wnd) {
   return r;
 }
 
+void DisplayTest::SetUp() {
+  form_ = &App();
+  box_ = form_->ScrollBox1;
+  image_ = form_->Image1;
+  GetWindowRect(form_->Handle(), &formRect_);
+}
+
+void DisplayTest::RestoreWindowRect() {
+  SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
+               formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace harness

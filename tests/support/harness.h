@@ -4,6 +4,7 @@
 // stuck in (modal windows, message boxes, the Open dialog).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -151,5 +152,18 @@ class OtherTavik {
 
 // A control's rectangle in its parent's client coordinates, as Windows has it.
 RECT RectInParent(HWND wnd);
+
+// Tests of the main window's display area: the window, its scroll box and
+// picture control, and the window's place as the test found it.
+class DisplayTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  // Puts the window back where SetUp found it, at that size.
+  void RestoreWindowRect();
+  TForm1* form_ = nullptr;
+  ui::TScrollBox* box_ = nullptr;
+  view::TImage* image_ = nullptr;
+  RECT formRect_{};
+};
 
 }  // namespace harness
