@@ -6,6 +6,8 @@
 
 #include <jpeglib.h>
 
+#include "jpeg_fixtures.h"
+
 namespace bench {
 
 double Median(std::vector<double> v) {
@@ -46,85 +48,25 @@ void Settle(int ms) {
 }
 
 std::vector<std::uint8_t> MakeJpeg(int w, int h, unsigned seed, bool progressive) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
+  jpegtest::JpegShape shape;
+  shape.width = w;
+  shape.height = h;
+  shape.coding = progressive ? jpegtest::Coding::Progressive : jpegtest::Coding::Baseline;
+  return jpegtest::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
     for (int x = 0; x < w; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int noise = (seed >> 16) & 31;
-      row[3 * x] = static_cast<JSAMPLE>((x * 255 / w + noise) & 255);
-      row[3 * x + 1] = static_cast<JSAMPLE>((y * 255 / h + noise) & 255);
-      row[3 * x + 2] = static_cast<JSAMPLE>(((x ^ y) + noise) & 255);
+      row[3 * x] = static_cast<std::uint8_t>((x * 255 / w + noise) & 255);
+      row[3 * x + 1] = static_cast<std::uint8_t>((y * 255 / h + noise) & 255);
+      row[3 * x + 2] = static_cast<std::uint8_t>(((x ^ y) + noise) & 255);
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(f);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::wstring& path) {
-  std::vector<std::uint8_t> bytes;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return bytes;
-  LARGE_INTEGER size{};
-  GetFileSizeEx(f, &size);
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  DWORD got = 0;
-  ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  bytes.resize(got);
-  CloseHandle(f);
-  return bytes;
+  });
 }
 
 std::wstring TempDir(const std::wstring& name) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring dir = std::wstring(temp) + name;
+  const std::wstring dir = tavik_test::TempPath() + name;
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
-}
-
-void RemoveTree(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(dir + L"\\" + name);
-      else DeleteFileW((dir + L"\\" + name).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(dir.c_str());
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -1,6 +1,6 @@
 // What the benchmarks share: a clock, paired figures (Tavik beside a floor
 // doing the same work in the same run, interleaved), JPEG files made by
-// libjpeg, and small file helpers. Figures are printed, never asserted.
+// libjpeg, and the tests' file helpers. Figures are printed, never asserted.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
 
 namespace bench {
 
@@ -40,11 +42,11 @@ void Settle(int ms);
 // A JPEG of w x h from libjpeg's compressor, quality 90, with a pattern
 // of gradients and noise that seed varies.
 std::vector<std::uint8_t> MakeJpeg(int w, int h, unsigned seed, bool progressive = false);
-void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadBytes(const std::wstring& path);
-// %TEMP%\name, made when missing.
+using tavik_test::ReadBytes;
+using tavik_test::RemoveTree;
+using tavik_test::WriteBytes;
+// %TEMP%\name, made when missing and kept for the next run.
 std::wstring TempDir(const std::wstring& name);
-void RemoveTree(const std::wstring& dir);
 bool Exists(const std::wstring& path);
 
 // The floor of showing a JPEG: decode with libjpeg at the given settings

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "application.h"
+#include "bitmap_file.h"
 #include "handles.h"
 #include "image.h"
 #include "startup.h"
+#include "test_files.h"
 #include "unit1.h"
 
 namespace {
@@ -28,23 +30,15 @@ double Ms(Clock::time_point from) { return std::chrono::duration<double, std::mi
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kStride = (kWidth * 3 + 3) & ~3;
 
+// A pattern every byte of which differs from its neighbours.
 std::vector<unsigned char> BigBmp() {
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = kWidth;
-  ih.biHeight = kHeight;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biSizeImage = static_cast<DWORD>(kStride) * kHeight;
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(ih);
-  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
-  std::vector<unsigned char> out(fh.bfSize);
-  std::memcpy(out.data(), &fh, sizeof(fh));
-  std::memcpy(out.data() + sizeof(fh), &ih, sizeof(ih));
-  for (std::size_t i = fh.bfOffBits; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 7);
-  return out;
+  return fixtures::Bmp24(
+      kWidth, kHeight,
+      [](int x, int y) {
+        const unsigned i = static_cast<unsigned>(y * kStride + x * 3) * 7;
+        return RGB(i + 14, i + 7, i);
+      },
+      {false, true});
 }
 
 void Pump() {
@@ -97,15 +91,9 @@ double FloorSetDIBits(HWND wnd, const std::vector<unsigned char>& file) {
 
 int wmain(int argc, wchar_t** argv) {
   const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring path = std::wstring(temp) + L"tavik-bmp-bench.bmp";
+  const std::wstring path = tavik_test::TempPath() + L"tavik-bmp-bench.bmp";
   const std::vector<unsigned char> file = BigBmp();
-  {
-    ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    WriteFile(f.Get(), file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
-  }
+  tavik_test::WriteBytes(path, file);
 
   ui::TApplication app;
   CreateTavikForms(app);

@@ -20,6 +20,7 @@
 
 #include "application.h"
 #include "bench_common.h"
+#include "bitmap_file.h"
 #include "browser.h"
 #include "image.h"
 #include "startup.h"
@@ -32,47 +33,13 @@ using bench::Ms;
 
 const wchar_t* const kMask = L"*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
-void Write(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
+void Write(const std::wstring& path, const std::string& bytes) { bench::WriteBytes(path, bytes); }
+
+std::vector<std::uint8_t> SmallBmp(int side, unsigned char grey) {
+  return fixtures::SolidBmp24(side, side, RGB(grey, grey, grey), {false, true});
 }
 
-std::string SmallBmp(int side, unsigned char grey) {
-  const int stride = (side * 3 + 3) & ~3;
-  BITMAPFILEHEADER fh{};
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof(ih);
-  ih.biWidth = side;
-  ih.biHeight = side;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  ih.biSizeImage = static_cast<DWORD>(stride * side);
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(ih);
-  fh.bfSize = fh.bfOffBits + ih.biSizeImage;
-  std::string out(reinterpret_cast<const char*>(&fh), sizeof(fh));
-  out.append(reinterpret_cast<const char*>(&ih), sizeof(ih));
-  out.append(ih.biSizeImage, static_cast<char>(grey));
-  return out;
-}
-
-void RemoveTree(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(dir + L"\\" + name);
-      else DeleteFileW((dir + L"\\" + name).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(dir.c_str());
-}
+using bench::RemoveTree;
 
 // The floor: every pattern of the mask searched, names copied, nothing more.
 size_t BareLoop(const std::wstring& dir, bool everyPattern) {
@@ -237,7 +204,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < 200; ++i) {
     wchar_t name[32];
     swprintf(name, 32, L"\\w%03d.bmp", i);
-    Write(walk + name, SmallBmp(32, static_cast<unsigned char>(i)));
+    bench::WriteBytes(walk + name, SmallBmp(32, static_cast<unsigned char>(i)));
   }
 
   ui::TApplication app;

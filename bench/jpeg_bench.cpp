@@ -17,14 +17,12 @@
 #include <jpeglib.h>
 
 #include "application.h"
+#include "bench_common.h"
 #include "image.h"
 #include "jpeg_image.h"
+#include "load_picture.h"
 #include "startup.h"
 #include "unit1.h"
-
-struct LoadPictureAccess {
-  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
-};
 
 namespace {
 
@@ -32,42 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
-std::vector<unsigned char> MakeJpeg(int w, int h, bool progressive) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-  unsigned seed = 12345;
-  while (c.next_scanline < c.image_height) {
-    const int y = c.next_scanline;
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      const int noise = (seed >> 16) & 31;
-      row[3 * x] = static_cast<JSAMPLE>((x * 255 / w + noise) & 255);
-      row[3 * x + 1] = static_cast<JSAMPLE>((y * 255 / h + noise) & 255);
-      row[3 * x + 2] = static_cast<JSAMPLE>(((x ^ y) + noise) & 255);
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<unsigned char> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  free(out);
-  return bytes;
-}
+std::vector<unsigned char> MakeJpeg(int w, int h, bool progressive) { return bench::MakeJpeg(w, h, 12345u, progressive); }
 
 struct Setting {
   const char* name;
@@ -148,10 +111,7 @@ void EnormousClaims(const std::wstring& temp) {
   for (const Claim& c : claims) {
     const std::vector<unsigned char> file = Claiming(c.progressive, c.w, c.h);
     const std::wstring path = temp + L"bench-claim.jpg";
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
-    CloseHandle(f);
+    bench::WriteBytes(path, file);
     view::TJPEGImage jpeg;
     jpeg.LoadFromFile(path);
     jpeg.SetScale(static_cast<view::TJPEGScale>(c.scale));
@@ -202,10 +162,7 @@ int wmain(int argc, wchar_t** argv) {
   for (bool progressive : {false, true}) {
     const std::vector<unsigned char> file = MakeJpeg(6000, 4000, progressive);
     const std::wstring path = std::wstring(temp) + (progressive ? L"bench-progressive.jpg" : L"bench-baseline.jpg");
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
-    CloseHandle(f);
+    bench::WriteBytes(path, file);
     std::printf("%s 6000x4000, %.1f MB\n", progressive ? "progressive" : "baseline", file.size() / 1048576.0);
     std::printf("  %-5s %-6s %-5s %-8s %10s %10s %10s %7s %10s\n", "scale", "depth", "grey", "perf", "shown ms", "of it load",
                 "floor ms", "ratio", "decode ms");

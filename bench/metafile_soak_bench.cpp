@@ -15,6 +15,7 @@
 
 #include "application.h"
 #include "gdi_count.h"
+#include "test_files.h"
 #include "handles.h"
 #include "image.h"
 #include "startup.h"
@@ -90,9 +91,7 @@ Bytes Placeable(const Bytes& body) {
 }
 
 std::wstring Write(const std::wstring& path, const Bytes& bytes) {
-  ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD written = 0;
-  WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  tavik_test::WriteBytes(path, bytes);
   return path;
 }
 

@@ -131,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring floor = WindowsPath(FLOOR_EXE);
   // The folder both start in: a few pictures for the file list.
   const std::wstring folder = bench::TempDir(L"tavik-startup-bench");
-  for (int i = 0; i < 30; ++i) bench::WriteBytes(folder + L"\\picture" + std::to_wstring(i) + L".jpg", {});
+  for (int i = 0; i < 30; ++i) bench::WriteBytes(folder + L"\\picture" + std::to_wstring(i) + L".jpg", std::vector<std::uint8_t>{});
   bench::Pairs p;
   StartOnce(tavik, L"TavikForm", folder);  // the first start of each warms the caches
   StartOnce(floor, L"TavikFloor", folder);

@@ -13,13 +13,10 @@
 
 namespace {
 
-class ScrollBox : public testing::Test {
+class ScrollBox : public harness::DisplayTest {
  protected:
   void SetUp() override {
-    form_ = &harness::App();
-    box_ = form_->ScrollBox1;
-    image_ = form_->Image1;
-    GetWindowRect(form_->Handle(), &formRect_);
+    DisplayTest::SetUp();
     ASSERT_FALSE(box_->HorzBarVisible() || box_->VertBarVisible()) << "an earlier test left bars";
     RECT cr;
     GetClientRect(box_->Handle(), &cr);
@@ -30,8 +27,7 @@ class ScrollBox : public testing::Test {
   }
   void TearDown() override {
     ResizeImage(225, 177);
-    SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
-                 formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RestoreWindowRect();
     harness::PumpFor(50);
     EXPECT_EQ(image_->Left(), 0);
     EXPECT_EQ(image_->Top(), 0);
@@ -61,10 +57,6 @@ class ScrollBox : public testing::Test {
     return {cr.right, cr.bottom};
   }
 
-  TForm1* form_ = nullptr;
-  ui::TScrollBox* box_ = nullptr;
-  view::TImage* image_ = nullptr;
-  RECT formRect_{};
   int full_[2] = {0, 0};  // the client area without bars
   int sb_[2] = {0, 0};
 };

@@ -10,87 +10,42 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "browser.h"
 #include "harness.h"
 #include "image.h"
 #include "menus.h"
 #include "shortcut.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 
 // A 24-bit bitmap file; colourAt(x, y) gives each pixel.
 template <class F>
 std::vector<std::uint8_t> Bmp(int w, int h, F colourAt) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> b(54 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&b](size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1, b[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const COLORREF c = colourAt(x, y);
-      const size_t at = 54 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;
-      b[at] = GetBValue(c), b[at + 1] = GetGValue(c), b[at + 2] = GetRValue(c);
-    }
-  return b;
+  return fixtures::Bmp24(w, h, colourAt);
 }
-std::vector<std::uint8_t> Solid(int w, int h, COLORREF c) {
-  return Bmp(w, h, [c](int, int) { return c; });
-}
+std::vector<std::uint8_t> Solid(int w, int h, COLORREF c) { return fixtures::SolidBmp24(w, h, c); }
 
-class Folder {
+class Folder : public tavik_test::TempDir {
  public:
-  explicit Folder(const wchar_t* name = L"viewing") {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    path_ = std::wstring(base) + L"tavik-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  ~Folder() {
-    // The browser may stand in here: leave first, or the folder stays.
-    SetCurrentDirectoryW(L"C:\\");
-    for (auto& f : files_) DeleteFileW(f.c_str());
-    RemoveDirectoryW(path_.c_str());
-  }
-  const std::wstring& Path() const { return path_; }
-  std::wstring Write(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
-    const std::wstring full = path_ + L"\\" + name;
-    ui::UniqueFile f(CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    files_.push_back(full);
-    return full;
-  }
-
- private:
-  std::wstring path_;
-  std::vector<std::wstring> files_;
+  explicit Folder(const std::wstring& name = L"viewing")
+      : TempDir(L"tavik-" + name + L"-" + std::to_wstring(GetCurrentProcessId())) {}
+  // The browser may stand in here: leave first, or the folder stays.
+  ~Folder() { SetCurrentDirectoryW(L"C:\\"); }
 };
 
-class Viewing : public testing::Test {
+class Viewing : public harness::DisplayTest {
  protected:
   void SetUp() override {
-    form_ = &harness::App();
-    box_ = form_->ScrollBox1;
-    image_ = form_->Image1;
-    GetWindowRect(form_->Handle(), &formRect_);
+    DisplayTest::SetUp();
   }
   void TearDown() override {
     harness::CloseUntilQuiet(1000);
     if (form_->FullScreen()) form_->FullScreen1Click(form_);
     form_->ActualSize1Click(form_);
-    SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
-                 formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RestoreWindowRect();
     harness::PumpFor(50);
   }
   void Open(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
@@ -114,10 +69,6 @@ class Viewing : public testing::Test {
     return tavik_test::CaptureClient(image_->Handle()).At(x, y);
   }
 
-  TForm1* form_ = nullptr;
-  ui::TScrollBox* box_ = nullptr;
-  view::TImage* image_ = nullptr;
-  RECT formRect_{};
   Folder folder_;
 };
 

@@ -12,28 +12,26 @@
 #include <thread>
 #include <vector>
 
-#include "files.h"
+#include "bitmap_file.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 
 using tavik_test::ClassOf;
 using tavik_test::WaitFor;
 
-void Press(WORD vk) {
-  tavik_test::PressKeys({vk});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
+// A 24-bit bitmap file filled with one colour.
+fixtures::Bytes Bmp(int w, int h, COLORREF colour) { return fixtures::SolidBmp24(w, h, colour, {false, true}); }
+
+using tavik_test::PressKey;
 
 TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPicture) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring start = std::wstring(temp) + L"tavik-e2e-" + std::to_wstring(GetCurrentProcessId());
-  browser_test::RemoveTree(start);
-  CreateDirectoryW(start.c_str(), nullptr);
+  const tavik_test::TempDir folder(L"tavik-e2e-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring& start = folder.Path();
   CreateDirectoryW((start + L"\\show").c_str(), nullptr);
-  ASSERT_TRUE(browser_test::WriteBytes(start + L"\\show\\red.bmp", browser_test::Bmp(64, 48, RGB(255, 0, 0))));
-  ASSERT_TRUE(browser_test::WriteBytes(start + L"\\show\\notes.txt", "not a picture"));
+  ASSERT_TRUE(tavik_test::WriteBytes(start + L"\\show\\red.bmp", Bmp(64, 48, RGB(255, 0, 0))));
+  ASSERT_TRUE(tavik_test::WriteBytes(start + L"\\show\\notes.txt", "not a picture"));
 
   {
     tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, start.c_str());
@@ -46,15 +44,15 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
     EXPECT_EQ(ClassOf(folders), L"ListBox") << "the folder list has the focus at start";
 
     // The start folder is the highlighted entry; its only subfolder is next.
-    Press(VK_DOWN);
-    Press(VK_RETURN);
-    Press(VK_TAB);
+    PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    PressKey(VK_TAB);
     HWND files = tavik.Focus();
     EXPECT_NE(files, folders);
     EXPECT_EQ(ClassOf(files), L"ListBox");
     EXPECT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 1; }, 3000))
         << "the file list shows the one picture of the opened folder";
-    Press(VK_DOWN);
+    PressKey(VK_DOWN);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const tavik_test::Shot shot = tavik_test::CaptureClient(main);
@@ -82,7 +80,6 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
     EXPECT_NE(at(144 + 80, 28 + 20), RGB(255, 0, 0)) << "and ends at its own width";
     PostMessageW(main, WM_CLOSE, 0, 0);
   }
-  browser_test::RemoveTree(start);
 }
 
 // Every entry of a list or combo box as another process reads it.
@@ -126,15 +123,12 @@ std::vector<std::wstring> Lowered(std::vector<std::wstring> v) {
 }
 
 TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileList) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring start = std::wstring(temp) + L"tavik-names-" + std::to_wstring(GetCurrentProcessId());
-  browser_test::RemoveTree(start);
-  CreateDirectoryW(start.c_str(), nullptr);
+  const tavik_test::TempDir folder(L"tavik-names-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring& start = folder.Path();
   for (const wchar_t* sub : {L"Beta", L"alpha", L"alpha\\inner"}) CreateDirectoryW((start + L"\\" + sub).c_str(), nullptr);
   for (const wchar_t* name : {L"b.bmp", L"A.bmp", L"alpha\\z.bmp", L"alpha\\y.bmp"})
-    ASSERT_TRUE(browser_test::WriteBytes(start + L"\\" + name, browser_test::Bmp(4, 4, RGB(0, 0, 255))));
-  ASSERT_TRUE(browser_test::WriteBytes(start + L"\\notes.txt", "not a picture"));
+    ASSERT_TRUE(tavik_test::WriteBytes(start + L"\\" + name, Bmp(4, 4, RGB(0, 0, 255))));
+  ASSERT_TRUE(tavik_test::WriteBytes(start + L"\\notes.txt", "not a picture"));
   wchar_t full[MAX_PATH] = {};
   GetLongPathNameW(start.c_str(), full, MAX_PATH);
 
@@ -171,14 +165,13 @@ TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileL
     // Into alpha by keyboard: both lists hold the new folder's names.
     SetForegroundWindow(main);
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() == folders; }, 5000));
-    Press(VK_DOWN);
-    Press(VK_RETURN);
+    PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2 && NamesOf(files, false)[0] == L"y.bmp"; }, 5000));
     EXPECT_EQ(Lowered(NamesOf(folders, false)), FolderEntries(std::wstring(full) + L"\\alpha", {L"inner"}));
     EXPECT_EQ(NamesOf(files, false), (std::vector<std::wstring>{L"y.bmp", L"z.bmp"}));
     PostMessageW(main, WM_CLOSE, 0, 0);
   }
-  browser_test::RemoveTree(start);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "browser.h"
 #include "browser_fs.h"
 #include "exceptions.h"
-#include "files.h"
+#include "test_files.h"
+#include "bitmap_file.h"
+#include "harness.h"
 #include "image.h"
 #include "seams.h"
 #include "startup.h"
@@ -30,56 +32,31 @@ namespace {
 
 const std::wstring kPictureMask = L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
-// ---- the application, made once per process
-
-class AppEnvironment : public testing::Environment {
- public:
-  void TearDown() override { app.reset(); }
-  std::unique_ptr<ui::TApplication> app;
-};
-AppEnvironment* environment = static_cast<AppEnvironment*>(testing::AddGlobalTestEnvironment(new AppEnvironment));
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
-  bool ok = false;
-  while (!(ok = done()) && std::chrono::steady_clock::now() < end) ui::Application->HandleMessage();
-  KillTimer(nullptr, tick);
-  return ok || done();
-}
-void PumpFor(int ms) { PumpUntil([] { return false; }, ms); }
-
-TForm1& App() {
-  if (!environment->app) {
-    environment->app = std::make_unique<ui::TApplication>();
-    CreateTavikForms(*environment->app);
-    Form1->ShowState(SW_SHOWNORMAL);
-    PumpFor(300);
-  }
-  return *Form1;
-}
+using harness::App;
+using harness::PumpFor;
+using harness::PumpUntil;
+using tavik_test::RemoveTree;
 
 // ---- the fixture tree, made by the test
 
-std::wstring TempRoot() {
-  wchar_t buf[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, buf);
-  std::wstring dir = buf;
-  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
-  return dir + L"\\tavik-browser-" + std::to_wstring(GetCurrentProcessId());
-}
+std::wstring TempRoot() { return tavik_test::TempPath() + L"tavik-browser-" + std::to_wstring(GetCurrentProcessId()); }
 
 void MakeDir(const std::wstring& path, DWORD attributes = 0) {
   CreateDirectoryW(path.c_str(), nullptr);
   if (attributes) SetFileAttributesW(path.c_str(), attributes);
 }
 
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-  ASSERT_TRUE(browser_test::WriteBytes(path, bytes)) << "cannot write a fixture file";
+void WriteFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  ASSERT_TRUE(tavik_test::WriteBytes(path, bytes)) << "cannot write a fixture file";
+}
+void WriteFile(const std::wstring& path, const std::string& text) {
+  WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-using browser_test::Bmp;
-using browser_test::RemoveTree;
+// A 24-bit bitmap file of the size, filled with one colour.
+fixtures::Bytes Bmp(int w, int h, COLORREF colour = RGB(128, 128, 128)) {
+  return fixtures::SolidBmp24(w, h, colour, {false, true});
+}
 
 // root/   pictures of every kind, a text file, hidden, system and read-only pictures
 //   Zeta/ alpha/ Beta/ pics/ many/   listed; .secret/ (hidden) and sysdir/ (system) not
@@ -776,39 +753,19 @@ TEST(DriveBox, ChoosingADriveGoesToItsOwnCurrentFolderAndTheSameDriveIsNoChange)
 class ErrorBoxReader {
  public:
   ErrorBoxReader()
-      : thread_([this] {
-          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-          while (std::chrono::steady_clock::now() < end && !done_) {
-            HWND box = FindWindowW(L"#32770", L"Tavik");
-            if (box && IsWindowVisible(box)) {
-              for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                wchar_t cls[32] = {}, buf[256] = {};
-                GetClassNameW(c, cls, 32);
-                DWORD_PTR len = 0;
-                if (_wcsicmp(cls, L"Static") == 0 &&
-                    SendMessageTimeoutW(c, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000,
-                                        &len) &&
-                    len > 0)
-                  text = buf;
-              }
-              PostMessageW(box, WM_COMMAND, IDOK, 0);
-              done_ = true;
-            }
-            Sleep(20);
-          }
+      : watcher_([this] {
+          HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", 10000);
+          if (!box) return;
+          text = harness::ReadMessageBox(box).text;
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          seen_ = true;
         }) {}
-  ErrorBoxReader(const ErrorBoxReader&) = delete;
-  ErrorBoxReader& operator=(const ErrorBoxReader&) = delete;
-  ~ErrorBoxReader() {
-    done_ = true;
-    thread_.join();
-  }
-  bool Seen() const { return done_; }
+  bool Seen() const { return seen_; }
   std::wstring text;
 
  private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
+  std::atomic<bool> seen_{false};
+  harness::Watcher watcher_;
 };
 
 TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn) {

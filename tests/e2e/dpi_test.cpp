@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 
@@ -35,26 +37,8 @@ TextScale ScreenTextScale() {
 }
 
 std::wstring WriteRedSquare(int side) {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  const std::wstring path = std::wstring(base) + L"tavik-dpi-square.bmp";
-  const int stride = (side * 3 + 3) & ~3;
-  std::vector<std::uint8_t> b(54 + static_cast<size_t>(stride) * side, 0);
-  auto put32 = [&b](size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(side));
-  put32(22, static_cast<std::uint32_t>(side));
-  b[26] = 1, b[28] = 24;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) b[54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3 + 2] = 255;
-  ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD written = 0;
-  WriteFile(f.Get(), b.data(), static_cast<DWORD>(b.size()), &written, nullptr);
+  const std::wstring path = tavik_test::TempPath() + L"tavik-dpi-square.bmp";
+  tavik_test::WriteBytes(path, fixtures::SolidBmp24(side, side, RGB(255, 0, 0)));
   return path;
 }
 

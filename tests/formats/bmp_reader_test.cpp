@@ -19,11 +19,7 @@ using formats_test::BmpFields;
 using formats_test::Bytes;
 using formats_test::MakeBmp;
 
-BmpFields With(void (*change)(BmpFields&)) {
-  BmpFields f;
-  change(f);
-  return f;
-}
+BmpFields With(void (*change)(BmpFields&)) { return formats_test::Changed(change); }
 
 Bytes Cut(Bytes bytes, std::size_t size) { return bytes.Resize(size); }
 

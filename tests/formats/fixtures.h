@@ -30,6 +30,14 @@ inline bool operator==(ByteRange a, ByteRange b) { return a.offset == b.offset &
 
 namespace formats_test {
 
+// A fixture's default fields with one change, for a row of a table.
+template <class Fields>
+Fields Changed(void (*change)(Fields&)) {
+  Fields f;
+  change(f);
+  return f;
+}
+
 class Bytes {
  public:
   Bytes() = default;

@@ -21,17 +21,9 @@ using formats_test::MakeEmf;
 using formats_test::MakePlaceable;
 using formats_test::PlaceableFields;
 
-EmfFields Emf(void (*change)(EmfFields&)) {
-  EmfFields f;
-  change(f);
-  return f;
-}
+EmfFields Emf(void (*change)(EmfFields&)) { return formats_test::Changed(change); }
 
-PlaceableFields Placeable(void (*change)(PlaceableFields&)) {
-  PlaceableFields f;
-  change(f);
-  return f;
-}
+PlaceableFields Placeable(void (*change)(PlaceableFields&)) { return formats_test::Changed(change); }
 
 TEST(MetafileReader, StatusAndKind) {
   struct Case {
@@ -109,10 +101,8 @@ TEST(MetafileReader, RecordFraming) {
   using formats_test::WmfFields;
   using formats_test::WmfRecord;
   auto wmf = [](void (*change)(WmfFields&)) {
-    WmfFields f;
-    change(f);
     PlaceableFields p;
-    p.body = MakeWmf(f);
+    p.body = MakeWmf(formats_test::Changed(change));
     return MakePlaceable(p);
   };
   constexpr std::uint32_t kComment = 70;     // EMR_GDICOMMENT

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "handles.h"
 
 using namespace jpegtest;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "tavik_process.h"
 
 namespace {

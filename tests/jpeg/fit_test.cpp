@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "harness.h"
 #include "image.h"
 #include "jpeg_image.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "file_formats.h"
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "seams.h"
 
 using namespace jpegtest;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "picture_files.h"
 
 using namespace jpegtest;

@@ -6,15 +6,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "graphics.h"
 #include "harness.h"
 #include "image.h"
 #include "seams.h"
-
-struct LoadPictureAccess {
-  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
-};
 
 using namespace jpegtest;
 

@@ -2,7 +2,7 @@
 // a real decode sends with a tick count of our own.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "formats/jpeg_decoder.h"
 #include "seams.h"
 

@@ -10,7 +10,7 @@
 
 #include "box_recorder.h"
 #include "browser.h"
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "gdi_count.h"
 #include "handles.h"
 #include "harness.h"
@@ -18,6 +18,7 @@
 #include "picture_files.h"
 #include "read_ahead.h"
 #include "seams.h"
+#include "test_files.h"
 
 using namespace jpegtest;
 using view::TProgressStage;
@@ -41,36 +42,8 @@ std::vector<std::uint8_t> SolidPhoto(int w, int h, std::uint8_t r, std::uint8_t 
   return MakeJpeg(shape);
 }
 
-void Write(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-  ui::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 // A folder of pictures of its own under the temporary folder.
-class PictureFolder {
- public:
-  explicit PictureFolder(const std::wstring& name) : path_(TempFolder() + L"\\" + name) {
-    CreateDirectoryW(path_.c_str(), nullptr);
-  }
-  PictureFolder(const PictureFolder&) = delete;
-  PictureFolder& operator=(const PictureFolder&) = delete;
-  ~PictureFolder() {
-    for (const std::wstring& f : files_) DeleteFileW(f.c_str());
-    RemoveDirectoryW(path_.c_str());
-  }
-  const std::wstring& Path() const { return path_; }
-  std::wstring Put(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
-    const std::wstring full = path_ + L"\\" + name;
-    Write(full, bytes);
-    files_.push_back(full);
-    return full;
-  }
-
- private:
-  std::wstring path_;
-  std::vector<std::wstring> files_;
-};
+using PictureFolder = tavik_test::TempDir;
 
 // A decode of the file straight through the graphic, at these settings.
 std::unique_ptr<view::TJPEGImage> DecodeDirect(const std::wstring& path, const view::TJPEGDecodeSettings& s) {
@@ -208,10 +181,10 @@ TEST_F(ReadAheadWindow, AStepAfterAPauseShowsThePictureReadAheadWithTheSamePixel
   for (const HandOverCase& c : cases) {
     SCOPED_TRACE(c.name);
     PictureFolder folder(L"ahead-" + std::to_wstring(i++));
-    folder.Put(L"a.jpg", Photo(1200, 900));
+    folder.Write(L"a.jpg", Photo(1200, 900));
     std::vector<std::uint8_t> next = Photo(1201, 899, 80);
     if (c.turned) next = picture_files::WithExif(next, picture_files::OrientationTiff(6));
-    const std::wstring b = folder.Put(L"b.jpg", next);
+    const std::wstring b = folder.Write(L"b.jpg", next);
     Choose(c.settings);
     if (c.zoom == Zoom::Fit) form->FitToWindow1Click(form);
     if (c.zoom == Zoom::OneThird) {
@@ -246,8 +219,8 @@ TEST_F(ReadAheadWindow, AStepAfterAPauseShowsThePictureReadAheadWithTheSamePixel
 // begun a moment before: reading ahead waits for a pause after the paint.
 TEST_F(ReadAheadWindow, ItBeginsOnlyAfterAPauseOnThePaintedPicture) {
   PictureFolder folder(L"ahead-pause");
-  folder.Put(L"a.jpg", Photo(1200, 900));
-  const std::wstring b = folder.Put(L"b.jpg", Photo(1200, 900, 80));
+  folder.Write(L"a.jpg", Photo(1200, 900));
+  const std::wstring b = folder.Write(L"b.jpg", Photo(1200, 900, 80));
   Browse(folder.Path());
   list->SetItemIndex(0);
   list->Click();
@@ -264,8 +237,8 @@ TEST_F(ReadAheadWindow, ItBeginsOnlyAfterAPauseOnThePaintedPicture) {
 
 TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   PictureFolder folder(L"ahead-caption");
-  folder.Put(L"a.jpg", Photo(1001, 751));
-  const std::wstring b = folder.Put(L"b.jpg", Photo(1001, 751, 70));
+  folder.Write(L"a.jpg", Photo(1001, 751));
+  const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
   // A clock that runs fast: a decode of its own reports its percentages.
   unsigned long now = 10000;
   ui::SetTickCountSource([&] { return now += 150; });
@@ -294,13 +267,13 @@ TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAh
     Drop drop;
   } cases[] = {{"a setting", Drop::Setting}, {"the folder", Drop::Folder}, {"the file on disk", Drop::Rewritten}};
   PictureFolder elsewhere(L"ahead-elsewhere");
-  elsewhere.Put(L"x.jpg", Photo(64, 48));
+  elsewhere.Write(L"x.jpg", Photo(64, 48));
   int i = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PictureFolder folder(L"ahead-drop-" + std::to_wstring(i++));
-    folder.Put(L"a.jpg", Photo(1001, 751));
-    const std::wstring b = folder.Put(L"b.jpg", Photo(1001, 751, 70));
+    folder.Write(L"a.jpg", Photo(1001, 751));
+    const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
     Choose({});
     Browse(folder.Path());
     Show(0);
@@ -319,7 +292,7 @@ TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAh
         list->SetItemIndex(0);
         break;
       case Drop::Rewritten:
-        folder.Put(L"b.jpg", SolidPhoto(1001, 751, 200, 40, 90));
+        folder.Write(L"b.jpg", SolidPhoto(1001, 751, 200, 40, 90));
         break;
     }
     // At once: a new read-ahead after the change would be as good as a decode.
@@ -336,11 +309,11 @@ TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAh
 
 TEST_F(ReadAheadWindow, AFailedReadAheadSaysNothingUntilTheUserStepsToIt) {
   PictureFolder folder(L"ahead-broken");
-  folder.Put(L"a.jpg", Photo(300, 200));
+  folder.Write(L"a.jpg", Photo(300, 200));
   JpegShape shape;
   shape.width = 300;
   shape.height = 200;
-  const std::wstring b = folder.Put(L"b.jpg", StrayScanHeader(MakeJpeg(shape)));
+  const std::wstring b = folder.Write(L"b.jpg", StrayScanHeader(MakeJpeg(shape)));
   BoxRecorder boxes;
   const int finished = form->ReadAhead().Counts().finished;
   Browse(folder.Path());
@@ -365,9 +338,9 @@ TEST_F(ReadAheadWindow, AFailedReadAheadSaysNothingUntilTheUserStepsToIt) {
 
 TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingForIt) {
   PictureFolder folder(L"ahead-busy");
-  folder.Put(L"a.jpg", Photo(300, 200));
-  folder.Put(L"b.jpg", Photo(300, 200, 70));
-  const std::wstring big = folder.Put(L"c.jpg", Photo(6000, 4000, 95));
+  folder.Write(L"a.jpg", Photo(300, 200));
+  folder.Write(L"b.jpg", Photo(300, 200, 70));
+  const std::wstring big = folder.Write(L"c.jpg", Photo(6000, 4000, 95));
   Browse(folder.Path());
   Show(0);
   Step(VK_DOWN, 1);  // the last step went down: c is next
@@ -393,7 +366,7 @@ TEST_F(ReadAheadWindow, AKeyHeldDownPassesOverPicturesWithoutDecodingThem) {
   PictureFolder folder(L"ahead-held");
   std::vector<std::wstring> paths;
   for (int k = 0; k < 5; ++k)
-    paths.push_back(folder.Put(L"p" + std::to_wstring(k) + L".jpg", Photo(800, 600, 60 + k)));
+    paths.push_back(folder.Write(L"p" + std::to_wstring(k) + L".jpg", Photo(800, 600, 60 + k)));
   Browse(folder.Path());
   Show(0);
   ASSERT_TRUE(WaitHeld(paths[1]));

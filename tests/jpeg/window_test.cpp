@@ -6,17 +6,12 @@
 #include <mutex>
 
 #include "box_recorder.h"
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "harness.h"
 #include "image.h"
 #include "picture_files.h"
 #include "tavik_process.h"
 #include "seams.h"
-
-// Reaches the main window's private LoadPicture.
-struct LoadPictureAccess {
-  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
-};
 
 using namespace jpegtest;
 using view::TProgressStage;
@@ -81,23 +76,7 @@ std::wstring Jpeg1001x751(const wchar_t* name = L"big.jpg") {
 }
 
 // A 4 x 4 red bitmap file.
-std::vector<std::uint8_t> SmallBmp() {
-  std::vector<std::uint8_t> b(54 + 4 * 4 * 3, 0);
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfSize = static_cast<DWORD>(b.size());
-  fh.bfOffBits = 54;
-  BITMAPINFOHEADER ih{};
-  ih.biSize = 40;
-  ih.biWidth = 4;
-  ih.biHeight = 4;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  std::memcpy(b.data(), &fh, sizeof fh);
-  std::memcpy(b.data() + 14, &ih, sizeof ih);
-  for (std::size_t i = 54; i < b.size(); i += 3) b[i + 2] = 255;
-  return b;
-}
+std::vector<std::uint8_t> SmallBmp() { return fixtures::SolidBmp24(4, 4, RGB(255, 0, 0)); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@ class TMenuItem;
 }
 namespace view {
 class TBitmap;
+class TGraphic;
 class TJPEGImage;
 }
 
@@ -47,6 +48,15 @@ std::unique_ptr<view::TBitmap> QuarterBitmap(int width, int height);
 std::vector<std::uint8_t> QuarterJpegFile(int width, int height);
 std::unique_ptr<view::TJPEGImage> QuarterJpeg(int width, int height);
 std::unique_ptr<view::TJPEGImage> JpegFromBytes(const std::vector<std::uint8_t>& file);
+
+// Loads the graphic from a file's bytes held in memory.
+void LoadFromBytes(view::TGraphic& graphic, const std::vector<std::uint8_t>& file);
+template <class G>
+std::unique_ptr<G> GraphicFromBytes(const std::vector<std::uint8_t>& file) {
+  auto graphic = std::make_unique<G>();
+  LoadFromBytes(*graphic, file);
+  return graphic;
+}
 
 // Skips where the private spooler is missing; waits until an earlier job
 // has left the queue and notes how many the queue has completed.

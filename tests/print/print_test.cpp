@@ -500,11 +500,7 @@ std::vector<std::uint8_t> RedIconFile() {
 
 TEST_F(SpoolerTest, IconPrintsAtItsOwnSizeInTheTopLeftCorner) {
   const std::vector<std::uint8_t> file = RedIconFile();
-  ui::TMemoryStream stream;
-  stream.SetSize(file.size());
-  std::memcpy(const_cast<std::uint8_t*>(stream.Memory()), file.data(), file.size());
-  auto icon = std::make_unique<view::TIcon>();
-  icon->LoadFromStream(stream);
+  auto icon = GraphicFromBytes<view::TIcon>(file);
   const int size = icon->Width();
   ASSERT_EQ(size, 32);
   view::TPicture picture;
@@ -544,11 +540,7 @@ std::vector<std::uint8_t> RedMetafileFile() {
 
 TEST_F(SpoolerTest, MetafilePlaysIntoTheFittedRectangle) {
   const std::vector<std::uint8_t> file = RedMetafileFile();
-  ui::TMemoryStream stream;
-  stream.SetSize(file.size());
-  std::memcpy(const_cast<std::uint8_t*>(stream.Memory()), file.data(), file.size());
-  auto metafile = std::make_unique<view::TMetafile>();
-  metafile->LoadFromStream(stream);
+  auto metafile = GraphicFromBytes<view::TMetafile>(file);
   ASSERT_GT(metafile->Width(), 0);
   // Landscape on 2450 by 3200: the full width (the fit itself is tested above).
   const print::TPrintRect fit = print::FitToPage(metafile->Width(), metafile->Height(), 2450, 3200);

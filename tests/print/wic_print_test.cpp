@@ -9,16 +9,18 @@
 #include <string>
 #include <thread>
 
-#include "fixtures.h"
+#include "jpeg_graphics.h"
 #include "handles.h"
 #include "jpeg_image.h"
 #include "picture.h"
 #include "picture_files.h"
 #include "print_graphic.h"
+#include "print_support.h"
 #include "printer.h"
 #include "spooler.h"
 #include "streams.h"
 #include "tavik_process.h"
+#include "test_files.h"
 #include "wic_image.h"
 
 namespace {
@@ -80,11 +82,8 @@ class WicPrint : public testing::Test {
 };
 
 std::unique_ptr<view::TGraphic> Loaded(const view::TGraphicClass& kind, const picture_files::Bytes& bytes) {
-  ui::TMemoryStream stream;
-  stream.SetSize(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), const_cast<std::uint8_t*>(stream.Memory()));
   std::unique_ptr<view::TGraphic> graphic = kind.create();
-  graphic->LoadFromStream(stream);
+  print_test::LoadFromBytes(*graphic, bytes);
   return graphic;
 }
 
@@ -126,30 +125,12 @@ TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
 
 // ---- the real program
 
-void Press(WORD vk) {
-  tavik_test::PressKeys({vk});
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
+using tavik_test::PressKey;
 
 TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"tavik-wic-e2e-" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  const std::wstring file = folder + L"\\shown.png";
-  {
-    const picture_files::Bytes png = QuarterPng();
-    ui::UniqueFile out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(out.Get(), png.data(), static_cast<DWORD>(png.size()), &written, nullptr));
-  }
-  struct Cleanup {
-    std::wstring folder, file;
-    ~Cleanup() {
-      DeleteFileW(file.c_str());
-      RemoveDirectoryW(folder.c_str());
-    }
-  } cleanup{folder, file};
+  const tavik_test::TempDir dir(L"tavik-wic-e2e-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring& folder = dir.Path();
+  const std::wstring file = dir.Write(L"shown.png", QuarterPng());
 
   tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, folder.c_str());
   ASSERT_TRUE(tavik.Started());
@@ -158,8 +139,8 @@ TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
   SetForegroundWindow(main);
   ASSERT_TRUE(tavik_test::WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }, 5000));
   // From the folder list to the file list, and down to its one picture.
-  Press(VK_TAB);
-  Press(VK_DOWN);
+  PressKey(VK_TAB);
+  PressKey(VK_DOWN);
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
   RECT r{};
@@ -178,10 +159,10 @@ TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
   EXPECT_EQ(shot.At(55, 35), GetSysColor(COLOR_BTNFACE)) << "transparent pixels show the display's colour";
 
   // File > Print by the keyboard: the menu bar, File, down to Print.
-  Press(VK_F10);
-  Press(VK_DOWN);  // opens File on its first item
-  Press(VK_DOWN);  // past the separator
-  Press(VK_RETURN);
+  PressKey(VK_F10);
+  PressKey(VK_DOWN);  // opens File on its first item
+  PressKey(VK_DOWN);  // past the separator
+  PressKey(VK_RETURN);
   HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000);
   ASSERT_NE(dialog, nullptr) << "no print dialog";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

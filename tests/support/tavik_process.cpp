@@ -1,5 +1,6 @@
 #include "tavik_process.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,18 +15,38 @@ std::wstring WindowsPath(const char* path) {
   return out;
 }
 
+namespace {
+std::atomic<DWORD> pumpThread{0};
+std::atomic<MessagePump> threadPump{nullptr};
+}  // namespace
+
+void SetThreadPump(MessagePump pump) {
+  threadPump = pump;
+  pumpThread = pump ? GetCurrentThreadId() : 0;
+}
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const MessagePump pump = pumpThread == GetCurrentThreadId() ? threadPump.load() : nullptr;
+  if (!pump) {
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return done();
   }
-  return done();
+  // A thread timer keeps the pump from sleeping past the deadline.
+  const UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
+  bool ok = false;
+  while (!(ok = done()) && std::chrono::steady_clock::now() < end && pump()) {
+  }
+  KillTimer(nullptr, tick);
+  return ok || done();
 }
 
 std::wstring ClassOf(HWND wnd) {
-  wchar_t buf[64] = {};
-  GetClassNameW(wnd, buf, 64);
+  wchar_t buf[256] = {};
+  GetClassNameW(wnd, buf, 256);
   return buf;
 }
 
@@ -202,6 +223,11 @@ void PressKeys(std::initializer_list<WORD> downThenUp) {
     in.push_back(i);
   }
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void PressKey(WORD vk, int settleMs) {
+  PressKeys({vk});
+  std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
 }
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {

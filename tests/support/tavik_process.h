@@ -16,8 +16,15 @@ namespace tavik_test {
 // CMake gives Unix paths on Linux; Wine sees the root as drive Z:.
 std::wstring WindowsPath(const char* path);
 
-// Polls every 25 ms; true as soon as done() is, else done() once more at the end.
+// The one wait for a window state, on any thread: true as soon as done()
+// is, else done() once more at the end. A thread with a message pump (the
+// harness's GUI thread) runs its messages meanwhile; any other polls.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+// Makes the calling thread wait through pump, which handles one message
+// (blocking until one comes) and is false once its loop has ended; null
+// takes it back.
+using MessagePump = bool (*)();
+void SetThreadPump(MessagePump pump);
 
 std::wstring ClassOf(HWND wnd);
 std::wstring TextOf(HWND wnd);
@@ -91,6 +98,8 @@ Shot CaptureWindow(HWND wnd);
 
 // Presses the keys in order, then releases them in reverse: {VK_MENU, 'X'} is Alt+X.
 void PressKeys(std::initializer_list<WORD> downThenUp);
+// One key pressed and released, then time for the program to act on it.
+void PressKey(WORD vk, int settleMs = 150);
 
 // Each channel within the tolerance.
 bool Near(COLORREF a, COLORREF b, int tolerance);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "test_files.h"
+#include "gdi_pictures.h"
 #include "tavik_process.h"
 
 namespace {
@@ -82,7 +83,7 @@ class CommandLine : public testing::TestWithParam<Case> {};
 
 TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   const Case& c = GetParam();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   for (const Picture& p : kPictures) dir.Write(p.name, fixtures::SolidBitmap(p.width, p.height, p.colour));
 
   tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow,

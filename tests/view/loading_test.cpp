@@ -7,7 +7,8 @@
 
 #include "bitmap.h"
 #include "exceptions.h"
-#include "fixtures.h"
+#include "test_files.h"
+#include "gdi_pictures.h"
 #include "gdi_count.h"
 #include "icon.h"
 #include "metafile.h"
@@ -138,7 +139,7 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
       {"trailing dot", L"dot.", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
   };
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   view::TPicture picture;
   picture.LoadByExtension(dir.Write(L"good.bmp", fixtures::SolidBitmap(7, 3, RGB(9, 9, 9))));
   const view::TGraphic* before = picture.Graphic();
@@ -167,7 +168,7 @@ TEST(Loading, EmptyPathFailsBeforeTouchingAnyFile) {
 }
 
 TEST(Loading, MissingFileNamesItsAbsolutePath) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   ASSERT_TRUE(SetCurrentDirectoryW(dir.Path().c_str()));
   view::TPicture picture;
   const Outcome o = Load(picture, L"missing.bmp");
@@ -181,7 +182,7 @@ TEST(Loading, MissingFileNamesItsAbsolutePath) {
 }
 
 TEST(Loading, FileOpenForWritingByAnotherCannotBeOpened) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"busy.bmp", fixtures::SolidBitmap(2, 2, RGB(1, 2, 3)));
   {
     ui::UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -231,7 +232,7 @@ TEST(Loading, CopiesThatCannotBeAllocatedFailCleanly) {
 }
 
 TEST(Loading, EmptyBitmapIsZeroByZero) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   view::TPicture picture;
   int changes = 0;
   picture.OnChange = [&](view::TPicture*) { ++changes; };
@@ -246,7 +247,7 @@ TEST(Loading, EmptyBitmapIsZeroByZero) {
 }
 
 TEST(Loading, SecondLoadReplacesTheFirstGraphic) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"twice.bmp", fixtures::SolidBitmap(3, 2, RGB(1, 2, 3)));
   view::TPicture picture;
   int changes = 0;
@@ -283,7 +284,7 @@ TEST(Loading, BitmapsOfEveryKindDrawTheirPixels) {
                {"RLE4", K::Rle4},           {"RLE8", K::Rle8},
                {"core header 8 bits", K::Core8}, {"core header 24 bits", K::Core24},
                {"124-byte header", K::V5Header24}};
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
     view::TPicture picture;
@@ -300,7 +301,7 @@ TEST(Loading, BitmapsOfEveryKindDrawTheirPixels) {
 }
 
 TEST(Loading, BitmapCutShortInItsPixelsKeepsWhatItHas) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   // 4 x 4 at 24 bits: rows of 12 bytes, bottom row first; keep a row and a half.
   const Bytes whole = fixtures::SolidBitmap(4, 4, RGB(0, 0, 255));
   view::TPicture picture;
@@ -314,7 +315,7 @@ TEST(Loading, BitmapCutShortInItsPixelsKeepsWhatItHas) {
 }
 
 TEST(Loading, BitmapStretchesOverALargerRectangle) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   view::TPicture picture;
   picture.LoadByExtension(dir.Write(L"s.bmp", fixtures::Bitmap(fixtures::BmpKind::Bits24)));
   fixtures::Canvas canvas(2 * fixtures::kWidth, 2 * fixtures::kHeight);
@@ -323,7 +324,7 @@ TEST(Loading, BitmapStretchesOverALargerRectangle) {
 }
 
 TEST(Loading, IconsReportTheStandardSizeAndDrawTheBestImage) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const int size = GetSystemMetrics(SM_CXICON);
   const struct {
     const char* name;
@@ -356,7 +357,7 @@ TEST(Loading, IconsReportTheStandardSizeAndDrawTheBestImage) {
 }
 
 TEST(Loading, IconWhoseImagesAreBrokenFailsOnceWhenDrawn) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   Bytes b = fixtures::Icon({{32, RGB(255, 0, 0)}});
   b.resize(6 + 16 + 10);  // the directory says more than the file holds
   view::TPicture picture;
@@ -367,7 +368,7 @@ TEST(Loading, IconWhoseImagesAreBrokenFailsOnceWhenDrawn) {
 }
 
 TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   ui::WindowDC screen(nullptr);
   const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   const Bytes emf = fixtures::EnhancedMetafile(120, 60, RGB(255, 0, 0));
@@ -418,7 +419,7 @@ TEST(Loading, MetafilesAreTakenByContentNotByExtension) {
 // every body that carries an enhanced metafile, and Wine's player keeps the
 // objects that find no room in the table the header declares.
 TEST(Loading, RepeatedLoadsKeepTheGdiObjectCountFlat) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const struct {
     const wchar_t* file;
     Bytes bytes;
@@ -447,7 +448,7 @@ TEST(Loading, RepeatedLoadsKeepTheGdiObjectCountFlat) {
 }
 
 TEST(Streams, ReadBufferNeedsEveryByte) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   ui::TFileStream stream(dir.Write(L"three", Bytes{1, 2, 3}));
   EXPECT_EQ(stream.Size(), 3u);
   std::uint8_t buf[4] = {};

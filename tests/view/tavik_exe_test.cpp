@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
+#include "test_files.h"
+#include "gdi_pictures.h"
 #include "tavik_process.h"
 
 namespace {
@@ -27,7 +28,7 @@ HWND FindChildOfClass(HWND parent, const wchar_t* cls) {
 }
 
 TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   // Larger than the window: a red corner on blue, so the corner shows where it lands.
   fixtures::Bytes bmp = fixtures::SolidBitmap(800, 600, RGB(0, 0, 255));
   const std::size_t stride = 800 * 3;

@@ -10,7 +10,8 @@
 
 #include "exceptions.h"
 #include "file_formats.h"
-#include "fixtures.h"
+#include "test_files.h"
+#include "gdi_pictures.h"
 #include "jpeg_image.h"
 #include "picture.h"
 #include "picture_files.h"
@@ -106,7 +107,7 @@ std::vector<Fixture> Fixtures() {
 TEST(WicPictures, EachKindDecodesToItsPixelsOverTheScreenAndThePaperColour) {
   Registered();
   ASSERT_TRUE(view::WICAvailable());
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const COLORREF screen = RGB(40, 90, 200), paper = RGB(255, 255, 255);
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
@@ -147,7 +148,7 @@ TEST(WicPictures, EachKindDecodesToItsPixelsOverTheScreenAndThePaperColour) {
 
 TEST(WicPictures, GifShowsItsFirstFrameAndTiffItsFirstPage) {
   Registered();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const Image red = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{255, 0, 0, 255}; });
   const Image blue = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{0, 0, 255, 255}; });
   const Image wide = picture_files::MakeImage(10, 3, [](int, int) { return Rgba{0, 0, 255, 255}; });
@@ -189,7 +190,7 @@ Corners ShownCorners(view::TGraphic& graphic) {
 
 TEST(WicPictures, TiffAndPngOrientationTagsTurnThePictureUnlessSwitchedOff) {
   Registered();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   for (int o = 1; o <= 8; ++o) {
     const bool swaps = o >= 5;
     for (const auto& file : {dir.Write(L"o.tif", picture_files::Tiff({CornerImage()}, false, o)),
@@ -247,7 +248,7 @@ TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
       {"text as tif", L"t.tif", Text("II*\0 is not enough"), L"EInvalidGraphic", L"TIFF image is not valid"},
       {"png named jpg", L"p.jpg", png, L"EJPEG", L"JPEG error #53"},
   };
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   view::TPicture picture;
   picture.LoadByExtension(dir.Write(L"good.png", picture_files::Png(Pattern(false), PngKind::Rgb8)));
   const view::TGraphic* before = picture.Graphic();

@@ -18,20 +18,16 @@
 #include "browser.h"
 #include "exceptions.h"
 #include "file_formats.h"
-#include "fixtures.h"
+#include "test_files.h"
+#include "gdi_pictures.h"
+#include "harness.h"
 #include "image.h"
 #include "startup.h"
 #include "tavik_process.h"
 #include "unit1.h"
 
-// Reaches the main window's private LoadPicture.
-struct LoadPictureAccess {
-  static void Load(TForm1& form, const std::wstring& path) { form.LoadPicture(path); }
-};
-
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using fixtures::Bytes;
 
 // Control ids of the explorer-style Open dialog.
@@ -39,52 +35,11 @@ constexpr int kFileTypeBox = 0x470;  // cmb1
 constexpr int kFileNameBox = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;  // edt1
 
-std::unique_ptr<ui::TApplication> application;
-
-void Pump(const std::function<bool()>& done, int timeoutMs = 5000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
-  while (!done() && Clock::now() < end) ui::Application->HandleMessage();
-  KillTimer(nullptr, tick);
-}
-void PumpFor(int ms) { Pump([] { return false; }, ms); }
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    Sleep(15);
-  }
-  return done();
-}
-
-TForm1& App() {
-  if (!application) {
-    application = std::make_unique<ui::TApplication>();
-    CreateTavikForms(*application);
-    Form1->ShowState(SW_SHOWNORMAL);
-    PumpFor(300);
-  }
-  if (GetActiveWindow() != Form1->Handle()) {
-    SetForegroundWindow(Form1->Handle());
-    Pump([] { return GetActiveWindow() == Form1->Handle(); }, 3000);
-  }
-  return *Form1;
-}
-
-class AppCleanup : public testing::Environment {
- public:
-  void TearDown() override { application.reset(); }
-};
-[[maybe_unused]] testing::Environment* const cleanup = testing::AddGlobalTestEnvironment(new AppCleanup);
-
-std::wstring TextOf(HWND wnd) {
-  wchar_t buf[1024] = {};
-  DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &len))
-    return L"<no answer>";
-  return std::wstring(buf, static_cast<size_t>(len));
-}
+using harness::App;
+using harness::PumpFor;
+using harness::PumpUntil;
+using harness::TextOf;
+using harness::WaitFor;
 
 // Visible dialogs (#32770) of this process; with a caption, only those.
 std::vector<HWND> Dialogs(const wchar_t* caption = nullptr) {
@@ -141,17 +96,14 @@ void Cancel(HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL,
 // Runs body on a second thread while the GUI thread pumps; whatever the
 // body leaves open is cancelled, so a failing test fails instead of hanging.
 void WithWatcher(const std::function<void()>& body, const std::function<void()>& act) {
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
+  harness::Watcher watcher([&] {
     body();
     // Whatever is still open now would hold the GUI thread for good.
     if (!WaitFor([] { return Dialogs().empty(); }, 3000))
       for (HWND d : Dialogs()) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
-    done = true;
   });
   act();
-  Pump([&] { return done.load(); }, 30000);
-  watcher.join();
+  watcher.Join();
 }
 
 void PressF3() {
@@ -209,7 +161,7 @@ TEST(StartUp, JpegSpellingsFindOneKind) {
 TEST(StartUp, JpegFilesOfAnySpellingReachTheJpegKind) {
   App();
   if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   for (const wchar_t* name : {L"empty.JPG", L"empty.Jpeg", L"empty.jpg"}) {
     view::TPicture picture;
     // An empty JPEG file loads: its header is not read when it has no bytes.
@@ -240,7 +192,7 @@ class Display : public testing::Test {
     SendMessageW(form->ScrollBox1->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
   }
   TForm1* form = nullptr;
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
 };
 
 TEST_F(Display, StartsEmptyWithoutScrollBars) {
@@ -358,7 +310,7 @@ Bytes TextBytes(const char* s) { return Bytes(s, s + std::char_traits<char>::len
 TEST_P(FailureOnScreen, ShowsAnEmptyViewerOrTheErrorBoxWithThePreviousPicture) {
   const ScreenCase& c = GetParam();
   TForm1& form = App();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   LoadPictureAccess::Load(form, dir.Write(L"previous.bmp", fixtures::SolidBitmap(320, 240, RGB(255, 0, 0))));
   ASSERT_EQ(ScreenPixel(5, 5), RGB(255, 0, 0));
   const view::TGraphic* previous = form.Image1->Picture()->Graphic();
@@ -444,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailureOnScreen, testing::ValuesIn(ScreenCases())
 
 TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
   TForm1& form = App();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"shown.bmp", fixtures::Bitmap(fixtures::BmpKind::Bits24));
   std::vector<std::wstring> types;
   std::wstring nameAtStart = L"<none>";
@@ -500,7 +452,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
 
 TEST(OpenDialog, CancelKeepsPictureNameAndType) {
   TForm1& form = App();
-  fixtures::TempDir dir;
+  tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"kept.bmp", fixtures::SolidBitmap(60, 40, RGB(255, 0, 0)));
   WithWatcher(
       [&] {

@@ -4,14 +4,18 @@
 // stuck in (modal windows, message boxes, the Open dialog).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "load_picture.h"
+#include "tavik_process.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -37,14 +41,13 @@ const FirstShow& FirstShowOf(const ui::TForm& form);
 // the watcher thread as soon as a modal window shows.
 void NoteFirstShow(const ui::TForm& form);
 
-// Runs the real message loop (HandleMessage, idle work included) until
-// done() or the timeout; false on timeout. A thread timer keeps the loop
-// from sleeping past the deadline.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// The support library's one wait: on the GUI thread it runs the real
+// message loop (HandleMessage, idle work included), elsewhere it polls;
+// false on timeout.
+using tavik_test::WaitFor;
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) { return WaitFor(done, timeoutMs); }
 // Lets pending work (painting, posted messages) run for a while.
 void PumpFor(int ms);
-// Any thread: polls done() until the timeout.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
 // A second thread that acts on the windows while the GUI thread runs a
 // nested loop. Join pumps the GUI thread's messages while it waits.
@@ -67,12 +70,13 @@ class Watcher {
 // unless null).
 std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption = nullptr);
 HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs);
+// WM_GETTEXT with a timeout: the owner thread may be busy.
 std::wstring TextOf(HWND wnd);
-std::wstring ClassOf(HWND wnd);
+using tavik_test::ClassOf;
 // The GUI thread's focus and active window, readable from any thread.
 HWND GuiFocus();
 HWND GuiActive();
-// Waits until the GUI thread's focus is `wnd`.
+// Waits until the GUI thread's focus is `wnd`, from any thread.
 bool WaitForFocus(HWND wnd, int timeoutMs = 5000);
 // The whole-text selection of an edit, asked across threads.
 bool EditSelection(HWND edit, DWORD& start, DWORD& end);
@@ -138,19 +142,28 @@ class HandlerSwap {
 class OtherTavik {
  public:
   OtherTavik();
-  OtherTavik(const OtherTavik&) = delete;
-  OtherTavik& operator=(const OtherTavik&) = delete;
-  ~OtherTavik();
-  bool Started() const { return started_; }
+  bool Started() const { return process_.Started(); }
   // Its main window, once it shows; null after the timeout.
   HWND MainWindow(int timeoutMs = 20000) const;
 
  private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
+  tavik_test::Process process_;
 };
 
 // A control's rectangle in its parent's client coordinates, as Windows has it.
 RECT RectInParent(HWND wnd);
+
+// Tests of the main window's display area: the window, its scroll box and
+// picture control, and the window's place as the test found it.
+class DisplayTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  // Puts the window back where SetUp found it, at that size.
+  void RestoreWindowRect();
+  TForm1* form_ = nullptr;
+  ui::TScrollBox* box_ = nullptr;
+  view::TImage* image_ = nullptr;
+  RECT formRect_{};
+};
 
 }  // namespace harness

@@ -1,6 +1,6 @@
-// Picture files made by the tests: bitmaps of every kind over one small
-// colour pattern, icons (bitmap and PNG images), metafiles, and a private
-// folder to write them to.
+// Picture files made by the tests with Win32's types and GDI: bitmaps of
+// every kind over one small colour pattern, icons (bitmap and PNG images),
+// metafiles; and a memory canvas to draw them on.
 #pragma once
 
 #include <windows.h>
@@ -54,22 +54,6 @@ Bytes WindowsMetafileBody(int units, COLORREF colour);
 Bytes ConvertedMetafileBody(int units, COLORREF colour);
 // The body behind a 22-byte placeable header (box 0,0,units,units/2).
 Bytes Placeable(const Bytes& body, int units, std::uint16_t unitsPerInch, bool goodChecksum = true);
-
-// A fresh folder under the temporary folder, removed with its files.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::wstring& Path() const { return path_; }
-  std::wstring Write(const std::wstring& name, const Bytes& bytes) const;
-  std::wstring Write(const std::wstring& name, const std::string& text) const;
-
- private:
-  std::wstring path_;
-  mutable std::vector<std::wstring> files_;
-};
 
 // A 32-bit top-down memory canvas, white at first.
 class Canvas {

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "tavik_process.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,10 @@ FirstShow Observe(HWND form) {
 // first, after the last test.
 class AppEnvironment : public testing::Environment {
  public:
-  void TearDown() override { app.reset(); }
+  void TearDown() override {
+    tavik_test::SetThreadPump(nullptr);
+    app.reset();
+  }
   std::unique_ptr<ui::TApplication> app;
 };
 AppEnvironment* environment = static_cast<AppEnvironment*>(testing::AddGlobalTestEnvironment(new AppEnvironment));
@@ -53,6 +55,11 @@ TForm1& App() {
       environment->app.reset();
       throw;
     }
+    tavik_test::SetThreadPump([] {
+      if (ui::Application->Terminated()) return false;
+      ui::Application->HandleMessage();
+      return true;
+    });
     Form1->ShowState(SW_SHOWNORMAL);
     PumpUntil([] { return GuiFocus() != nullptr; }, 5000);
     PumpFor(200);
@@ -87,26 +94,8 @@ void NoteFirstShow(const ui::TForm& form) {
   modalFirstShows[wnd] = s;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  UINT_PTR tick = SetTimer(nullptr, 0, 20, nullptr);
-  bool ok = false;
-  while (!(ok = done()) && Clock::now() < end && !ui::Application->Terminated()) ui::Application->HandleMessage();
-  KillTimer(nullptr, tick);
-  return ok || done();
-}
-
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    Sleep(15);
-  }
-  return done();
 }
 
 Watcher::Watcher(std::function<void()> body)
@@ -124,32 +113,13 @@ Watcher::~Watcher() {
 
 bool Watcher::Join(int timeoutMs) {
   if (!thread_.joinable()) return true;
-  if (GetCurrentThreadId() == guiThread) PumpUntil([this] { return Done(); }, timeoutMs);
-  else WaitFor([this] { return Done(); }, timeoutMs);
-  if (!Done()) return false;
+  if (!WaitFor([this] { return Done(); }, timeoutMs)) return false;
   thread_.join();
   return true;
 }
 
 std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption) {
-  struct Query {
-    const wchar_t* cls;
-    const wchar_t* caption;
-    std::vector<HWND> found;
-  } q{cls, caption, {}};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* query = reinterpret_cast<Query*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
-        if (ClassOf(w) != query->cls) return TRUE;
-        if (query->caption && TextOf(w) != query->caption) return TRUE;
-        query->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&q));
-  return q.found;
+  return tavik_test::TopLevelWindows(GetCurrentProcessId(), cls, caption, 0, TextOf);
 }
 
 HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs) {
@@ -165,18 +135,11 @@ HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs)
 }
 
 std::wstring TextOf(HWND wnd) {
-  // WM_GETTEXT with a timeout: the owner thread may be busy.
   wchar_t buf[1024] = {};
   DWORD_PTR len = 0;
   if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &len))
     return L"<no answer>";
   return std::wstring(buf, static_cast<size_t>(len));
-}
-
-std::wstring ClassOf(HWND wnd) {
-  wchar_t buf[128] = {};
-  GetClassNameW(wnd, buf, 128);
-  return buf;
 }
 
 namespace {
@@ -192,7 +155,6 @@ HWND GuiFocus() { return GuiInfo().hwndFocus; }
 HWND GuiActive() { return GuiInfo().hwndActive; }
 
 bool WaitForFocus(HWND wnd, int timeoutMs) {
-  if (GetCurrentThreadId() == guiThread) return PumpUntil([wnd] { return GetFocus() == wnd; }, timeoutMs);
   return WaitFor([wnd] { return GuiFocus() == wnd; }, timeoutMs);
 }
 
@@ -292,49 +254,27 @@ UINT MenuCommand(int menuPos, int itemPos) {
   return GetMenuItemID(GetSubMenu(bar, menuPos), itemPos);
 }
 
-OtherTavik::OtherTavik() {
-  std::wstring cmd = L"\"" + tavik_test::WindowsPath(TAVIK_EXE) + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != FALSE;
-}
+OtherTavik::OtherTavik() : process_(TAVIK_EXE) {}
 
-OtherTavik::~OtherTavik() {
-  if (!started_) return;
-  TerminateProcess(pi_.hProcess, 0);
-  WaitForSingleObject(pi_.hProcess, 5000);
-  CloseHandle(pi_.hThread);
-  CloseHandle(pi_.hProcess);
-}
-
-HWND OtherTavik::MainWindow(int timeoutMs) const {
-  struct Query {
-    DWORD pid;
-    HWND found;
-  } q{pi_.dwProcessId, nullptr};
-  WaitFor(
-      [&q] {
-        EnumWindows(
-            [](HWND w, LPARAM lp) -> BOOL {
-              auto* query = reinterpret_cast<Query*>(lp);
-              DWORD pid = 0;
-              GetWindowThreadProcessId(w, &pid);
-              if (pid != query->pid || !IsWindowVisible(w) || ClassOf(w) != L"TavikForm") return TRUE;
-              query->found = w;
-              return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&q));
-        return q.found != nullptr;
-      },
-      timeoutMs);
-  return q.found;
-}
+HWND OtherTavik::MainWindow(int timeoutMs) const { return process_.FindWindowOf(L"TavikForm", nullptr, timeoutMs); }
 
 RECT RectInParent(HWND wnd) {
   RECT r;
   GetWindowRect(wnd, &r);
   MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+void DisplayTest::SetUp() {
+  form_ = &App();
+  box_ = form_->ScrollBox1;
+  image_ = form_->Image1;
+  GetWindowRect(form_->Handle(), &formRect_);
+}
+
+void DisplayTest::RestoreWindowRect() {
+  SetWindowPos(form_->Handle(), nullptr, formRect_.left, formRect_.top, formRect_.right - formRect_.left,
+               formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace harness

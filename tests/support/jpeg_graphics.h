@@ -1,5 +1,5 @@
 // The small helpers the JPEG tests share, beside the files of
-// jpeg_fixtures.h.
+// jpeg_fixtures.h: the graphic loaded, drawn, its pixels read.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "jpeg_fixtures.h"
 #include "jpeg_image.h"
 #include "streams.h"
@@ -15,8 +16,8 @@
 namespace jpegtest {
 
 // 64 by 32 in four flat quarters: red and green on top, blue and yellow below.
-inline constexpr COLORREF kQuarterColours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
-std::vector<std::uint8_t> QuarterJpeg();
+using fixtures::kQuarterColours;
+inline std::vector<std::uint8_t> QuarterJpeg() { return QuarterJpegFile(64, 32, 95); }
 
 // Reads a block of bytes as a stream, as a file would be read.
 class BytesStream : public ui::TStream {

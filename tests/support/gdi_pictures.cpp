@@ -1,4 +1,6 @@
-#include "fixtures.h"
+#include "gdi_pictures.h"
+
+#include "bitmap_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -199,24 +201,7 @@ Bytes Bitmap(BmpKind kind) {
   return BitmapFile(l, pixels, twoColours);
 }
 
-Bytes SolidBitmap(int width, int height, COLORREF colour) {
-  Bytes b = {'B', 'M'};
-  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-  Put32(b, 54 + stride * static_cast<std::uint32_t>(height));
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(width));
-  Put32(b, static_cast<std::uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, 24);
-  b.resize(54, 0);
-  Bytes row;
-  for (int x = 0; x < width; ++x) PutBgr(row, colour);
-  row.resize(stride, 0);
-  for (int y = 0; y < height; ++y) b.insert(b.end(), row.begin(), row.end());
-  return b;
-}
+Bytes SolidBitmap(int width, int height, COLORREF colour) { return SolidBmp24(width, height, colour); }
 
 Bytes Png(int width, int height, COLORREF left, COLORREF right) {
   Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -353,36 +338,6 @@ Bytes Placeable(const Bytes& body, int units, std::uint16_t unitsPerInch, bool g
   Put16(h, goodChecksum ? sum : static_cast<std::uint16_t>(sum ^ 1));
   h.insert(h.end(), body.begin(), body.end());
   return h;
-}
-
-TempDir::TempDir() {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  path_ = std::wstring(base) + L"tavik-view-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-          std::to_wstring(GetTickCount());
-  CreateDirectoryW(path_.c_str(), nullptr);
-}
-
-TempDir::~TempDir() {
-  for (const std::wstring& f : files_) {
-    SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(f.c_str());
-  }
-  RemoveDirectoryW(path_.c_str());
-}
-
-std::wstring TempDir::Write(const std::wstring& name, const Bytes& bytes) const {
-  const std::wstring full = path_ + L"\\" + name;
-  ui::UniqueFile f(CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-  if (!f) throw std::runtime_error("cannot write fixture");
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  files_.push_back(full);
-  return full;
-}
-
-std::wstring TempDir::Write(const std::wstring& name, const std::string& text) const {
-  return Write(name, Bytes(text.begin(), text.end()));
 }
 
 Canvas::Canvas(int width, int height) : width_(width) {
