@@ -345,14 +345,17 @@ TDirectoryListBox::~TDirectoryListBox() { Relink<TFileListBox>(this, fileList_, 
 
 void TDirectoryListBox::SetFileList(TFileListBox* list) { Relink(this, fileList_, list); }
 
-bool TDirectoryListBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name != L"FileList") return TBrowserListBox::SetProperty(name, value, ctx);
-  ctx.Reference(*this, name, value, [this](ui::TComponent* c) {
-    auto* list = dynamic_cast<TFileListBox*>(c);
-    if (!list) throw ui::EReadError(L"Invalid property value");
-    SetFileList(list);
-  });
-  return true;
+const ui::PropertyTable& TDirectoryListBox::Properties() const {
+  static const ui::PropertyTableOf<TDirectoryListBox> table(
+      &TBrowserListBox::Properties(),
+      {{L"FileList", [](TDirectoryListBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
+          ctx.Reference(d, L"FileList", v, [&d](ui::TComponent* c) {
+            auto* list = dynamic_cast<TFileListBox*>(c);
+            if (!list) ui::InvalidPropertyValue();
+            d.SetFileList(list);
+          });
+        }}});
+  return table;
 }
 
 void TDirectoryListBox::Notification(ui::TComponent* dying) {
@@ -499,14 +502,17 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
   if (dirList_) dirList_->driveCombo_ = this;
 }
 
-bool TDriveComboBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name != L"DirList") return TComboBox::SetProperty(name, value, ctx);
-  ctx.Reference(*this, name, value, [this](ui::TComponent* c) {
-    auto* list = dynamic_cast<TDirectoryListBox*>(c);
-    if (!list) throw ui::EReadError(L"Invalid property value");
-    SetDirList(list);
-  });
-  return true;
+const ui::PropertyTable& TDriveComboBox::Properties() const {
+  static const ui::PropertyTableOf<TDriveComboBox> table(
+      &TComboBox::Properties(),
+      {{L"DirList", [](TDriveComboBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
+          ctx.Reference(d, L"DirList", v, [&d](ui::TComponent* c) {
+            auto* list = dynamic_cast<TDirectoryListBox*>(c);
+            if (!list) ui::InvalidPropertyValue();
+            d.SetDirList(list);
+          });
+        }}});
+  return table;
 }
 
 void TDriveComboBox::Notification(ui::TComponent* dying) {
