@@ -187,16 +187,17 @@ int TForm::ShowModal() {
   ReleaseCapture();
   HCURSOR oldCursor = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   HWND previous = GetActiveWindow();
-  std::vector<HWND> disabled = Application->DisableTaskWindows(Handle());
-  modal_ = true;
-  modalResult_ = 0;
-  Show();
-  while (modalResult_ == 0) {
-    Application->HandleMessage();
-    if (Application->Terminated()) modalResult_ = 2;
+  {
+    TaskWindowsDisabled others(Handle());
+    modal_ = true;
+    modalResult_ = 0;
+    Show();
+    while (modalResult_ == 0) {
+      Application->HandleMessage();
+      if (Application->Terminated()) modalResult_ = 2;
+    }
+    Hide();
   }
-  Hide();
-  Application->EnableTaskWindows(disabled);
   SetCursor(oldCursor);
   if (previous && IsWindow(previous)) SetActiveWindow(previous);
   modal_ = false;
