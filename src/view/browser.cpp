@@ -12,28 +12,11 @@
 #include "handles.h"
 #include "list_fill.h"
 #include "seams.h"
+#include "view_messages.h"
 
 namespace view {
 
 namespace {
-
-// The texts of EInOutError, by system error code.
-struct IoText {
-  unsigned long code;
-  const wchar_t* text;
-};
-constexpr IoText kIoTexts[] = {
-    {2, L"File not found"},
-    {3, L"Invalid filename"},
-    {4, L"Too many open files"},
-    {5, L"File access denied"},
-    {100, L"Read beyond end of file"},
-    {101, L"Disk full"},
-    {106, L"Invalid numeric input"},
-};
-constexpr const wchar_t* kIoOther = L"I/O error %d";
-constexpr const wchar_t* kFixedDrive = L"%s: %s";
-constexpr const wchar_t* kLabel = L"[%s]";
 
 constexpr unsigned long kTypeAheadMs = 500;
 constexpr int kHourglassIndex = 100;
@@ -143,9 +126,9 @@ std::vector<std::wstring> SplitMask(const std::wstring& mask) {
 }  // namespace
 
 std::wstring InOutErrorMessage(unsigned long code) {
-  for (const IoText& t : kIoTexts)
+  for (const msg::InOutText& t : msg::InOutTexts)
     if (t.code == code) return t.text;
-  return ui::Format(kIoOther, {code});
+  return ui::Format(msg::InOutOther, {code});
 }
 
 // ---- TBrowserListBox
@@ -545,26 +528,26 @@ void TDriveComboBox::BuildEntries() {
       NoCriticalErrorPrompts quiet;
       std::wstring text;
       Fs().VolumeLabel(root, text);
-      return ui::Format(kLabel, {text});
+      return ui::Format(msg::VolumeLabel, {text});
     };
     switch (Fs().DriveType(root)) {
       case DRIVE_REMOVABLE:
         entries_.push_back({letter, name + L":", GlyphKind::Floppy});
         break;
       case DRIVE_FIXED:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::HardDisk});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::HardDisk});
         break;
       case DRIVE_REMOTE: {
         std::wstring remote;
         if (!Fs().RemoteName(letter, remote)) remote = label();
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, remote}), GlyphKind::Network});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, remote}), GlyphKind::Network});
         break;
       }
       case DRIVE_CDROM:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Optical});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Optical});
         break;
       case DRIVE_RAMDISK:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Ram});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Ram});
         break;
       default:
         break;
