@@ -110,8 +110,8 @@ TNotifyEvent LoadContext::Handler(const TComponent& target, const std::wstring& 
   return ev;
 }
 
-void LoadContext::Reference(const TComponent& target, const std::wstring& property, const DescValue& value,
-                            std::function<void(TComponent*)> assign) {
+void LoadContext::AddReference(const TComponent& target, const std::wstring& property, const DescValue& value,
+                               std::function<void(TComponent*)> assign) {
   pending_.push_back({target.Name(), property, DescIdent(value), std::move(assign)});
 }
 

@@ -25,6 +25,9 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 class LoadContext;
 class PropertyTable;
 
+// Throws EReadError "Invalid property value", which the loader names.
+[[noreturn]] void InvalidPropertyValue();
+
 class TComponent : public TObject {
  public:
   TComponent() = default;
@@ -75,9 +78,16 @@ class LoadContext {
   TComponent& Root() const { return root_; }
   // The named handler, or an exception naming the property.
   TNotifyEvent Handler(const TComponent& target, const std::wstring& property, const DescValue& value) const;
-  // Resolves a component name after all components are created.
-  void Reference(const TComponent& target, const std::wstring& property, const DescValue& value,
-                 std::function<void(TComponent*)> assign);
+  // Resolves a component name after all components are created, for a
+  // component of kind K; another kind is an invalid value.
+  template <class K, class Assign>
+  void Reference(const TComponent& target, const std::wstring& property, const DescValue& value, Assign assign) {
+    AddReference(target, property, value, [assign](TComponent* c) {
+      K* found = dynamic_cast<K*>(c);
+      if (!found) InvalidPropertyValue();
+      assign(found);
+    });
+  }
   void ResolveReferences();
 
   // Description coordinates scaled to the screen (1/1 at 96 dpi).
@@ -86,6 +96,9 @@ class LoadContext {
   int ScaleFont(long long v) const;
 
  private:
+  void AddReference(const TComponent& target, const std::wstring& property, const DescValue& value,
+                    std::function<void(TComponent*)> assign);
+
   TComponent& root_;
   HandlerLookup handlers_;
   struct Pending {
@@ -140,7 +153,6 @@ class PropertyTableOf final : public PropertyTable {
 
 // Value readers for the setters; each throws EReadError "Invalid property
 // value" on a wrong kind of value.
-[[noreturn]] void InvalidPropertyValue();
 long long DescInt(const DescValue& v);
 bool DescBool(const DescValue& v);
 const std::wstring& DescString(const DescValue& v);

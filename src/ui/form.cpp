@@ -94,10 +94,7 @@ const PropertyTable& TForm::Properties() const {
            }},
           {L"Menu",
            [](TForm& f, V v, C ctx) {
-             ctx.Reference(f, L"Menu", v, [&f](TComponent* c) {
-               f.menu_ = dynamic_cast<TMainMenu*>(c);
-               if (!f.menu_) InvalidPropertyValue();
-             });
+             ctx.Reference<TMainMenu>(f, L"Menu", v, [&f](TMainMenu* menu) { f.menu_ = menu; });
            }},
       });
   return table;

@@ -332,11 +332,7 @@ const ui::PropertyTable& TDirectoryListBox::Properties() const {
   static const ui::PropertyTableOf<TDirectoryListBox> table(
       &TBrowserListBox::Properties(),
       {{L"FileList", [](TDirectoryListBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
-          ctx.Reference(d, L"FileList", v, [&d](ui::TComponent* c) {
-            auto* list = dynamic_cast<TFileListBox*>(c);
-            if (!list) ui::InvalidPropertyValue();
-            d.SetFileList(list);
-          });
+          ctx.Reference<TFileListBox>(d, L"FileList", v, [&d](TFileListBox* list) { d.SetFileList(list); });
         }}});
   return table;
 }
@@ -489,11 +485,7 @@ const ui::PropertyTable& TDriveComboBox::Properties() const {
   static const ui::PropertyTableOf<TDriveComboBox> table(
       &TComboBox::Properties(),
       {{L"DirList", [](TDriveComboBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
-          ctx.Reference(d, L"DirList", v, [&d](ui::TComponent* c) {
-            auto* list = dynamic_cast<TDirectoryListBox*>(c);
-            if (!list) ui::InvalidPropertyValue();
-            d.SetDirList(list);
-          });
+          ctx.Reference<TDirectoryListBox>(d, L"DirList", v, [&d](TDirectoryListBox* list) { d.SetDirList(list); });
         }}});
   return table;
 }

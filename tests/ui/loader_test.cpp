@@ -4,6 +4,7 @@
 
 #include "dialogs.h"
 #include "exceptions.h"
+#include "form.h"
 #include "form_loader.h"
 #include "menus.h"
 #include "std_controls.h"
@@ -168,6 +169,25 @@ TEST(DescriptionLoader, AWrongInheritedOrEnumeratedValueNamesTheComponentAndProp
     } catch (const ui::EReadError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.text;
     }
+  }
+}
+
+// References resolve once every component exists, to a component of the
+// kind the property wants.
+TEST(DescriptionLoader, AMenuReferenceResolvesOnlyToAMainMenu) {
+  ui::TForm form;
+  ui::LoadContext ctx(form, nullptr);
+  ui::LoadDescriptionText(form, L"TForm", "TForm F { Menu = M1 TMainMenu M1 { } }", ctx);
+  EXPECT_EQ(form.Menu(), form.FindComponent(L"M1"));
+  ASSERT_NE(form.Menu(), nullptr);
+
+  ui::TForm other;
+  ui::LoadContext otherCtx(other, nullptr);
+  try {
+    ui::LoadDescriptionText(other, L"TForm", "TForm F { Menu = P1 TPanel P1 { } }", otherCtx);
+    ADD_FAILURE() << "a panel became the menu";
+  } catch (const ui::EReadError& e) {
+    EXPECT_EQ(e.Message(), L"Invalid property value");
   }
 }
 
