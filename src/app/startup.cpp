@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app_messages.h"
 #include "jpeg_image.h"
 #include "kinds.h"
 #include "unit1.h"
@@ -11,7 +12,7 @@ void CreateTavikForms(ui::TApplication& app) {
   view::RegisterViewKinds();
   view::RegisterJPEGFormats();
   view::RegisterWICFormats();
-  app.SetTitle(L"Tavik");
+  app.SetTitle(app::msg::Title);
   app.CreateForm(Form1);
   app.CreateForm(Form2);
   app.CreateForm(Form3);

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app_messages.h"
 #include "browser.h"
 #include "exceptions.h"
 #include "file_formats.h"
@@ -185,8 +186,8 @@ void TForm1::SetJPEGOptions(ui::TObject*) {
 void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8_t PercentDone, bool,
                             const RECT&, const std::wstring&) {
   const std::wstring text = Stage == view::TProgressStage::psRunning
-                                ? ui::Format(L"Tavik - Загруженно %d%%", {static_cast<int>(PercentDone)})
-                                : std::wstring(L"Tavik - Картинка Загружена");
+                                ? ui::Format(app::msg::Loading, {static_cast<int>(PercentDone)})
+                                : std::wstring(app::msg::Loaded);
   if (text == Caption()) return;
   // Setting the text repaints the title bar at once, within the call, so
   // the percentages show while the decode holds up the message loop.

@@ -1,8 +1,5 @@
 #include "print_graphic.h"
 
-#include <optional>
-#include <vector>
-
 #include "application.h"
 #include "exceptions.h"
 #include "fit.h"
@@ -81,22 +78,6 @@ void PutBitmap(HDC dc, HBITMAP handle, const RECT& r) {
   BitBlt(dc, r.left, r.top, info.bmWidth, info.bmHeight, memory.Get(), 0, 0, SRCCOPY);
 }
 
-// Input to the program's windows is held back for a scope; they still paint.
-class InputHeldBack {
- public:
-  InputHeldBack() {
-    if (ui::Application) windows_ = ui::Application->DisableTaskWindows(nullptr);
-  }
-  InputHeldBack(const InputHeldBack&) = delete;
-  InputHeldBack& operator=(const InputHeldBack&) = delete;
-  ~InputHeldBack() {
-    if (ui::Application) ui::Application->EnableTaskWindows(windows_);
-  }
-
- private:
-  std::vector<HWND> windows_;
-};
-
 }  // namespace
 
 void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
@@ -125,25 +106,14 @@ view::TGraphic& PrintableGraphic(const view::TPicture& picture) {
 void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture) {
   // Held from before the job's start, since the system may let messages
   // run as soon as the document begins, until the drawing is done.
-  auto held = std::make_optional<InputHeldBack>();
+  ui::TaskWindowsDisabled held;
   view::TGraphic& graphic = PrintableGraphic(picture);
-  printer.BeginDoc();
-  try {
-    const TPrintRect fit = FitToPage(graphic.Width(), graphic.Height(), printer.PageWidth(), printer.PageHeight(),
-                                     printer.PixelsPerInchX(), printer.PixelsPerInchY());
-    DrawGraphic(printer.Canvas(), graphic, RECT{0, 0, fit.X, fit.Y});
-  } catch (...) {
-    held.reset();
-    // The failure that stopped the drawing is the one to report; the
-    // spooler's answer to the broken job would only hide it.
-    try {
-      printer.EndDoc();
-    } catch (const ui::Exception&) {
-    }
-    throw;
-  }
-  held.reset();
-  printer.EndDoc();
+  ui::TPrintJob job(printer);
+  const TPrintRect fit = FitToPage(graphic.Width(), graphic.Height(), printer.PageWidth(), printer.PageHeight(),
+                                   printer.PixelsPerInchX(), printer.PixelsPerInchY());
+  DrawGraphic(printer.Canvas(), graphic, RECT{0, 0, fit.X, fit.Y});
+  held.Release();
+  job.End();
 }
 
 }  // namespace print

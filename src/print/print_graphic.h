@@ -38,8 +38,8 @@ view::TGraphic& PrintableGraphic(const view::TPicture& picture);
 // One job of one page on the printer: the picture's graphic enlarged or
 // reduced to the printable area with its aspect ratio kept, from the area's
 // top-left corner. With nothing to draw it fails as PrintableGraphic does,
-// before any job begins. The job is ended whatever happens; a failure in
-// between passes on after that. A job the system refuses fails with
+// before any job begins. A failure while drawing withdraws the job, so no
+// half page prints, and passes on. A job the system refuses fails with
 // EOSError. From before the job until the drawing is done the program's
 // windows take no input, so the picture cannot change under it; they go on
 // painting.

@@ -354,6 +354,15 @@ void TApplication::EnableTaskWindows(const std::vector<HWND>& windows) {
     if (IsWindow(w)) EnableWindow(w, TRUE);
 }
 
+TaskWindowsDisabled::TaskWindowsDisabled(HWND except) {
+  if (Application) windows_ = Application->DisableTaskWindows(except);
+}
+
+void TaskWindowsDisabled::Release() {
+  if (Application) Application->EnableTaskWindows(windows_);
+  windows_.clear();
+}
+
 void TApplication::ShowFatalException(std::exception_ptr e) noexcept {
   try {
     MessageBoxW(nullptr, FatalText(e).c_str(), msg::AppErrorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);

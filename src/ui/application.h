@@ -110,6 +110,21 @@ class TApplication : public TComponent {
 // The one application object of the process.
 extern TApplication* Application;
 
+// The program's other windows take no input while a modal window, a
+// system dialog or a print job runs; they still paint. Input comes back
+// when the scope ends, however it ends, or at Release.
+class TaskWindowsDisabled {
+ public:
+  explicit TaskWindowsDisabled(HWND except = nullptr);
+  TaskWindowsDisabled(const TaskWindowsDisabled&) = delete;
+  TaskWindowsDisabled& operator=(const TaskWindowsDisabled&) = delete;
+  ~TaskWindowsDisabled() { Release(); }
+  void Release();
+
+ private:
+  std::vector<HWND> windows_;
+};
+
 // The whole life of a program: makes the application, lets createForms
 // build its windows, runs the loop. A failure outside the loop shows the
 // "Application Error" box and gives exit code 1.

@@ -43,21 +43,22 @@ void TComponent::RemoveFreeNotification(TComponent* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-bool TComponent::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  (void)ctx;
-  if (name == L"Name") {
-    name_ = DescString(value);
-    return true;
-  }
+const PropertyTable& TComponent::Properties() const {
+  static const PropertyTableOf<TComponent> table(
+      nullptr, {{L"Name", [](TComponent& c, const DescValue& v, LoadContext&) { c.name_ = DescString(v); }}});
+  return table;
+}
+
+bool PropertyTable::Set(TComponent& target, std::wstring_view name, const DescValue& value, LoadContext& ctx) const {
+  for (const PropertyTable* t = this; t; t = t->base_)
+    if (t->SetOwn(target, name, value, ctx)) return true;
   return false;
 }
 
-namespace {
-[[noreturn]] void BadValue() { throw EReadError(L"Invalid property value"); }
-}  // namespace
+void InvalidPropertyValue() { throw EReadError(msg::InvalidPropertyValue); }
 
 long long DescInt(const DescValue& v) {
-  if (v.type != DescValue::Type::Int) BadValue();
+  if (v.type != DescValue::Type::Int) InvalidPropertyValue();
   return v.intValue;
 }
 
@@ -66,48 +67,58 @@ bool DescBool(const DescValue& v) {
     if (v.text == L"True") return true;
     if (v.text == L"False") return false;
   }
-  BadValue();
+  InvalidPropertyValue();
 }
 
 const std::wstring& DescString(const DescValue& v) {
-  if (v.type != DescValue::Type::String) BadValue();
+  if (v.type != DescValue::Type::String) InvalidPropertyValue();
   return v.text;
 }
 
 const std::wstring& DescIdent(const DescValue& v) {
-  if (v.type != DescValue::Type::Ident) BadValue();
+  if (v.type != DescValue::Type::Ident) InvalidPropertyValue();
   return v.text;
 }
 
 const std::vector<std::wstring>& DescSet(const DescValue& v) {
-  if (v.type != DescValue::Type::Set) BadValue();
+  if (v.type != DescValue::Type::Set) InvalidPropertyValue();
   return v.set;
 }
 
 std::vector<std::wstring> DescStrings(const DescValue& v) {
-  if (v.type != DescValue::Type::List) BadValue();
+  if (v.type != DescValue::Type::List) InvalidPropertyValue();
   std::vector<std::wstring> out;
   for (auto& item : v.list) out.push_back(DescString(item));
   return out;
+}
+
+unsigned DescFlags(const DescValue& v, std::initializer_list<std::pair<const wchar_t*, unsigned>> names) {
+  unsigned flags = 0;
+  for (const std::wstring& member : DescSet(v)) {
+    auto it = std::find_if(names.begin(), names.end(), [&](auto& n) { return member == n.first; });
+    if (it == names.end()) InvalidPropertyValue();
+    flags |= it->second;
+  }
+  return flags;
 }
 
 TNotifyEvent LoadContext::Handler(const TComponent& target, const std::wstring& property,
                                   const DescValue& value) const {
   const std::wstring& name = DescIdent(value);
   TNotifyEvent ev = handlers_ ? handlers_(name) : TNotifyEvent{};
-  if (!ev) throw EReadError(msg::UnknownHandler, {target.Name(), property, name});
+  if (!ev) throw EReadError(target.Name(), property, Format(msg::UnknownHandler, {name}));
   return ev;
 }
 
-void LoadContext::Reference(const TComponent& target, const std::wstring& property, const DescValue& value,
-                            std::function<void(TComponent*)> assign) {
+void LoadContext::AddReference(const TComponent& target, const std::wstring& property, const DescValue& value,
+                               std::function<void(TComponent*)> assign) {
   pending_.push_back({target.Name(), property, DescIdent(value), std::move(assign)});
 }
 
 void LoadContext::ResolveReferences() {
   for (auto& p : pending_) {
     TComponent* c = root_.FindComponent(p.name);
-    if (!c) throw EReadError(msg::UnknownComponent, {p.targetName, p.property, p.name});
+    if (!c) throw EReadError(p.targetName, p.property, Format(msg::UnknownComponent, {p.name}));
     p.assign(c);
   }
   pending_.clear();

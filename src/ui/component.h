@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "form_desc.h"
@@ -21,6 +23,10 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class LoadContext;
+class PropertyTable;
+
+// Throws EReadError "Invalid property value", which the loader names.
+[[noreturn]] void InvalidPropertyValue();
 
 class TComponent : public TObject {
  public:
@@ -47,8 +53,9 @@ class TComponent : public TObject {
   void RemoveFreeNotification(TComponent* observer);
   virtual void Notification(TComponent* dying) { (void)dying; }
 
-  // Window-description loading: true when the property was taken.
-  virtual bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx);
+  // Window-description loading: the properties a description may set on
+  // this kind of component, its base kinds' included.
+  virtual const PropertyTable& Properties() const;
   // Adopts a component described inside this one's node; false if it cannot.
   virtual bool AddChild(TComponent* child) { (void)child; return false; }
   // Called once every property of the whole description has been set.
@@ -71,9 +78,16 @@ class LoadContext {
   TComponent& Root() const { return root_; }
   // The named handler, or an exception naming the property.
   TNotifyEvent Handler(const TComponent& target, const std::wstring& property, const DescValue& value) const;
-  // Resolves a component name after all components are created.
-  void Reference(const TComponent& target, const std::wstring& property, const DescValue& value,
-                 std::function<void(TComponent*)> assign);
+  // Resolves a component name after all components are created, for a
+  // component of kind K; another kind is an invalid value.
+  template <class K, class Assign>
+  void Reference(const TComponent& target, const std::wstring& property, const DescValue& value, Assign assign) {
+    AddReference(target, property, value, [assign](TComponent* c) {
+      K* found = dynamic_cast<K*>(c);
+      if (!found) InvalidPropertyValue();
+      assign(found);
+    });
+  }
   void ResolveReferences();
 
   // Description coordinates scaled to the screen (1/1 at 96 dpi).
@@ -82,6 +96,9 @@ class LoadContext {
   int ScaleFont(long long v) const;
 
  private:
+  void AddReference(const TComponent& target, const std::wstring& property, const DescValue& value,
+                    std::function<void(TComponent*)> assign);
+
   TComponent& root_;
   HandlerLookup handlers_;
   struct Pending {
@@ -91,12 +108,72 @@ class LoadContext {
   std::vector<Pending> pending_;
 };
 
-// Value readers for SetProperty; each throws EReadError on a wrong kind.
+// The settable properties of one kind of component, by name, and the
+// table of the kind it derives from, searched after its own.
+class PropertyTable {
+ public:
+  PropertyTable(const PropertyTable&) = delete;
+  PropertyTable& operator=(const PropertyTable&) = delete;
+  // Sets the named property on target; false when no table has it.
+  bool Set(TComponent& target, std::wstring_view name, const DescValue& value, LoadContext& ctx) const;
+
+ protected:
+  explicit PropertyTable(const PropertyTable* base) : base_(base) {}
+  ~PropertyTable() = default;
+  virtual bool SetOwn(TComponent& target, std::wstring_view name, const DescValue& value, LoadContext& ctx) const = 0;
+
+ private:
+  const PropertyTable* base_;
+};
+
+// The table of kind T: each setter gets the component as a T, which it
+// is, since a kind's table is only searched for components of that kind.
+template <class T>
+class PropertyTableOf final : public PropertyTable {
+ public:
+  using Setter = void (*)(T& target, const DescValue& value, LoadContext& ctx);
+  struct Entry {
+    const wchar_t* name;
+    Setter set;
+  };
+  PropertyTableOf(const PropertyTable* base, std::initializer_list<Entry> entries)
+      : PropertyTable(base), entries_(entries) {}
+
+ private:
+  bool SetOwn(TComponent& target, std::wstring_view name, const DescValue& value, LoadContext& ctx) const override {
+    for (const Entry& e : entries_)
+      if (name == e.name) {
+        e.set(static_cast<T&>(target), value, ctx);
+        return true;
+      }
+    return false;
+  }
+  std::vector<Entry> entries_;
+};
+
+// Value readers for the setters; each throws EReadError "Invalid property
+// value" on a wrong kind of value.
 long long DescInt(const DescValue& v);
 bool DescBool(const DescValue& v);
 const std::wstring& DescString(const DescValue& v);
 const std::wstring& DescIdent(const DescValue& v);
 const std::vector<std::wstring>& DescSet(const DescValue& v);
 std::vector<std::wstring> DescStrings(const DescValue& v);
+// An identifier that must be one of the names given.
+template <class E>
+E DescEnum(const DescValue& v, std::initializer_list<std::pair<const wchar_t*, E>> names) {
+  const std::wstring& ident = DescIdent(v);
+  for (auto& n : names)
+    if (ident == n.first) return n.second;
+  InvalidPropertyValue();
+}
+// A set whose every member is one of the names given: their flags or'ed.
+unsigned DescFlags(const DescValue& v, std::initializer_list<std::pair<const wchar_t*, unsigned>> names);
+// A property kept in descriptions that this program does not act on: the
+// value must still be a True or False.
+template <class T>
+void IgnoredBool(T&, const DescValue& v, LoadContext&) {
+  DescBool(v);
+}
 
 }  // namespace ui

@@ -131,12 +131,6 @@ void TControl::SetColor(TColor c) {
   Invalidate();
 }
 
-void TControl::SetFont(const TFont& f) {
-  font_ = f;
-  parentFont_ = false;
-  UpdateFont();
-}
-
 void TControl::UpdateFont() {
   if (!handle_) return;
   fontHandle_ = font_.Create();
@@ -163,7 +157,6 @@ void TControl::InheritFromParent() {
   if (!parent_) return;
   if (parentFont_) font_ = parent_->font_;
   if (parentColor_) color_ = parent_->color_;
-  if (!enabled_) return;
 }
 
 void TControl::CreateHandle() {
@@ -353,54 +346,67 @@ LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp
   }
 }
 
-bool TControl::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Left") left_ = ctx.Scale(DescInt(value));
-  else if (name == L"Top") top_ = ctx.Scale(DescInt(value));
-  else if (name == L"Width") width_ = ctx.Scale(DescInt(value));
-  else if (name == L"Height") height_ = ctx.Scale(DescInt(value));
-  else if (name == L"Enabled") enabled_ = DescBool(value);
-  else if (name == L"Visible") visible_ = DescBool(value);
-  else if (name == L"Hint") hint_ = DescString(value);
-  else if (name == L"ShowHint") { showHint_ = DescBool(value); parentShowHint_ = false; }
-  else if (name == L"ParentShowHint") parentShowHint_ = DescBool(value);
-  else if (name == L"TabOrder") tabOrder_ = static_cast<int>(DescInt(value));
-  else if (name == L"TabStop") tabStop_ = DescBool(value);
-  else if (name == L"Caption") caption_ = DescString(value);
-  else if (name == L"ParentColor") parentColor_ = DescBool(value);
-  else if (name == L"ParentFont") parentFont_ = DescBool(value);
-  else if (name == L"Color") {
-    if (!ColorFromIdent(DescIdent(value), color_)) throw EReadError(L"Invalid property value");
-    parentColor_ = false;
-  } else if (name.rfind(L"Font.", 0) == 0) {
-    if (parentFont_ && parent_) font_ = parent_->font_;
-    parentFont_ = false;
-    std::wstring field = name.substr(5);
-    if (field == L"Name") font_.Name = DescString(value);
-    else if (field == L"Height") font_.Height = ctx.ScaleFont(DescInt(value));
-    else if (field == L"Color") {
-      if (!ColorFromIdent(DescIdent(value), font_.Color)) throw EReadError(L"Invalid property value");
-    } else if (field == L"Style") {
-      font_.Bold = false;
-      for (auto& s : DescSet(value)) font_.Bold |= (s == L"fsBold");
-    } else return false;
-  } else if (name == L"Align") {
-    const std::wstring& a = DescIdent(value);
-    if (a == L"alTop") align_ = TAlign::alTop;
-    else if (a == L"alLeft") align_ = TAlign::alLeft;
-    else if (a == L"alNone") align_ = TAlign::alNone;
-    else throw EReadError(L"Invalid property value");
-  } else if (name == L"Anchors") {
-    anchors_ = 0;
-    for (auto& a : DescSet(value)) {
-      if (a == L"akLeft") anchors_ |= akLeft;
-      else if (a == L"akTop") anchors_ |= akTop;
-      else if (a == L"akRight") anchors_ |= akRight;
-      else if (a == L"akBottom") anchors_ |= akBottom;
-      else throw EReadError(L"Invalid property value");
-    }
-  } else if (name == L"OnClick") OnClick = ctx.Handler(*this, name, value);
-  else return TComponent::SetProperty(name, value, ctx);
-  return true;
+TFont& TControl::OwnFont() {
+  // A font property starts from the parent's font, then stops following it.
+  if (parentFont_ && parent_) font_ = parent_->font_;
+  parentFont_ = false;
+  return font_;
+}
+
+const PropertyTable& TControl::Properties() const {
+  using V = const DescValue&;
+  using C = LoadContext&;
+  static const PropertyTableOf<TControl> table(
+      &TComponent::Properties(),
+      {
+          {L"Left", [](TControl& c, V v, C ctx) { c.left_ = ctx.Scale(DescInt(v)); }},
+          {L"Top", [](TControl& c, V v, C ctx) { c.top_ = ctx.Scale(DescInt(v)); }},
+          {L"Width", [](TControl& c, V v, C ctx) { c.width_ = ctx.Scale(DescInt(v)); }},
+          {L"Height", [](TControl& c, V v, C ctx) { c.height_ = ctx.Scale(DescInt(v)); }},
+          {L"Enabled", [](TControl& c, V v, C) { c.enabled_ = DescBool(v); }},
+          {L"Visible", [](TControl& c, V v, C) { c.visible_ = DescBool(v); }},
+          {L"Hint", [](TControl& c, V v, C) { c.hint_ = DescString(v); }},
+          {L"ShowHint",
+           [](TControl& c, V v, C) {
+             c.showHint_ = DescBool(v);
+             c.parentShowHint_ = false;
+           }},
+          {L"ParentShowHint", [](TControl& c, V v, C) { c.parentShowHint_ = DescBool(v); }},
+          {L"TabOrder", [](TControl& c, V v, C) { c.tabOrder_ = static_cast<int>(DescInt(v)); }},
+          {L"TabStop", [](TControl& c, V v, C) { c.tabStop_ = DescBool(v); }},
+          {L"Caption", [](TControl& c, V v, C) { c.caption_ = DescString(v); }},
+          {L"ParentColor", [](TControl& c, V v, C) { c.parentColor_ = DescBool(v); }},
+          {L"ParentFont", [](TControl& c, V v, C) { c.parentFont_ = DescBool(v); }},
+          {L"Color",
+           [](TControl& c, V v, C) {
+             if (!ColorFromIdent(DescIdent(v), c.color_)) InvalidPropertyValue();
+             c.parentColor_ = false;
+           }},
+          {L"Font.Name", [](TControl& c, V v, C) { c.OwnFont().Name = DescString(v); }},
+          {L"Font.Height", [](TControl& c, V v, C ctx) { c.OwnFont().Height = ctx.ScaleFont(DescInt(v)); }},
+          {L"Font.Color",
+           [](TControl& c, V v, C) {
+             if (!ColorFromIdent(DescIdent(v), c.OwnFont().Color)) InvalidPropertyValue();
+           }},
+          {L"Font.Style",
+           [](TControl& c, V v, C) {
+             TFont& font = c.OwnFont();
+             font.Bold = false;
+             for (auto& s : DescSet(v)) font.Bold |= (s == L"fsBold");
+           }},
+          {L"Align",
+           [](TControl& c, V v, C) {
+             c.align_ = DescEnum<TAlign>(
+                 v, {{L"alTop", TAlign::alTop}, {L"alLeft", TAlign::alLeft}, {L"alNone", TAlign::alNone}});
+           }},
+          {L"Anchors",
+           [](TControl& c, V v, C) {
+             c.anchors_ = DescFlags(v, {{L"akLeft", akLeft}, {L"akTop", akTop}, {L"akRight", akRight},
+                                        {L"akBottom", akBottom}});
+           }},
+          {L"OnClick", [](TControl& c, V v, C ctx) { c.OnClick = ctx.Handler(c, L"OnClick", v); }},
+      });
+  return table;
 }
 
 }  // namespace ui

@@ -31,10 +31,6 @@ class TControl : public TComponent {
   int Height() const { return height_; }
   RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
   virtual void SetBounds(int left, int top, int width, int height);
-  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
-  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
-  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
-  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
   int ClientWidth() const;
   int ClientHeight() const;
 
@@ -49,7 +45,6 @@ class TControl : public TComponent {
   void SetVisible(bool on);
 
   const std::wstring& Hint() const { return hint_; }
-  void SetHint(std::wstring hint) { hint_ = std::move(hint); }
   // Whether this control's hint may show: its own setting or its parent's.
   bool ShowHintEffective() const;
 
@@ -62,11 +57,7 @@ class TControl : public TComponent {
   TColor Color() const { return color_; }
   void SetColor(TColor c);
   const TFont& Font() const { return font_; }
-  void SetFont(const TFont& f);
   HFONT FontHandle() const { return fontHandle_.Get(); }
-
-  TAlign Align() const { return align_; }
-  unsigned Anchors() const { return anchors_; }
 
   TNotifyEvent OnClick;
   virtual void Click();
@@ -79,7 +70,7 @@ class TControl : public TComponent {
   void CreateHandle();
   static TControl* FromHandle(HWND wnd);
 
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
   bool AddChild(TComponent* child) override;
 
   void Invalidate();
@@ -140,6 +131,7 @@ class TControl : public TComponent {
   void InheritFromParent();
   void NoteAnchorMargins();
   HWND HandleNeeded() const;
+  TFont& OwnFont();
 
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;

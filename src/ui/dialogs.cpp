@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "application.h"
-#include "exceptions.h"
 
 namespace ui {
 
@@ -18,18 +17,19 @@ POINT CommonDialogPosition(HWND activeWindow, SIZE dialog) {
   return POINT{m.left + (m.right - m.left - dialog.cx) / 2, m.top + (m.bottom - m.top - dialog.cy) / 3};
 }
 
-bool TOpenDialog::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Options") {
-    Options = 0;
-    for (auto& o : DescSet(value)) {
-      if (o == L"ofPathMustExist") Options |= ofPathMustExist;
-      else if (o == L"ofFileMustExist") Options |= ofFileMustExist;
-      else throw EReadError(L"Invalid property value");
-    }
-  } else if (name == L"Filter") Filter = DescString(value);
-  else if (name == L"FilterIndex") FilterIndex = static_cast<int>(DescInt(value));
-  else return TComponent::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TOpenDialog::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TOpenDialog> table(
+      &TComponent::Properties(),
+      {
+          {L"Options",
+           [](TOpenDialog& d, V v, LoadContext&) {
+             d.Options = DescFlags(v, {{L"ofPathMustExist", ofPathMustExist}, {L"ofFileMustExist", ofFileMustExist}});
+           }},
+          {L"Filter", [](TOpenDialog& d, V v, LoadContext&) { d.Filter = DescString(v); }},
+          {L"FilterIndex", [](TOpenDialog& d, V v, LoadContext&) { d.FilterIndex = static_cast<int>(DescInt(v)); }},
+      });
+  return table;
 }
 
 namespace {

@@ -21,7 +21,7 @@ class TOpenDialog : public TComponent {
   unsigned Options = 0;
   // Runs the dialog; FileName and FilterIndex change only on confirmation.
   bool Execute();
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 };
 
 // Where the system's dialogs open: centred across the monitor that shows

@@ -19,6 +19,9 @@ Exception::Exception(std::wstring message) : message_(std::move(message)), addre
 Exception::Exception(std::wstring_view pattern, std::initializer_list<FormatArg> args)
     : message_(Format(pattern, args)), address_(CallerAddress()) {}
 
+EReadError::EReadError(const std::wstring& component, const std::wstring& property, const std::wstring& reason)
+    : EFilerError(msg::ReadingProperty, {component, property, reason}), component_(component), property_(property) {}
+
 std::wstring SysErrorMessage(unsigned long code) {
   wchar_t* buf = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

@@ -47,7 +47,24 @@ TAVIK_EXCEPTION(EStreamError, Exception);
 TAVIK_EXCEPTION(EFileStreamError, EStreamError);
 TAVIK_EXCEPTION(EFOpenError, EFileStreamError);
 TAVIK_EXCEPTION(EFilerError, EStreamError);
-TAVIK_EXCEPTION(EReadError, EFilerError);
+
+// A stream that ends early, or a window description that gets a property
+// wrong. A description error names its component and property once they
+// are known: a value reader knows neither, and the loader adds them.
+class EReadError : public EFilerError {
+ public:
+  using EFilerError::EFilerError;
+  // "Error reading Component.Property: reason"
+  EReadError(const std::wstring& component, const std::wstring& property, const std::wstring& reason);
+  const wchar_t* ClassName() const override { return L"EReadError"; }
+  // Empty until the error is about a named component's property.
+  const std::wstring& Component() const { return component_; }
+  const std::wstring& Property() const { return property_; }
+
+ private:
+  std::wstring component_, property_;
+};
+
 TAVIK_EXCEPTION(EMathError, Exception);
 TAVIK_EXCEPTION(EInvalidOp, EMathError);
 TAVIK_EXCEPTION(EZeroDivide, EMathError);

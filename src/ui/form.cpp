@@ -66,32 +66,38 @@ bool TForm::AddChild(TComponent* child) {
   return TControl::AddChild(child) || dynamic_cast<TControl*>(child) == nullptr;
 }
 
-bool TForm::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"ClientWidth") clientWidth_ = ctx.Scale(DescInt(value));
-  else if (name == L"ClientHeight") clientHeight_ = ctx.Scale(DescInt(value));
-  else if (name == L"OnCreate") OnCreate = ctx.Handler(*this, name, value);
-  else if (name == L"AutoScroll") DescBool(value);  // forms never scroll here
-  else if (name == L"Position") screenCenter_ = DescIdent(value) == L"poScreenCenter";
-  else if (name == L"BorderStyle") {
-    const std::wstring& s = DescIdent(value);
-    if (s == L"bsDialog") borderStyle_ = TBorderStyle::bsDialog;
-    else if (s == L"bsSizeable") borderStyle_ = TBorderStyle::bsSizeable;
-    else throw EReadError(L"Invalid property value");
-  } else if (name == L"BorderIcons") {
-    sysMenu_ = minimize_ = maximize_ = false;
-    for (auto& s : DescSet(value)) {
-      if (s == L"biSystemMenu") sysMenu_ = true;
-      else if (s == L"biMinimize") minimize_ = true;
-      else if (s == L"biMaximize") maximize_ = true;
-      else throw EReadError(L"Invalid property value");
-    }
-  } else if (name == L"Menu") {
-    ctx.Reference(*this, name, value, [this](TComponent* c) {
-      menu_ = dynamic_cast<TMainMenu*>(c);
-      if (!menu_) throw EReadError(L"Invalid property value");
-    });
-  } else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TForm::Properties() const {
+  using V = const DescValue&;
+  using C = LoadContext&;
+  static const PropertyTableOf<TForm> table(
+      &TControl::Properties(),
+      {
+          {L"ClientWidth", [](TForm& f, V v, C ctx) { f.clientWidth_ = ctx.Scale(DescInt(v)); }},
+          {L"ClientHeight", [](TForm& f, V v, C ctx) { f.clientHeight_ = ctx.Scale(DescInt(v)); }},
+          {L"OnCreate", [](TForm& f, V v, C ctx) { f.OnCreate = ctx.Handler(f, L"OnCreate", v); }},
+          // Forms never scroll here.
+          {L"AutoScroll", &IgnoredBool<TForm>},
+          {L"Position", [](TForm& f, V v, C) { f.screenCenter_ = DescIdent(v) == L"poScreenCenter"; }},
+          {L"BorderStyle",
+           [](TForm& f, V v, C) {
+             f.borderStyle_ = DescEnum<TBorderStyle>(
+                 v, {{L"bsDialog", TBorderStyle::bsDialog}, {L"bsSizeable", TBorderStyle::bsSizeable}});
+           }},
+          {L"BorderIcons",
+           [](TForm& f, V v, C) {
+             enum : unsigned { kSystemMenu = 1, kMinimize = 2, kMaximize = 4 };
+             const unsigned icons =
+                 DescFlags(v, {{L"biSystemMenu", kSystemMenu}, {L"biMinimize", kMinimize}, {L"biMaximize", kMaximize}});
+             f.sysMenu_ = icons & kSystemMenu;
+             f.minimize_ = icons & kMinimize;
+             f.maximize_ = icons & kMaximize;
+           }},
+          {L"Menu",
+           [](TForm& f, V v, C ctx) {
+             ctx.Reference<TMainMenu>(f, L"Menu", v, [&f](TMainMenu* menu) { f.menu_ = menu; });
+           }},
+      });
+  return table;
 }
 
 void TForm::FillCreateParams(CreateParams& p) {
@@ -178,16 +184,17 @@ int TForm::ShowModal() {
   ReleaseCapture();
   HCURSOR oldCursor = SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   HWND previous = GetActiveWindow();
-  std::vector<HWND> disabled = Application->DisableTaskWindows(Handle());
-  modal_ = true;
-  modalResult_ = 0;
-  Show();
-  while (modalResult_ == 0) {
-    Application->HandleMessage();
-    if (Application->Terminated()) modalResult_ = 2;
+  {
+    TaskWindowsDisabled others(Handle());
+    modal_ = true;
+    modalResult_ = 0;
+    Show();
+    while (modalResult_ == 0) {
+      Application->HandleMessage();
+      if (Application->Terminated()) modalResult_ = 2;
+    }
+    Hide();
   }
-  Hide();
-  Application->EnableTaskWindows(disabled);
   SetCursor(oldCursor);
   if (previous && IsWindow(previous)) SetActiveWindow(previous);
   modal_ = false;

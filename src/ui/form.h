@@ -67,7 +67,7 @@ class TForm : public TControl {
   TNotifyEvent OnCreate;
   // Non-visual components (menus, dialogs) sit directly in the form.
   bool AddChild(TComponent* child) override;
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   // What a form class offers its description, by name.

@@ -38,16 +38,17 @@ std::map<std::wstring, ComponentFactory>& Registry() {
 }
 
 void ApplyProperties(TComponent& target, const DescNode& node, LoadContext& ctx) {
+  const PropertyTable& table = target.Properties();
   for (const DescProperty& p : node.properties) {
     bool taken = false;
     try {
-      taken = target.SetProperty(p.name, p.value, ctx);
+      taken = table.Set(target, p.name, p.value, ctx);
     } catch (const EReadError& e) {
-      // Value errors come without context; name the component and property.
-      if (e.Message().rfind(L"Error reading", 0) == 0) throw;
-      throw EReadError(msg::BadPropertyValue, {node.name, p.name});
+      // A value reader knows neither the component nor the property.
+      if (!e.Property().empty()) throw;
+      throw EReadError(node.name, p.name, e.Message());
     }
-    if (!taken) throw EReadError(msg::UnknownProperty, {node.name, p.name});
+    if (!taken) throw EReadError(node.name, p.name, msg::UnknownProperty);
   }
 }
 

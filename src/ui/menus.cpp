@@ -22,14 +22,18 @@ void TMenuItem::Click() {
   if (enabled_ && OnClick) OnClick(this);
 }
 
-bool TMenuItem::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Caption") caption_ = DescString(value);
-  else if (name == L"ShortCut") shortCut_ = static_cast<TShortCut>(DescInt(value));
-  else if (name == L"Enabled") enabled_ = DescBool(value);
-  else if (name == L"Checked") checked_ = DescBool(value);
-  else if (name == L"OnClick") OnClick = ctx.Handler(*this, name, value);
-  else return TComponent::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TMenuItem::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TMenuItem> table(
+      &TComponent::Properties(),
+      {
+          {L"Caption", [](TMenuItem& m, V v, LoadContext&) { m.caption_ = DescString(v); }},
+          {L"ShortCut", [](TMenuItem& m, V v, LoadContext&) { m.shortCut_ = static_cast<TShortCut>(DescInt(v)); }},
+          {L"Enabled", [](TMenuItem& m, V v, LoadContext&) { m.enabled_ = DescBool(v); }},
+          {L"Checked", [](TMenuItem& m, V v, LoadContext&) { m.checked_ = DescBool(v); }},
+          {L"OnClick", [](TMenuItem& m, V v, LoadContext& ctx) { m.OnClick = ctx.Handler(m, L"OnClick", v); }},
+      });
+  return table;
 }
 
 bool TMenuItem::AddChild(TComponent* child) {

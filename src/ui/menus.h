@@ -32,7 +32,7 @@ class TMenuItem : public TComponent {
   TNotifyEvent OnClick;
   void Click();
 
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
   bool AddChild(TComponent* child) override;
 
  private:

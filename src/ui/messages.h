@@ -8,10 +8,11 @@ inline constexpr const wchar_t* ResNotFound = L"Resource %s not found";
 inline constexpr const wchar_t* DescriptionInvalid = L"Invalid window description %s: %s";
 inline constexpr const wchar_t* UnknownKind = L"Class %s not found";
 inline constexpr const wchar_t* MisplacedComponent = L"Component %s of kind %s cannot be placed in %s";
-inline constexpr const wchar_t* UnknownProperty = L"Error reading %s.%s: Property does not exist";
-inline constexpr const wchar_t* BadPropertyValue = L"Error reading %s.%s: Invalid property value";
-inline constexpr const wchar_t* UnknownHandler = L"Error reading %s.%s: Invalid method name %s";
-inline constexpr const wchar_t* UnknownComponent = L"Error reading %s.%s: Component %s not found";
+inline constexpr const wchar_t* ReadingProperty = L"Error reading %s.%s: %s";
+inline constexpr const wchar_t* UnknownProperty = L"Property does not exist";
+inline constexpr const wchar_t* InvalidPropertyValue = L"Invalid property value";
+inline constexpr const wchar_t* UnknownHandler = L"Invalid method name %s";
+inline constexpr const wchar_t* UnknownComponent = L"Component %s not found";
 inline constexpr const wchar_t* FieldMismatch = L"Field %s.%s does not match the component %s of kind %s";
 inline constexpr const wchar_t* MissingField = L"Component %s not found in the window description of %s";
 inline constexpr const wchar_t* OutOfMemory = L"Out of memory";
@@ -29,6 +30,5 @@ inline constexpr const wchar_t* NoDefaultPrinter = L"There is no default printer
 inline constexpr const wchar_t* WindowCreate = L"Error creating window %s";
 inline constexpr const wchar_t* AppErrorCaption = L"Application Error";
 inline constexpr const wchar_t* ExceptionAt = L"Exception %s in module %s at %p.";
-inline constexpr const wchar_t* NonException = L"Exception %s in module %s at %p.";
 
 }  // namespace ui::msg

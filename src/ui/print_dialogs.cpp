@@ -2,7 +2,6 @@
 
 #include <commdlg.h>
 
-#include <vector>
 
 #include "application.h"
 #include "dialogs.h"
@@ -40,12 +39,13 @@ bool RunPrintDlg(PRINTDLGW& pd, UniqueGlobal& devMode, UniqueGlobal& devNames) {
   pd.lCustData = reinterpret_cast<LPARAM>(active);
   pd.Flags |= PD_NOWARNING;
 
-  std::vector<HWND> disabled;
-  if (Application) disabled = Application->DisableTaskWindows(nullptr);
   pd.hDevMode = devMode.Release();
   pd.hDevNames = devNames.Release();
-  const BOOL confirmed = PrintDlgW(&pd);
-  if (Application) Application->EnableTaskWindows(disabled);
+  BOOL confirmed;
+  {
+    TaskWindowsDisabled others;
+    confirmed = PrintDlgW(&pd);
+  }
   if (active && IsWindow(active)) SetActiveWindow(active);
   // The dialog may have reallocated the blocks: what it hands back is ours.
   devMode.Reset(pd.hDevMode);

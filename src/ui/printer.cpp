@@ -50,9 +50,7 @@ TPrinter& Printer() {
   return printer;
 }
 
-TPrinter::~TPrinter() {
-  if (printing_) AbortDoc(dc_.Get());
-}
+TPrinter::~TPrinter() { Abort(); }
 
 void TPrinter::EnsureSettings() {
   if (devNames_) return;
@@ -102,14 +100,14 @@ void TPrinter::SetPrinter(UniqueGlobal devMode, UniqueGlobal devNames) {
 }
 
 BOOL CALLBACK TPrinter::AbortProc(HDC, int) {
-  // Called by the system while the job is sent: the windows stay alive.
-  // Nothing may leave here but the answer.
+  // Called by the system while the job is sent: the windows stay alive,
+  // and the job goes on. Nothing may leave here but the answer.
   try {
     if (Application) Application->ProcessMessages();
   } catch (...) {
     if (Application) Application->HandleException(std::current_exception());
   }
-  return !Printer().aborted_;
+  return TRUE;
 }
 
 void TPrinter::BeginDoc() {
@@ -124,15 +122,13 @@ void TPrinter::BeginDoc() {
   }
   if (!dc) throw EPrinter(msg::InvalidPrinter);
   dc_ = std::move(dc);
-  aborted_ = false;
   printing_ = true;
-  pageNumber_ = 1;
   SetAbortProc(dc_.Get(), &TPrinter::AbortProc);
-  // The document name must be a text, if empty: a null one loses the job
-  // under Wine.
+  // Jobs have no document name; it must still be a text, if empty: a null
+  // one loses the job under Wine.
   DOCINFOW info{};
   info.cbSize = sizeof(info);
-  info.lpszDocName = Title.c_str();
+  info.lpszDocName = L"";
   // Each call's last error is cleared first: Wine leaves stale codes
   // behind, and a failure must report only what the call itself set.
   SetLastError(0);
@@ -147,8 +143,17 @@ void TPrinter::EndDoc() {
   if (EndPage(dc_.Get()) <= 0) Fail(true);
   SetLastError(0);
   if (::EndDoc(dc_.Get()) <= 0) Fail(false);
+  Close();
+}
+
+void TPrinter::Abort() {
+  if (!printing_) return;
+  AbortDoc(dc_.Get());
+  Close();
+}
+
+void TPrinter::Close() {
   printing_ = false;
-  pageNumber_ = 0;
   dc_.Reset();
 }
 
@@ -157,9 +162,7 @@ void TPrinter::Fail(bool jobOpen) {
   const DWORD error = GetLastError();
   // A job the spooler still holds is withdrawn, so no half job prints.
   if (jobOpen) AbortDoc(dc_.Get());
-  printing_ = false;
-  pageNumber_ = 0;
-  dc_.Reset();
+  Close();
   // The user cancelled (the file name of "print to file", say): no error.
   if (error == ERROR_CANCELLED) throw EAbort(L"");
   RaiseOSError(error);

@@ -41,6 +41,8 @@ class TPrinter {
   // Ends the page and the job; the job goes to the system's queue. One the
   // system refuses raises EOSError as above; the job is closed either way.
   void EndDoc();
+  // Withdraws the open job, if any: nothing of it prints. Never throws.
+  void Abort();
 
   // The drawing surface of the job: device pixels, origin at the top-left
   // corner of the printable area. nullptr outside a job.
@@ -54,13 +56,11 @@ class TPrinter {
   int PixelsPerInchY() const;
 
   bool Printing() const { return printing_; }
-  bool Aborted() const { return aborted_; }
-  int PageNumber() const { return pageNumber_; }
-  // The program never sets it: jobs have an empty document name.
-  std::wstring Title;
 
  private:
   void EnsureSettings();
+  // Forgets the job once the system has ended or withdrawn it.
+  void Close();
   // Closes the job after a refused call and raises the system's error.
   [[noreturn]] void Fail(bool jobOpen);
   std::wstring DevNamesPart(int part);
@@ -71,8 +71,20 @@ class TPrinter {
   UniqueGlobal devNames_;
   UniqueDC dc_;
   bool printing_ = false;
-  bool aborted_ = false;
-  int pageNumber_ = 0;
+};
+
+// The job of a scope: begun on entry, sent by End, withdrawn if the scope
+// is left without End, so that a failed drawing prints no half page.
+class TPrintJob {
+ public:
+  explicit TPrintJob(TPrinter& printer) : printer_(printer) { printer_.BeginDoc(); }
+  TPrintJob(const TPrintJob&) = delete;
+  TPrintJob& operator=(const TPrintJob&) = delete;
+  ~TPrintJob() { printer_.Abort(); }
+  void End() { printer_.EndDoc(); }
+
+ private:
+  TPrinter& printer_;
 };
 
 // The process's printer object, made on first use.

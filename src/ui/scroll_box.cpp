@@ -6,11 +6,16 @@ namespace ui {
 
 TScrollBox::TScrollBox() = default;
 
-bool TScrollBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"BorderStyle") border_ = DescIdent(value) != L"bsNone";
-  else if (name == L"AutoScroll") return DescBool(value) || true;
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TScrollBox::Properties() const {
+  static const PropertyTableOf<TScrollBox> table(
+      &TControl::Properties(),
+      {
+          {L"BorderStyle",
+           [](TScrollBox& c, const DescValue& v, LoadContext&) { c.border_ = DescIdent(v) != L"bsNone"; }},
+          // The bars always come and go with the content.
+          {L"AutoScroll", &IgnoredBool<TScrollBox>},
+      });
+  return table;
 }
 
 void TScrollBox::FillCreateParams(CreateParams& p) {

@@ -32,7 +32,7 @@ class TScrollBox : public TControl {
   std::function<void(int notches, POINT at)> OnCtrlWheel;
   // How many times the bars were set or shown or hidden, for tests.
   int BarUpdates() const { return barUpdates_; }
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
   static constexpr int kLine = 8;
 

@@ -3,7 +3,6 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "exceptions.h"
 #include "form.h"
 
 namespace ui {
@@ -12,11 +11,15 @@ namespace ui {
 
 TPanel::TPanel() { caption_.clear(); }
 
-bool TPanel::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"BevelWidth") bevelWidth_ = static_cast<int>(DescInt(value));
-  else if (name == L"BevelOuter") bevelRaised_ = DescIdent(value) == L"bvRaised";
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TPanel::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TPanel> table(
+      &TControl::Properties(),
+      {
+          {L"BevelWidth", [](TPanel& c, V v, LoadContext&) { c.bevelWidth_ = static_cast<int>(DescInt(v)); }},
+          {L"BevelOuter", [](TPanel& c, V v, LoadContext&) { c.bevelRaised_ = DescIdent(v) == L"bvRaised"; }},
+      });
+  return table;
 }
 
 void TPanel::FillCreateParams(CreateParams& p) {
@@ -55,10 +58,11 @@ void TLabel::SetCaption(const std::wstring& text) {
   AdjustSize();
 }
 
-bool TLabel::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"AutoSize") autoSize_ = DescBool(value);
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TLabel::Properties() const {
+  static const PropertyTableOf<TLabel> table(
+      &TControl::Properties(),
+      {{L"AutoSize", [](TLabel& c, const DescValue& v, LoadContext&) { c.autoSize_ = DescBool(v); }}});
+  return table;
 }
 
 void TLabel::FillCreateParams(CreateParams& p) {
@@ -105,15 +109,18 @@ void TComboBox::SetItemIndex(int index) {
   if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-bool TComboBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Items") items_ = DescStrings(value);
-  else if (name == L"ItemHeight") itemHeight_ = ctx.Scale(DescInt(value));
-  else if (name == L"Style") {
-    // Only the drop-down list is built; anything else is a description error.
-    if (DescIdent(value) != L"csDropDownList") throw EReadError(L"Invalid property value");
-  } else if (name == L"ItemIndex") itemIndex_ = static_cast<int>(DescInt(value));
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TComboBox::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TComboBox> table(
+      &TControl::Properties(),
+      {
+          {L"Items", [](TComboBox& c, V v, LoadContext&) { c.items_ = DescStrings(v); }},
+          {L"ItemHeight", [](TComboBox& c, V v, LoadContext& ctx) { c.itemHeight_ = ctx.Scale(DescInt(v)); }},
+          // Only the drop-down list is built; anything else is a description error.
+          {L"Style", [](TComboBox&, V v, LoadContext&) { DescEnum<bool>(v, {{L"csDropDownList", true}}); }},
+          {L"ItemIndex", [](TComboBox& c, V v, LoadContext&) { c.itemIndex_ = static_cast<int>(DescInt(v)); }},
+      });
+  return table;
 }
 
 void TComboBox::FillCreateParams(CreateParams& p) {
@@ -183,13 +190,17 @@ void TEdit::SetText(const std::wstring& text) {
   if (HandleAllocated()) SetWindowTextW(Handle(), text.c_str());
 }
 
-bool TEdit::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Text") caption_ = DescString(value);
-  else if (name == L"ReadOnly") readOnly_ = DescBool(value);
-  else if (name == L"BorderStyle") border_ = DescIdent(value) != L"bsNone";
-  else if (name == L"Ctl3D") ctl3d_ = DescBool(value);
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TEdit::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TEdit> table(
+      &TControl::Properties(),
+      {
+          {L"Text", [](TEdit& c, V v, LoadContext&) { c.caption_ = DescString(v); }},
+          {L"ReadOnly", [](TEdit& c, V v, LoadContext&) { c.readOnly_ = DescBool(v); }},
+          {L"BorderStyle", [](TEdit& c, V v, LoadContext&) { c.border_ = DescIdent(v) != L"bsNone"; }},
+          {L"Ctl3D", [](TEdit& c, V v, LoadContext&) { c.ctl3d_ = DescBool(v); }},
+      });
+  return table;
 }
 
 void TEdit::FillCreateParams(CreateParams& p) {
@@ -222,10 +233,12 @@ TListBox::TListBox() {
   SetColor(clWindow);
 }
 
-bool TListBox::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"ItemHeight") itemHeight_ = ctx.Scale(DescInt(value));
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TListBox::Properties() const {
+  static const PropertyTableOf<TListBox> table(
+      &TControl::Properties(), {{L"ItemHeight", [](TListBox& c, const DescValue& v, LoadContext& ctx) {
+                                   c.itemHeight_ = ctx.Scale(DescInt(v));
+                                 }}});
+  return table;
 }
 
 void TListBox::FillCreateParams(CreateParams& p) {
@@ -242,16 +255,19 @@ void TListBox::InitHandle() { SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHe
 
 TBitBtn::TBitBtn() { tabStop_ = true; }
 
-bool TBitBtn::SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) {
-  if (name == L"Kind") {
-    const std::wstring& kind = DescIdent(value);
-    if (kind == L"bkOK") kind_ = TBitBtnKind::bkOK;
-    else if (kind == L"bkCustom") kind_ = TBitBtnKind::bkCustom;
-    else throw EReadError(L"Invalid property value");
-  } else if (name == L"ModalResult") modalResult_ = static_cast<int>(DescInt(value));
-  else if (name == L"Default") default_ = DescBool(value);
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const PropertyTable& TBitBtn::Properties() const {
+  using V = const DescValue&;
+  static const PropertyTableOf<TBitBtn> table(
+      &TControl::Properties(),
+      {
+          {L"Kind",
+           [](TBitBtn& c, V v, LoadContext&) {
+             c.kind_ = DescEnum<TBitBtnKind>(v, {{L"bkOK", TBitBtnKind::bkOK}, {L"bkCustom", TBitBtnKind::bkCustom}});
+           }},
+          {L"ModalResult", [](TBitBtn& c, V v, LoadContext&) { c.modalResult_ = static_cast<int>(DescInt(v)); }},
+          {L"Default", [](TBitBtn& c, V v, LoadContext&) { c.default_ = DescBool(v); }},
+      });
+  return table;
 }
 
 void TBitBtn::Loaded() {

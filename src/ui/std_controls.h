@@ -14,7 +14,7 @@ class TPanel : public TControl {
  public:
   TPanel();
   const wchar_t* ClassName() const override { return L"TPanel"; }
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   void FillCreateParams(CreateParams& p) override;
@@ -31,7 +31,7 @@ class TLabel : public TControl {
   const wchar_t* ClassName() const override { return L"TLabel"; }
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(const std::wstring& text);
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   void FillCreateParams(CreateParams& p) override;
@@ -53,7 +53,7 @@ class TComboBox : public TControl {
   // Changes the shown selection only; no handler runs.
   void SetItemIndex(int index);
   int ItemHeight() const { return itemHeight_; }
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   void FillCreateParams(CreateParams& p) override;
@@ -82,7 +82,7 @@ class TEdit : public TControl {
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   bool ReadOnly() const { return readOnly_; }
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   void FillCreateParams(CreateParams& p) override;
@@ -100,7 +100,7 @@ class TListBox : public TControl {
   TListBox();
   const wchar_t* ClassName() const override { return L"TListBox"; }
   int ItemHeight() const { return itemHeight_; }
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
 
  protected:
   void FillCreateParams(CreateParams& p) override;
@@ -121,7 +121,7 @@ class TBitBtn : public TControl {
   int ModalResult() const { return modalResult_; }
   bool Default() const { return default_; }
   void Click() override;
-  bool SetProperty(const std::wstring& name, const DescValue& value, LoadContext& ctx) override;
+  const PropertyTable& Properties() const override;
   void Loaded() override;
 
  protected:

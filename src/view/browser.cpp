@@ -12,28 +12,11 @@
 #include "handles.h"
 #include "list_fill.h"
 #include "seams.h"
+#include "view_messages.h"
 
 namespace view {
 
 namespace {
-
-// The texts of EInOutError, by system error code.
-struct IoText {
-  unsigned long code;
-  const wchar_t* text;
-};
-constexpr IoText kIoTexts[] = {
-    {2, L"File not found"},
-    {3, L"Invalid filename"},
-    {4, L"Too many open files"},
-    {5, L"File access denied"},
-    {100, L"Read beyond end of file"},
-    {101, L"Disk full"},
-    {106, L"Invalid numeric input"},
-};
-constexpr const wchar_t* kIoOther = L"I/O error %d";
-constexpr const wchar_t* kFixedDrive = L"%s: %s";
-constexpr const wchar_t* kLabel = L"[%s]";
 
 constexpr unsigned long kTypeAheadMs = 500;
 constexpr int kHourglassIndex = 100;
@@ -143,9 +126,9 @@ std::vector<std::wstring> SplitMask(const std::wstring& mask) {
 }  // namespace
 
 std::wstring InOutErrorMessage(unsigned long code) {
-  for (const IoText& t : kIoTexts)
+  for (const msg::InOutText& t : msg::InOutTexts)
     if (t.code == code) return t.text;
-  return ui::Format(kIoOther, {code});
+  return ui::Format(msg::InOutOther, {code});
 }
 
 // ---- TBrowserListBox
@@ -347,14 +330,13 @@ TDirectoryListBox::~TDirectoryListBox() { Relink<TFileListBox>(this, fileList_, 
 
 void TDirectoryListBox::SetFileList(TFileListBox* list) { Relink(this, fileList_, list); }
 
-bool TDirectoryListBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name != L"FileList") return TBrowserListBox::SetProperty(name, value, ctx);
-  ctx.Reference(*this, name, value, [this](ui::TComponent* c) {
-    auto* list = dynamic_cast<TFileListBox*>(c);
-    if (!list) throw ui::EReadError(L"Invalid property value");
-    SetFileList(list);
-  });
-  return true;
+const ui::PropertyTable& TDirectoryListBox::Properties() const {
+  static const ui::PropertyTableOf<TDirectoryListBox> table(
+      &TBrowserListBox::Properties(),
+      {{L"FileList", [](TDirectoryListBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
+          ctx.Reference<TFileListBox>(d, L"FileList", v, [&d](TFileListBox* list) { d.SetFileList(list); });
+        }}});
+  return table;
 }
 
 void TDirectoryListBox::Notification(ui::TComponent* dying) {
@@ -501,14 +483,13 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
   if (dirList_) dirList_->driveCombo_ = this;
 }
 
-bool TDriveComboBox::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name != L"DirList") return TComboBox::SetProperty(name, value, ctx);
-  ctx.Reference(*this, name, value, [this](ui::TComponent* c) {
-    auto* list = dynamic_cast<TDirectoryListBox*>(c);
-    if (!list) throw ui::EReadError(L"Invalid property value");
-    SetDirList(list);
-  });
-  return true;
+const ui::PropertyTable& TDriveComboBox::Properties() const {
+  static const ui::PropertyTableOf<TDriveComboBox> table(
+      &TComboBox::Properties(),
+      {{L"DirList", [](TDriveComboBox& d, const ui::DescValue& v, ui::LoadContext& ctx) {
+          ctx.Reference<TDirectoryListBox>(d, L"DirList", v, [&d](TDirectoryListBox* list) { d.SetDirList(list); });
+        }}});
+  return table;
 }
 
 void TDriveComboBox::Notification(ui::TComponent* dying) {
@@ -541,26 +522,26 @@ void TDriveComboBox::BuildEntries() {
       NoCriticalErrorPrompts quiet;
       std::wstring text;
       Fs().VolumeLabel(root, text);
-      return ui::Format(kLabel, {text});
+      return ui::Format(msg::VolumeLabel, {text});
     };
     switch (Fs().DriveType(root)) {
       case DRIVE_REMOVABLE:
         entries_.push_back({letter, name + L":", GlyphKind::Floppy});
         break;
       case DRIVE_FIXED:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::HardDisk});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::HardDisk});
         break;
       case DRIVE_REMOTE: {
         std::wstring remote;
         if (!Fs().RemoteName(letter, remote)) remote = label();
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, remote}), GlyphKind::Network});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, remote}), GlyphKind::Network});
         break;
       }
       case DRIVE_CDROM:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Optical});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Optical});
         break;
       case DRIVE_RAMDISK:
-        entries_.push_back({letter, ui::Format(kFixedDrive, {name, label()}), GlyphKind::Ram});
+        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Ram});
         break;
       default:
         break;

@@ -95,7 +95,7 @@ class TDirectoryListBox : public TBrowserListBox {
   const wchar_t* ClassName() const override { return L"TDirectoryListBox"; }
   TFileListBox* FileList() const { return fileList_; }
   void SetFileList(TFileListBox* list);
-  bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override;
+  const ui::PropertyTable& Properties() const override;
   void Notification(ui::TComponent* dying) override;
 
   const std::wstring& Directory() const { return directory_; }
@@ -146,7 +146,7 @@ class TDriveComboBox : public ui::TComboBox {
   const wchar_t* ClassName() const override { return L"TDriveComboBox"; }
   TDirectoryListBox* DirList() const { return dirList_; }
   void SetDirList(TDirectoryListBox* list);
-  bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override;
+  const ui::PropertyTable& Properties() const override;
   void Notification(ui::TComponent* dying) override;
 
   // The current drive letter in lower case, 0 when none.

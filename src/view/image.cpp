@@ -60,15 +60,20 @@ TImage::TImage() : picture_(std::make_unique<TPicture>()) {
 
 TImage::~TImage() = default;
 
-bool TImage::SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) {
-  if (name == L"AutoSize") autoSize_ = ui::DescBool(value);
-  else if (name == L"Stretch") stretch_ = ui::DescBool(value);
-  else if (name == L"Proportional") proportional_ = ui::DescBool(value);
-  else if (name == L"Center") center_ = ui::DescBool(value);
-  else if (name == L"Transparent") transparent_ = ui::DescBool(value);
-  else if (name == L"IncrementalDisplay") incremental_ = ui::DescBool(value);
-  else return TControl::SetProperty(name, value, ctx);
-  return true;
+const ui::PropertyTable& TImage::Properties() const {
+  static const ui::PropertyTableOf<TImage> table(
+      &TControl::Properties(),
+      {
+          {L"AutoSize", [](TImage& c, const ui::DescValue& v, ui::LoadContext&) { c.autoSize_ = ui::DescBool(v); }},
+          // Placement follows the zoom mode, transparency the graphic's kind,
+          // and a picture shows as far as it is decoded: only accepted.
+          {L"Stretch", &ui::IgnoredBool<TImage>},
+          {L"Proportional", &ui::IgnoredBool<TImage>},
+          {L"Center", &ui::IgnoredBool<TImage>},
+          {L"Transparent", &ui::IgnoredBool<TImage>},
+          {L"IncrementalDisplay", &ui::IgnoredBool<TImage>},
+      });
+  return table;
 }
 
 void TImage::FillCreateParams(CreateParams& p) {

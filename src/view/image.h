@@ -22,13 +22,12 @@ class TImage : public ui::TControl {
   TImage();
   ~TImage() override;
   TPicture* Picture() const { return picture_.get(); }
-  bool AutoSize() const { return autoSize_; }
   // Repaints without erasing first: a graphic that is not transparent
   // covers the whole control.
   bool Opaque() const { return opaque_; }
   // The graphic's progress reports, forwarded by the picture.
   TProgressEvent OnProgress;
-  bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override;
+  const ui::PropertyTable& Properties() const override;
 
   // Actual size is the picture's own size (a JPEG's at its scale setting).
   // Fit and zoom factors are of the full-size picture; for a JPEG the
@@ -73,7 +72,6 @@ class TImage : public ui::TControl {
   bool painting_ = false;
   bool laying_ = false;
   bool autoSize_ = false;
-  bool stretch_ = false, proportional_ = false, center_ = false, transparent_ = false, incremental_ = false;
   TZoomMode mode_ = TZoomMode::ActualSize;
   TZoomFactor factor_;
   SIZE full_{0, 0};

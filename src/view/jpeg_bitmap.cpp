@@ -2,29 +2,31 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "exceptions.h"
+#include "formats/dib_geometry.h"
 #include "formats/orientation.h"
+#include "messages.h"
 
 namespace view {
 
 namespace {
-// GDI addresses a DIB section with 32-bit sizes; refuse what it cannot hold
-// before asking, so that a huge header never turns into a wrapped size.
-constexpr std::uint64_t MaxDibBytes = std::numeric_limits<std::int32_t>::max();
-
 [[noreturn]] void RaiseBitmapFailure() {
   const DWORD code = GetLastError();
   if (code != 0) ui::RaiseOSError(code);
-  throw ui::EOutOfMemory(L"Out of memory");
+  throw ui::EOutOfMemory(ui::msg::OutOfMemory);
 }
 }  // namespace
 
 void TJPEGBitmap::Create(int width, int height, int bitCount, const std::vector<RGBQUAD>& colours) {
-  const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bitCount + 31) / 32) * 4;
-  if (width <= 0 || height <= 0 || stride * static_cast<std::uint64_t>(height) > MaxDibBytes)
-    throw ui::EOutOfMemory(L"Out of memory");
+  // Refused before GDI is asked, so that a huge size never turns into a
+  // wrapped one: the readers' limit, which GDI's 32-bit sizes can hold.
+  if (width <= 0 || height <= 0 ||
+      formats::DibImageBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                             static_cast<std::uint32_t>(bitCount)) == 0)
+    throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  const std::uint64_t stride =
+      formats::DibStride(static_cast<std::uint64_t>(width), static_cast<std::uint32_t>(bitCount));
 
   Info info{};
   info.header.biSize = sizeof(BITMAPINFOHEADER);

@@ -138,7 +138,6 @@ class TJPEGImage : public TGraphic {
   bool grayscale_ = false;
   TJPEGPerformance performance_ = jpBestQuality;
   bool smoothing_ = true;            // never changed here
-  bool progressiveDisplay_ = false;  // never changed here
   bool paletteModified_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
   bool autoOrient_ = true;

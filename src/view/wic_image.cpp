@@ -11,6 +11,7 @@
 #include "file_formats.h"
 #include "formats/orientation.h"
 #include "handles.h"
+#include "messages.h"
 #include "streams.h"
 #include "view_messages.h"
 
@@ -76,7 +77,7 @@ class WICRuntime {
 
 // What a failed WIC call means to the user: no memory, or no picture.
 [[noreturn]] void RaiseDecodeFailure(HRESULT hr, const TWICFormat& format) {
-  if (hr == E_OUTOFMEMORY) throw ui::EOutOfMemory(L"Out of memory");
+  if (hr == E_OUTOFMEMORY) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
   throw ui::EInvalidGraphic(format.invalidText);
 }
 

@@ -1,6 +1,7 @@
 // Prints that cannot be made say so: with nothing to draw File > Print
-// refuses before any dialog or job, and a job the spooler refuses ends in
-// the error box with the system's text, no job anywhere.
+// refuses before any dialog or job, a job the spooler refuses ends in the
+// error box with the system's text, no job anywhere, and a drawing that
+// fails withdraws its job.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
@@ -235,6 +236,45 @@ TEST_F(SpoolerTest, AfterARefusedJobTheNextPrintOnAnotherPrinterGoesThrough) {
   ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
   EXPECT_NE(spooler::LastJobPostScript().find("%%Pages: 1"), std::string::npos);
   form.Image1->Picture()->SetGraphic(nullptr);
+}
+
+// A graphic that fails while it is drawn on the page, noting whether the
+// main window took input meanwhile.
+class FailingGraphic : public view::TGraphic {
+ public:
+  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Kind; }
+  int Width() const override { return 10; }
+  int Height() const override { return 10; }
+  void LoadFromStream(ui::TStream&) override {}
+  void Draw(HDC, const RECT&) override {
+    enabledWhileDrawing = IsWindowEnabled(App().Handle()) != FALSE;
+    throw ui::EInvalidGraphic(L"broken while drawn");
+  }
+  bool enabledWhileDrawing = true;
+};
+
+TEST_F(SpoolerTest, AFailureWhileDrawingWithdrawsTheJobAndGivesInputBack) {
+  TForm1& form = App();
+  auto failing = std::make_unique<FailingGraphic>();
+  FailingGraphic* seen = failing.get();
+  view::TPicture broken;
+  broken.SetGraphic(std::move(failing));
+  std::wstring message;
+  try {
+    print::PrintPicture(ui::Printer(), broken);
+  } catch (const ui::EInvalidGraphic& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, L"broken while drawn");
+  EXPECT_FALSE(seen->enabledWhileDrawing);
+  EXPECT_FALSE(ui::Printer().Printing()) << "the failed job is still open";
+  EXPECT_TRUE(IsWindowEnabled(form.Handle())) << "input stays held back after the failure";
+  // A job after it goes through alone: the failed one never reached the queue.
+  view::TPicture good;
+  good.SetGraphic(QuarterBitmap(40, 60));
+  print::PrintPicture(ui::Printer(), good);
+  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
+  EXPECT_EQ(spooler::CompletedJobs(), completedBefore_ + 1) << "the half-drawn page was printed too";
 }
 
 }  // namespace

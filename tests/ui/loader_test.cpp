@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "dialogs.h"
 #include "exceptions.h"
+#include "form.h"
 #include "form_loader.h"
 #include "menus.h"
 #include "std_controls.h"
@@ -14,10 +16,12 @@ class TTestRoot : public ui::TComponent {
  public:
   const wchar_t* ClassName() const override { return L"TTestRoot"; }
   bool AddChild(ui::TComponent*) override { return true; }
-  bool SetProperty(const std::wstring& name, const ui::DescValue& value, ui::LoadContext& ctx) override {
-    if (name != L"OnCreate") return TComponent::SetProperty(name, value, ctx);
-    onCreate = ctx.Handler(*this, name, value);
-    return true;
+  const ui::PropertyTable& Properties() const override {
+    static const ui::PropertyTableOf<TTestRoot> table(
+        &TComponent::Properties(), {{L"OnCreate", [](TTestRoot& r, const ui::DescValue& v, ui::LoadContext& ctx) {
+                                       r.onCreate = ctx.Handler(r, L"OnCreate", v);
+                                     }}});
+    return table;
   }
   ui::TNotifyEvent onCreate;
 };
@@ -109,6 +113,81 @@ TEST(DescriptionLoader, RejectsBadDescriptionsWithTheirReason) {
     } catch (const ui::EFilerError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.text;
     }
+  }
+}
+
+// Each kind's table holds its own properties; the rest are found in its
+// base kinds' tables, up to the component's own Name.
+TEST(DescriptionLoader, FindsPropertiesInTheKindsOwnTableAndInEachBaseKindsTable) {
+  Loaded l;
+  Load(l, R"(TTestRoot R {
+    TEdit E1 { Text = "abc" ReadOnly = True Hint = "field" Name = "Renamed" }
+    TBitBtn B1 { ModalResult = 3 Default = True Left = 7 Caption = "Go" }
+    TMenuItem M1 { Caption = "Файл" Enabled = False OnClick = ItemClick }
+  })");
+  auto* edit = dynamic_cast<ui::TEdit*>(l.root.FindComponent(L"Renamed"));
+  auto* button = dynamic_cast<ui::TBitBtn*>(l.root.FindComponent(L"B1"));
+  auto* item = dynamic_cast<ui::TMenuItem*>(l.root.FindComponent(L"M1"));
+  ASSERT_TRUE(edit && button && item);
+  EXPECT_EQ(l.root.FindComponent(L"E1"), nullptr);
+  EXPECT_EQ(edit->Text(), L"abc");
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_EQ(edit->Hint(), L"field");
+  EXPECT_EQ(button->ModalResult(), 3);
+  EXPECT_TRUE(button->Default());
+  EXPECT_EQ(button->Left(), 7);
+  EXPECT_EQ(button->Caption(), L"Go");
+  EXPECT_EQ(item->Caption(), L"Файл");
+  EXPECT_FALSE(item->Enabled());
+  item->SetEnabled(true);
+  item->Click();
+  EXPECT_EQ(l.clicks, 1);
+}
+
+TEST(DescriptionLoader, AWrongInheritedOrEnumeratedValueNamesTheComponentAndProperty) {
+  const struct {
+    const char* text;
+    const wchar_t* message;
+  } cases[] = {
+      {"TTestRoot R { TBitBtn B1 { Kind = bkMaybe } }", L"Error reading B1.Kind: Invalid property value"},
+      {"TTestRoot R { TEdit E1 { Anchors = [akLeft, akMiddle] } }",
+       L"Error reading E1.Anchors: Invalid property value"},
+      {"TTestRoot R { TEdit E1 { Font.Color = clPlaid } }", L"Error reading E1.Font.Color: Invalid property value"},
+      {"TTestRoot R { TEdit E1 { Font.Size = 3 } }", L"Error reading E1.Font.Size: Property does not exist"},
+      {"TTestRoot R { TComboBox C1 { Style = csSimple } }", L"Error reading C1.Style: Invalid property value"},
+      {"TTestRoot R { TPanel P1 { ItemHeight = 3 } }", L"Error reading P1.ItemHeight: Property does not exist"},
+      {"TTestRoot R { TMenuItem M1 { Left = 3 } }", L"Error reading M1.Left: Property does not exist"},
+      {"TTestRoot R { TMenuItem M1 { OnClick = Nope } }", L"Error reading M1.OnClick: Invalid method name Nope"},
+      {"TTestRoot R { TOpenDialog D1 { Options = [ofReadOnly] } }",
+       L"Error reading D1.Options: Invalid property value"},
+  };
+  for (const auto& c : cases) {
+    Loaded l;
+    try {
+      Load(l, c.text);
+      ADD_FAILURE() << "loaded: " << c.text;
+    } catch (const ui::EReadError& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.text;
+    }
+  }
+}
+
+// References resolve once every component exists, to a component of the
+// kind the property wants.
+TEST(DescriptionLoader, AMenuReferenceResolvesOnlyToAMainMenu) {
+  ui::TForm form;
+  ui::LoadContext ctx(form, nullptr);
+  ui::LoadDescriptionText(form, L"TForm", "TForm F { Menu = M1 TMainMenu M1 { } }", ctx);
+  EXPECT_EQ(form.Menu(), form.FindComponent(L"M1"));
+  ASSERT_NE(form.Menu(), nullptr);
+
+  ui::TForm other;
+  ui::LoadContext otherCtx(other, nullptr);
+  try {
+    ui::LoadDescriptionText(other, L"TForm", "TForm F { Menu = P1 TPanel P1 { } }", otherCtx);
+    ADD_FAILURE() << "a panel became the menu";
+  } catch (const ui::EReadError& e) {
+    EXPECT_EQ(e.Message(), L"Invalid property value");
   }
 }
 

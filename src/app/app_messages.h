@@ -1,0 +1,12 @@
+// The program's own fixed texts, in one place.
+#pragma once
+
+namespace app::msg {
+
+// The application's title, which the error boxes show too.
+inline constexpr const wchar_t* Title = L"Tavik";
+// The main window's caption while a picture decodes, and once it is shown.
+inline constexpr const wchar_t* Loading = L"Tavik - Загруженно %d%%";
+inline constexpr const wchar_t* Loaded = L"Tavik - Картинка Загружена";
+
+}  // namespace app::msg
