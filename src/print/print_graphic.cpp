@@ -4,6 +4,7 @@
 #include "exceptions.h"
 #include "fit.h"
 #include "graphic.h"
+#include "graphics.h"
 #include "handles.h"
 #include "picture.h"
 #include "printer.h"
@@ -20,14 +21,8 @@ namespace {
 
 // The bitmap halftoned down to w x h in a 24-bit DIB section of that size.
 ui::UniqueBitmap Reduced(HBITMAP handle, const BITMAP& info, int w, int h) {
-  BITMAPINFO header{};
-  header.bmiHeader.biSize = sizeof(header.bmiHeader);
-  header.bmiHeader.biWidth = w;
-  header.bmiHeader.biHeight = -h;
-  header.bmiHeader.biPlanes = 1;
-  header.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  ui::UniqueBitmap reduced(CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueBitmap reduced = ui::CreateTopDownDib(nullptr, w, h, 24, &bits);
   ui::UniqueDC source(CreateCompatibleDC(nullptr)), target(CreateCompatibleDC(nullptr));
   if (!reduced || !source || !target) return {};
   ui::SelectObjectScope selectSource(source.Get(), handle);

@@ -73,4 +73,15 @@ const TScreenScale& ScreenScale() {
   return scale;
 }
 
+UniqueBitmap CreateTopDownDib(HDC like, int width, int height, int bitCount, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
+  *bits = nullptr;
+  return UniqueBitmap(CreateDIBSection(like, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 }  // namespace ui

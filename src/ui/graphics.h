@@ -61,4 +61,8 @@ class CachedBrush {
   UniqueBrush brush_;
 };
 
+// A top-down DIB section of 16, 24 or 32 bits without a colour table, its
+// pixels at *bits; empty when the system refuses.
+UniqueBitmap CreateTopDownDib(HDC like, int width, int height, int bitCount, void** bits);
+
 }  // namespace ui

@@ -159,14 +159,8 @@ struct Glyph {
 };
 
 ui::UniqueBitmap Paint(const Art& art, bool asMask) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = art.width;
-  bi.bmiHeader.biHeight = -art.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  ui::UniqueBitmap bmp(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ui::UniqueBitmap bmp = ui::CreateTopDownDib(nullptr, art.width, art.height, 32, &bits);
   if (!bmp) return bmp;
   auto* px = static_cast<DWORD*>(bits);
   // The bottom-left pixel's colour is the one left out.

@@ -2,6 +2,7 @@
 
 #include "exceptions.h"
 #include "formats/ico_reader.h"
+#include "graphics.h"
 #include "messages.h"
 #include "seams.h"
 #include "view_messages.h"
@@ -65,14 +66,8 @@ std::optional<TGraphic::BitmapOver> TIcon::AsBitmapOver(COLORREF background) {
   HICON handle = Handle();
   if (!handle) return BitmapOver{};
   const int w = Width(), h = Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  auto canvas = std::make_shared<ui::UniqueBitmap>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  auto canvas = std::make_shared<ui::UniqueBitmap>(ui::CreateTopDownDib(nullptr, w, h, 24, &bits));
   ui::UniqueDC memory(CreateCompatibleDC(nullptr));
   ui::UniqueBrush fill(CreateSolidBrush(background));
   if (!*canvas || !memory || !fill) ui::RaiseLastOSError();

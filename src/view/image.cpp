@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "graphics.h"
 #include "handles.h"
 #include "reduce.h"
 #include "scroll_box.h"
@@ -14,14 +15,8 @@ namespace view {
 class PixelCanvas {
  public:
   PixelCanvas(HDC like, SIZE size) : dc_(CreateCompatibleDC(like)) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = size.cx;
-    bi.bmiHeader.biHeight = -size.cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    bitmap_.Reset(CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    bitmap_ = ui::CreateTopDownDib(like, size.cx, size.cy, 32, &bits);
     bits_ = static_cast<std::uint32_t*>(bits);
     if (dc_ && bitmap_) old_ = SelectObject(dc_.Get(), bitmap_.Get());
   }
