@@ -18,6 +18,9 @@ enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 class TForm;
 
+// The program's icon (MAINICON) for a window class, in both sizes.
+void SetProgramIcons(WNDCLASSEXW& wc);
+
 class TControl : public TComponent {
  public:
   TControl();
