@@ -115,20 +115,27 @@ void TForm::FillCreateParams(CreateParams& p) {
   p.height = r.bottom - r.top;
   TForm* main = Application ? Application->MainForm() : nullptr;
   p.parent = main && main != this ? main->Handle() : nullptr;
+  // The menu bar comes with the window: set afterwards, it would lay out
+  // the frame and size the window a second time.
+  if (menu_) p.menu = menu_->Handle();
 }
 
 void TForm::InitHandle() {
-  if (menu_) SetMenu(Handle(), menu_->Handle());
   // A menu bar that wraps takes more room than estimated: keep the client size exact.
   RECT cr, wr;
   GetClientRect(Handle(), &cr);
   GetWindowRect(Handle(), &wr);
   int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
-  if (dw || dh)
+  if (dw || dh) {
     SetWindowPos(Handle(), nullptr, 0, 0, wr.right - wr.left + dw, wr.bottom - wr.top + dh,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  GetWindowRect(Handle(), &wr);
-  SetBoundsQuiet(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
+    GetWindowRect(Handle(), &wr);
+  }
+  // The window is where it is: only our record of its bounds follows.
+  left_ = wr.left;
+  top_ = wr.top;
+  width_ = wr.right - wr.left;
+  height_ = wr.bottom - wr.top;
 }
 
 void TForm::SetCaption(const std::wstring& text) {
