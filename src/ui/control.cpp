@@ -156,6 +156,14 @@ void TControl::UpdateFont() {
   FontChanged();
 }
 
+void TControl::TellBeforeFirstShow() {
+  for (TControl* c : controls_)
+    if (c->visible_) {
+      c->BeforeFirstShow();
+      c->TellBeforeFirstShow();
+    }
+}
+
 void TControl::Invalidate() {
   if (handle_) InvalidateRect(handle_, nullptr, TRUE);
 }

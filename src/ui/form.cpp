@@ -158,6 +158,7 @@ void TForm::ShowState(int showCommand) {
   if (!shownOnce_) {
     shownOnce_ = true;
     if (screenCenter_) CenterOnScreen();
+    if (showCommand != SW_SHOWMINNOACTIVE) TellBeforeFirstShow();
   }
   visible_ = true;
   ShowWindow(Handle(), showCommand);

@@ -319,6 +319,18 @@ bool TFileListBox::DrawItem(DRAWITEMSTRUCT& dis) {
   return true;
 }
 
+void TFileListBox::BeforeFirstShow() {
+  // Listed while the window is hidden, the list and its scroll bar are laid
+  // out before anything paints, not redone on screen. A failure is left to
+  // the first paint, which reports it as ever.
+  if (onScreen_ || !listBeforeShow_) return;
+  try {
+    ReadFileNames();
+    onScreen_ = true;
+  } catch (...) {
+  }
+}
+
 LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   // The first listing waits until the list is on screen, by when the mask is set.
   if (msg == WM_PAINT && !onScreen_) {
