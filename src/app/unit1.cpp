@@ -93,7 +93,8 @@ void TForm1::FormCreate(ui::TObject*) {
       ChangeZoom([this, notches, at] { Image1->ZoomStep(notches > 0, at); });
   };
   OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
-  DragAcceptFiles(Handle(), TRUE);
+  // What DragAcceptFiles does, without loading the shell at start-up.
+  SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
 }
 
 namespace {
