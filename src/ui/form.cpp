@@ -11,6 +11,14 @@
 
 namespace ui {
 
+namespace {
+// Where a window of this outer size stands centred on the screen.
+POINT CentredOrigin(int width, int height) {
+  return {std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2),
+          std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2)};
+}
+}  // namespace
+
 TForm::TForm() {
   parentColor_ = false;
   parentFont_ = false;
@@ -109,10 +117,12 @@ void TForm::FillCreateParams(CreateParams& p) {
   if (sysMenu_) p.style |= WS_SYSMENU;
   RECT r{0, 0, clientWidth_, clientHeight_};
   AdjustWindowRectEx(&r, p.style, menu_ != nullptr, p.exStyle);
-  p.x = 0;
-  p.y = 0;
   p.width = r.right - r.left;
   p.height = r.bottom - r.top;
+  // Made where its first showing will centre it, it need not move then.
+  const POINT at = screenCenter_ && !shownOnce_ ? CentredOrigin(p.width, p.height) : POINT{0, 0};
+  p.x = at.x;
+  p.y = at.y;
   TForm* main = Application ? Application->MainForm() : nullptr;
   p.parent = main && main != this ? main->Handle() : nullptr;
   // The menu bar comes with the window: set afterwards, it would lay out
@@ -146,10 +156,9 @@ void TForm::SetCaption(const std::wstring& text) {
 void TForm::CenterOnScreen() {
   RECT wr;
   GetWindowRect(Handle(), &wr);
-  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
-  const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
-  SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT at = CentredOrigin(wr.right - wr.left, wr.bottom - wr.top);
+  if (at.x == wr.left && at.y == wr.top) return;
+  SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show() { ShowState(SW_SHOWNORMAL); }
