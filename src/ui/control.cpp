@@ -208,7 +208,9 @@ void TControl::CreateHandle() {
   handle_ = wnd;
   SetPropW(wnd, kControlProp, this);
   SetWindowSubclass(wnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-  if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // A new child goes below its siblings; the later one lies on top where
+  // they overlap. Only the order changes, so the window is not asked first.
+  if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   UpdateFont();
   InitHandle();
   NoteAnchorMargins();
