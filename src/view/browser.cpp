@@ -183,7 +183,8 @@ void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
 
 void TBrowserListBox::InitHandle() {
   TListBox::InitHandle();
-  SetShown(std::move(shown_));
+  // A new control is empty already; nothing listed yet means nothing to send.
+  if (!shown_.empty()) SetShown(std::move(shown_));
 }
 
 int TBrowserListBox::TextHeight() const {
