@@ -164,14 +164,16 @@ void TForm::CenterOnScreen() {
 void TForm::Show() { ShowState(SW_SHOWNORMAL); }
 
 void TForm::ShowState(int showCommand) {
+  // A form made on demand gets its windows here, before the first showing.
+  HWND wnd = Handle();
   if (!shownOnce_) {
     shownOnce_ = true;
     if (screenCenter_) CenterOnScreen();
     if (showCommand != SW_SHOWMINNOACTIVE) TellBeforeFirstShow();
   }
   visible_ = true;
-  ShowWindow(Handle(), showCommand);
-  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(Handle());
+  ShowWindow(wnd, showCommand);
+  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(wnd);
 }
 
 void TForm::Hide() {
