@@ -4,7 +4,8 @@
 // controls), started one after the other in the same folder. A window
 // counts as painted once it is visible and neither it nor any of its
 // visible child windows has anything left to paint.
-// With --parts, the steps of Tavik's own start-up in this process instead.
+// With --parts, the steps of Tavik's own start-up in this process instead, in
+// the same folder.
 // A second argument names another Tavik.exe to start (a stripped copy, say).
 // Run: wine startup_bench.exe [pairs [Tavik.exe] | --parts]
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
+#include "wic_image.h"
 
 namespace {
 
@@ -101,10 +103,14 @@ int Parts() {
   auto start = Clock::now();
   ui::TApplication app;
   const double application = Ms(start);
+  // As CreateTavikForms does, step by step.
   start = Clock::now();
   view::RegisterViewKinds();
   view::RegisterJPEGFormats();
+  view::RegisterWICFormats();
   app.SetTitle(L"Tavik");
+  const double kinds = Ms(start);
+  start = Clock::now();
   app.CreateForm(Form1);
   const double main = Ms(start);
   start = Clock::now();
@@ -117,21 +123,25 @@ int Parts() {
   start = Clock::now();
   while (!Painted(Form1->Handle()) && Ms(start) < 10000) bench::Pump();
   const double paint = Ms(start);
-  std::printf("application %.1f ms, Form1 %.1f ms, Form2 and Form3 %.1f ms, show %.1f ms, first paint %.1f ms\n",
-              application, main, hidden, show, paint);
+  std::printf(
+      "application %.1f ms, kinds %.1f ms, Form1 %.1f ms, Form2 and Form3 %.1f ms, show %.1f ms, first paint %.1f ms\n",
+      application, kinds, main, hidden, show, paint);
   return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc > 1 && std::wstring(argv[1]) == L"--parts") return Parts();
+  // The folder both start in (the steps too): a few pictures for the file list.
+  const std::wstring folder = bench::TempDir(L"tavik-startup-bench");
+  for (int i = 0; i < 30; ++i) bench::WriteBytes(folder + L"\\picture" + std::to_wstring(i) + L".jpg", std::vector<std::uint8_t>{});
+  if (argc > 1 && std::wstring(argv[1]) == L"--parts") {
+    SetCurrentDirectoryW(folder.c_str());
+    return Parts();
+  }
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
   const std::wstring tavik = argc > 2 ? std::wstring(argv[2]) : WindowsPath(TAVIK_EXE);
   const std::wstring floor = WindowsPath(FLOOR_EXE);
-  // The folder both start in: a few pictures for the file list.
-  const std::wstring folder = bench::TempDir(L"tavik-startup-bench");
-  for (int i = 0; i < 30; ++i) bench::WriteBytes(folder + L"\\picture" + std::to_wstring(i) + L".jpg", std::vector<std::uint8_t>{});
   bench::Pairs p;
   StartOnce(tavik, L"TavikForm", folder);  // the first start of each warms the caches
   StartOnce(floor, L"TavikFloor", folder);

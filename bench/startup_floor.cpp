@@ -2,7 +2,9 @@
 // Tavik and the same child controls (two panels, the drive box, the four
 // setting boxes, the folder and file lists filled from the current folder,
 // the label, a scroll box with a picture control, the menu bar, a tooltip),
-// shown and painted, then its message loop. startup_bench starts it.
+// shown and painted, then its message loop. startup_bench starts it. The
+// lists take what Tavik's take: the same kinds of picture (WIC's among
+// them) and the folder's volume flags; the fonts are Cyrillic, as Tavik's.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -13,7 +15,7 @@
 namespace {
 
 HFONT Font(const wchar_t* name, int height) {
-  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name);
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, 0, name);
 }
 
 HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h, HFONT font,
@@ -33,12 +35,14 @@ void Combo(HWND parent, int x, int w, std::vector<const wchar_t*> items, HFONT f
 
 void FillFiles(HWND list) {
   std::vector<std::wstring> names;
-  for (const wchar_t* p : {L"*.jpeg", L"*.jpg", L"*.bmp", L"*.ico", L"*.emf", L"*.wmf"}) {
+  for (const wchar_t* p : {L"*.tiff", L"*.tif", L"*.gif", L"*.png", L"*.jpg", L"*.jpeg", L"*.bmp", L"*.ico", L"*.emf",
+                           L"*.wmf"}) {
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(p, &fd);
     if (h == INVALID_HANDLE_VALUE) continue;
     do
-      if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN))) names.push_back(fd.cFileName);
+      if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        names.push_back(fd.cFileName);
     while (FindNextFileW(h, &fd));
     FindClose(h);
   }
@@ -50,16 +54,23 @@ void FillFolders(HWND list) {
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   std::wstring path = cwd;
+  // A volume that does not keep the letter case shows its names in lower case.
+  DWORD flags = 0;
+  GetVolumeInformationW(path.substr(0, 3).c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  const bool keepCase = (flags & (FILE_CASE_PRESERVED_NAMES | FILE_CASE_SENSITIVE_SEARCH)) != 0;
+  auto add = [list, keepCase](std::wstring text) {
+    if (!keepCase) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  };
   size_t start = 0;
   for (size_t end; (end = path.find(L'\\', start)) != std::wstring::npos; start = end + 1)
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.substr(start, end - start).c_str()));
-  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.substr(start).c_str()));
+    add(path.substr(start, end - start));
+  add(path.substr(start));
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(L"*.*", &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != L'.')
-      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fd.cFileName));
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != L'.') add(fd.cFileName);
   while (FindNextFileW(h, &fd));
   FindClose(h);
 }
@@ -79,7 +90,7 @@ void FillDrives(HWND combo) {
 }
 
 HMENU Menu() {
-  HMENU bar = CreateMenu(), file = CreatePopupMenu(), help = CreatePopupMenu();
+  HMENU bar = CreateMenu(), file = CreatePopupMenu(), help = CreatePopupMenu(), view = CreatePopupMenu();
   AppendMenuW(file, MF_STRING, 1, L"Открыть\tF3");
   AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, 2, L"Печать");
@@ -88,8 +99,17 @@ HMENU Menu() {
   AppendMenuW(file, MF_STRING, 4, L"Выход\tAlt+X");
   AppendMenuW(help, MF_STRING, 5, L"Помощь");
   AppendMenuW(help, MF_STRING, 6, L"О программе...");
+  AppendMenuW(view, MF_STRING, 7, L"По размеру окна");
+  AppendMenuW(view, MF_STRING, 8, L"Исходный размер\tCtrl+0");
+  AppendMenuW(view, MF_STRING, 9, L"Увеличить\tCtrl++");
+  AppendMenuW(view, MF_STRING, 10, L"Уменьшить\tCtrl+-");
+  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(view, MF_STRING, 11, L"Во весь экран\tF11");
+  AppendMenuW(view, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(view, MF_STRING | MF_CHECKED, 12, L"Поворот по EXIF");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L":: ??? ::");
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), L"Вид");
   return bar;
 }
 

@@ -20,11 +20,26 @@ class ArgvBlock {
   int count_ = 0;
   wchar_t** argv_;
 };
+
+// Whether anything follows the program's own name. Without arguments, as
+// Tavik mostly starts, the shell need not be loaded to parse the line.
+bool HasArguments(const wchar_t* line) {
+  const wchar_t* p = line;
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return *p != L'\0';
+}
 }  // namespace
 
 std::wstring StartPathFromCommandLine(const wchar_t* commandLine) {
   // An empty line would make the system report the program's own path.
-  if (!commandLine || !*commandLine) return {};
+  if (!commandLine || !*commandLine || !HasArguments(commandLine)) return {};
   ArgvBlock argv(commandLine);
   if (argv.Count() < 2) return {};
   std::wstring path = argv[1];

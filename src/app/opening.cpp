@@ -62,6 +62,8 @@ void TForm1::BrowseTo(const std::wstring& file) {
 
 void TForm1::OpenAtStart(const std::wstring& path) {
   startPath_ = path;
+  // The path names the folder to list: the current one is not listed first.
+  FileListBox1->ListOnFirstPaint();
   PostMessageW(Handle(), kOpenAtStart, 0, 0);
 }
 

@@ -99,7 +99,8 @@ void TForm1::FormCreate(ui::TObject*) {
     shownIndex_ = -1;
     stepDirection_ = 1;
   };
-  DragAcceptFiles(Handle(), TRUE);
+  // What DragAcceptFiles does, without loading the shell at start-up.
+  SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
 }
 
 namespace {

@@ -163,7 +163,7 @@ TApplication::TApplication() {
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"TavikApplication";
-  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  SetProgramIcons(wc);
   RegisterClassExW(&wc);
   window_.Reset(CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
                                 nullptr));

@@ -15,7 +15,19 @@ namespace {
 constexpr UINT_PTR kSubclassId = 0x54415649;  // "TAVI"
 // GetWindowSubclass is exported by ordinal only, so the window names its object in a property.
 constexpr const wchar_t* kControlProp = L"TavikControl";
+}  // namespace
 
+void SetProgramIcons(WNDCLASSEXW& wc) {
+  // A class given only the large icon gets a small one scaled from it at
+  // every registration; made here once, the same way, all classes share it.
+  static const HICON largeIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+  static const HICON smallIcon = static_cast<HICON>(CopyImage(largeIcon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                              GetSystemMetrics(SM_CYSMICON), LR_COPYFROMRESOURCE));
+  wc.hIcon = largeIcon;
+  wc.hIconSm = smallIcon;
+}
+
+namespace {
 void RegisterOwnClass(const wchar_t* name, UINT style, HCURSOR cursor) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -28,7 +40,7 @@ void RegisterOwnClass(const wchar_t* name, UINT style, HCURSOR cursor) {
   wc.hInstance = inst;
   wc.hCursor = cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = name;
-  wc.hIcon = LoadIconW(inst, L"MAINICON");
+  SetProgramIcons(wc);
   if (!RegisterClassExW(&wc)) RaiseLastOSError();
 }
 }  // namespace
@@ -138,6 +150,14 @@ void TControl::UpdateFont() {
   FontChanged();
 }
 
+void TControl::TellBeforeFirstShow() {
+  for (TControl* c : controls_)
+    if (c->visible_) {
+      c->BeforeFirstShow();
+      c->TellBeforeFirstShow();
+    }
+}
+
 void TControl::Invalidate() {
   if (handle_) InvalidateRect(handle_, nullptr, TRUE);
 }
@@ -181,7 +201,9 @@ void TControl::CreateHandle() {
   handle_ = wnd;
   SetPropW(wnd, kControlProp, this);
   SetWindowSubclass(wnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-  if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // A new child goes below its siblings; the later one lies on top where
+  // they overlap. Only the order changes, so the window is not asked first.
+  if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   UpdateFont();
   InitHandle();
   NoteAnchorMargins();

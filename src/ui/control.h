@@ -18,6 +18,9 @@ enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 class TForm;
 
+// The program's icon (MAINICON) for a window class, in both sizes.
+void SetProgramIcons(WNDCLASSEXW& wc);
+
 class TControl : public TComponent {
  public:
   TControl();
@@ -108,6 +111,11 @@ class TControl : public TComponent {
   virtual void ChildBoundsChanged(TControl* child) { (void)child; }
   // The parent's client area changed size.
   virtual void ParentResized() {}
+  // The form is about to show for the first time, with this control on it
+  // and visible: work that waits until the control is on screen can be
+  // done now, while nothing paints yet.
+  virtual void BeforeFirstShow() {}
+  void TellBeforeFirstShow();
   void SetBoundsQuiet(int left, int top, int width, int height);
   // The window of this (top-level) control waits until it is first needed.
   void CreateHandleOnDemand();

@@ -11,6 +11,14 @@
 
 namespace ui {
 
+namespace {
+// Where a window of this outer size stands centred on the screen.
+POINT CentredOrigin(int width, int height) {
+  return {std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2),
+          std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2)};
+}
+}  // namespace
+
 TForm::TForm() {
   parentColor_ = false;
   parentFont_ = false;
@@ -115,26 +123,35 @@ void TForm::FillCreateParams(CreateParams& p) {
   if (sysMenu_) p.style |= WS_SYSMENU;
   RECT r{0, 0, clientWidth_, clientHeight_};
   AdjustWindowRectEx(&r, p.style, menu_ != nullptr, p.exStyle);
-  p.x = 0;
-  p.y = 0;
   p.width = r.right - r.left;
   p.height = r.bottom - r.top;
+  // Made where its first showing will centre it, it need not move then.
+  const POINT at = screenCenter_ && !shownOnce_ ? CentredOrigin(p.width, p.height) : POINT{0, 0};
+  p.x = at.x;
+  p.y = at.y;
   TForm* main = Application ? Application->MainForm() : nullptr;
   p.parent = main && main != this ? main->Handle() : nullptr;
+  // The menu bar comes with the window: set afterwards, it would lay out
+  // the frame and size the window a second time.
+  if (menu_) p.menu = menu_->Handle();
 }
 
 void TForm::InitHandle() {
-  if (menu_) SetMenu(Handle(), menu_->Handle());
   // A menu bar that wraps takes more room than estimated: keep the client size exact.
   RECT cr, wr;
   GetClientRect(Handle(), &cr);
   GetWindowRect(Handle(), &wr);
   int dw = clientWidth_ - cr.right, dh = clientHeight_ - cr.bottom;
-  if (dw || dh)
+  if (dw || dh) {
     SetWindowPos(Handle(), nullptr, 0, 0, wr.right - wr.left + dw, wr.bottom - wr.top + dh,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  GetWindowRect(Handle(), &wr);
-  SetBoundsQuiet(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top);
+    GetWindowRect(Handle(), &wr);
+  }
+  // The window is where it is: only our record of its bounds follows.
+  left_ = wr.left;
+  top_ = wr.top;
+  width_ = wr.right - wr.left;
+  height_ = wr.bottom - wr.top;
 }
 
 void TForm::SetCaption(const std::wstring& text) {
@@ -145,22 +162,24 @@ void TForm::SetCaption(const std::wstring& text) {
 void TForm::CenterOnScreen() {
   RECT wr;
   GetWindowRect(Handle(), &wr);
-  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
-  const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
-  const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
-  SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT at = CentredOrigin(wr.right - wr.left, wr.bottom - wr.top);
+  if (at.x == wr.left && at.y == wr.top) return;
+  SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show() { ShowState(SW_SHOWNORMAL); }
 
 void TForm::ShowState(int showCommand) {
+  // A form made on demand gets its windows here, before the first showing.
+  HWND wnd = Handle();
   if (!shownOnce_) {
     shownOnce_ = true;
     if (screenCenter_) CenterOnScreen();
+    if (showCommand != SW_SHOWMINNOACTIVE) TellBeforeFirstShow();
   }
   visible_ = true;
-  ShowWindow(Handle(), showCommand);
-  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(Handle());
+  ShowWindow(wnd, showCommand);
+  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(wnd);
 }
 
 void TForm::Hide() {

@@ -166,7 +166,8 @@ void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
 
 void TBrowserListBox::InitHandle() {
   TListBox::InitHandle();
-  SetShown(std::move(shown_));
+  // A new control is empty already; nothing listed yet means nothing to send.
+  if (!shown_.empty()) SetShown(std::move(shown_));
 }
 
 int TBrowserListBox::TextHeight() const {
@@ -302,6 +303,18 @@ bool TFileListBox::DrawItem(DRAWITEMSTRUCT& dis) {
   }
   PaintFocus(dis);
   return true;
+}
+
+void TFileListBox::BeforeFirstShow() {
+  // Listed while the window is hidden, the list and its scroll bar are laid
+  // out before anything paints, not redone on screen. A failure is left to
+  // the first paint, which reports it as ever.
+  if (onScreen_ || !listBeforeShow_) return;
+  try {
+    ReadFileNames();
+    onScreen_ = true;
+  } catch (...) {
+  }
 }
 
 LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -67,17 +67,23 @@ class TFileListBox : public TBrowserListBox {
   bool SelectName(const std::wstring& name);
   // The entries were listed anew (another folder, or the same again).
   std::function<void()> OnListed;
+  // The first listing comes just before the window first shows, or, after
+  // this call, with the first paint: for when another folder or mask is
+  // on its way by then.
+  void ListOnFirstPaint() { listBeforeShow_ = false; }
 
  protected:
   void CommandNotify(WORD code) override;
   bool DrawItem(DRAWITEMSTRUCT& dis) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void TypedSelection() override { Click(); }
+  void BeforeFirstShow() override;
 
  private:
   std::wstring mask_ = L"*.*";
   std::wstring directory_;
   bool onScreen_ = false;
+  bool listBeforeShow_ = true;
 };
 
 class TDriveComboBox;

@@ -2,8 +2,11 @@
 // a path typed into the Open dialog, Enter; then the screen is read.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +93,57 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
   DWORD code = 99;
   GetExitCodeProcess(tavik.Handle(), &code);
   EXPECT_EQ(code, 0u);
+}
+
+// The file names of the modules loaded in the process, in lower case.
+std::vector<std::wstring> ModulesOf(DWORD pid) {
+  std::vector<std::wstring> names;
+  HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (raw == INVALID_HANDLE_VALUE) return names;
+  ui::UniqueKernel snapshot(raw);
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Module32FirstW(snapshot.Get(), &entry); more; more = Module32NextW(snapshot.Get(), &entry)) {
+    std::wstring name = entry.szModule;
+    for (auto& ch : name) ch = static_cast<wchar_t>(std::towlower(ch));
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool Has(const std::vector<std::wstring>& modules, const wchar_t* name) {
+  return std::find(modules.begin(), modules.end(), name) != modules.end();
+}
+
+// The libraries of the dialogs, printing, network drives and the shell wait
+// for their first use; the main window shows without them.
+TEST(TavikExe, StartsWithoutTheLibrariesOfDialogsPrintingNetworkAndShellAndLoadsThemWhenUsed) {
+  tavik_test::Process tavik(TAVIK_EXE);
+  ASSERT_TRUE(tavik.Started());
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 15000);
+  ASSERT_NE(main, nullptr);
+  HWND files = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        files = FindChildOfClass(main, L"ListBox");
+        return files && !GetUpdateRect(main, nullptr, FALSE) && !GetUpdateRect(files, nullptr, FALSE);
+      },
+      10000));
+  const std::vector<std::wstring> atStart = ModulesOf(tavik.Id());
+  ASSERT_TRUE(Has(atStart, L"user32.dll")) << "the process's modules cannot be read";
+  for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv", L"mpr.dll", L"shell32.dll"})
+    EXPECT_FALSE(Has(atStart, name)) << std::string(name, name + wcslen(name)) << " loaded at start-up";
+
+  SetForegroundWindow(main);
+  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+  PostKey(main, VK_F3);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000, 0x470);
+  ASSERT_NE(dialog, nullptr) << "the Open dialog did not show";
+  EXPECT_TRUE(Has(ModulesOf(tavik.Id()), L"comdlg32.dll"));
+  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
 }
 
 }  // namespace
