@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
+#include "ui/application.h"
 #include "bitmap_file.h"
-#include "handles.h"
-#include "image.h"
-#include "startup.h"
+#include "ui/handles.h"
+#include "view/image.h"
+#include "app/startup.h"
 #include "test_files.h"
-#include "unit1.h"
+#include "app/unit1.h"
 
 namespace {
 

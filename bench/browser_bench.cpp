@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "application.h"
+#include "ui/application.h"
 #include "bench_common.h"
 #include "bitmap_file.h"
-#include "browser.h"
-#include "image.h"
-#include "startup.h"
-#include "unit1.h"
+#include "view/browser.h"
+#include "view/image.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 
 namespace {
 

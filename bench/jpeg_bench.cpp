@@ -16,13 +16,13 @@
 
 #include <jpeglib.h>
 
-#include "application.h"
+#include "ui/application.h"
 #include "bench_common.h"
-#include "image.h"
-#include "jpeg_image.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
 #include "load_picture.h"
-#include "startup.h"
-#include "unit1.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 
 namespace {
 

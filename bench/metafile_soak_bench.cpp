@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
+#include "ui/application.h"
 #include "gdi_count.h"
 #include "test_files.h"
-#include "handles.h"
-#include "image.h"
-#include "startup.h"
-#include "unit1.h"
+#include "ui/handles.h"
+#include "view/image.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 
 namespace {
 

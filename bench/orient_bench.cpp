@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "jpeg_bitmap.h"
+#include "view/jpeg_bitmap.h"
 #include "picture_files.h"
-#include "streams.h"
-#include "wic_image.h"
+#include "ui/streams.h"
+#include "view/wic_image.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void DecodePng() {
   ui::TMemoryStream stream;
   stream.SetSize(png.size());
   std::copy(png.begin(), png.end(), const_cast<std::uint8_t*>(stream.Memory()));
-  std::unique_ptr<view::TGraphic> graphic = view::TWICImage::PNGKind.create();
+  std::unique_ptr<view::TGraphic> graphic = view::TWICImage::PNGClass.create();
   auto start = Clock::now();
   graphic->LoadFromStream(stream);
   std::printf("load 3000x2000 RGBA PNG (%zu bytes, stored): %7.1f ms\n", png.size(), Ms(start));

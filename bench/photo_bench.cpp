@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
+#include "ui/application.h"
 #include "bench_common.h"
-#include "browser.h"
-#include "image.h"
-#include "jpeg_image.h"
-#include "startup.h"
-#include "unit1.h"
+#include "view/browser.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "bench_common.h"
-#include "fit.h"
-#include "jpeg_image.h"
-#include "print_graphic.h"
-#include "printer.h"
-#include "streams.h"
+#include "print/fit.h"
+#include "view/jpeg_image.h"
+#include "print/print_graphic.h"
+#include "ui/printer.h"
+#include "ui/streams.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "application.h"
+#include "ui/application.h"
 #include "bench_common.h"
-#include "jpeg_image.h"
-#include "kinds.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "wic_image.h"
+#include "view/jpeg_image.h"
+#include "view/kinds.h"
+#include "app/unit1.h"
+#include "app/unit2.h"
+#include "app/unit3.h"
+#include "view/wic_image.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // decoded on a thread and shown at once when the user steps to it.
 #include <windows.h>
 
-#include "browser.h"
-#include "file_formats.h"
-#include "image.h"
-#include "jpeg_image.h"
-#include "unit1.h"
+#include "view/browser.h"
+#include "view/format_table.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "app/unit1.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::wstring EntryPath(const view::TFileListBox& list, int index) {
 }
 
 bool IsJpegPath(const std::wstring& path) {
-  return view::FindKindByExtension(view::PathExtension(path)) == &view::TJPEGImage::Kind;
+  return view::FindClassByExtension(view::PathExtension(path)) == &view::TJPEGImage::Class;
 }
 
 }  // namespace

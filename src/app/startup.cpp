@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "app_messages.h"
-#include "jpeg_image.h"
-#include "kinds.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
-#include "wic_image.h"
+#include "app/app_messages.h"
+#include "view/jpeg_image.h"
+#include "view/kinds.h"
+#include "app/unit1.h"
+#include "app/unit2.h"
+#include "app/unit3.h"
+#include "view/wic_image.h"
 
 void CreateTavikForms(ui::TApplication& app) {
   view::RegisterViewKinds();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "application.h"
+#include "ui/application.h"
 
 // Registers the kinds, sets the title and creates the three windows.
 void CreateTavikForms(ui::TApplication& app);

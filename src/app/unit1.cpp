@@ -1,17 +1,17 @@
-#include "unit1.h"
+#include "app/unit1.h"
 
 #include <shellapi.h>
 
-#include "app_messages.h"
-#include "browser.h"
-#include "exceptions.h"
-#include "file_formats.h"
-#include "image.h"
-#include "jpeg_image.h"
-#include "print_graphic.h"
-#include "printer.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "app/app_messages.h"
+#include "view/browser.h"
+#include "ui/exceptions.h"
+#include "view/format_table.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "print/print_graphic.h"
+#include "ui/printer.h"
+#include "app/unit2.h"
+#include "app/unit3.h"
 
 TForm1* Form1 = nullptr;
 
@@ -81,8 +81,8 @@ void TForm1::FormCreate(ui::TObject*) {
   PixelFormat->SetItemIndex(0);
   ColorSpace->SetItemIndex(0);
   Performance->SetItemIndex(0);
-  OpenDialog1->Filter = view::BuildOpenFilter(view::TGraphic::Kind);
-  FileListBox1->SetMask(view::BuildFileMask(view::TGraphic::Kind));
+  OpenDialog1->Filter = view::BuildOpenFilter(view::TGraphic::Class);
+  FileListBox1->SetMask(view::BuildFileMask(view::TGraphic::Class));
   Image1->OnProgress = [this](ui::TObject* sender, view::TProgressStage stage, std::uint8_t percent, bool redrawNow,
                               const RECT& r, const std::wstring& msg) {
     ProgressUpdate(sender, stage, percent, redrawNow, r, msg);

@@ -4,15 +4,15 @@
 #include <functional>
 #include <string>
 
-#include "dialogs.h"
-#include "form.h"
-#include "graphic.h"
-#include "menus.h"
-#include "print_dialogs.h"
-#include "read_ahead.h"
-#include "scroll_box.h"
-#include "std_controls.h"
-#include "zoom.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
+#include "view/graphic.h"
+#include "ui/menus.h"
+#include "ui/print_dialogs.h"
+#include "view/read_ahead.h"
+#include "ui/scroll_box.h"
+#include "ui/std_controls.h"
+#include "view/zoom.h"
 
 namespace view {
 class TImage;

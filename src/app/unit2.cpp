@@ -1,4 +1,4 @@
-#include "unit2.h"
+#include "app/unit2.h"
 
 TForm2* Form2 = nullptr;
 

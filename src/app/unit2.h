@@ -1,8 +1,8 @@
 // The Help window: a fixed list of what the program can do.
 #pragma once
 
-#include "form.h"
-#include "std_controls.h"
+#include "ui/form.h"
+#include "ui/std_controls.h"
 
 class TForm2 : public ui::TForm {
  public:

@@ -1,4 +1,4 @@
-#include "unit3.h"
+#include "app/unit3.h"
 
 TForm3* Form3 = nullptr;
 

@@ -1,8 +1,8 @@
 // The About window: the credit line, the web site and the mailbox.
 #pragma once
 
-#include "form.h"
-#include "std_controls.h"
+#include "ui/form.h"
+#include "ui/std_controls.h"
 
 class TForm3 : public ui::TForm {
  public:

@@ -1,9 +1,9 @@
-#include "fit.h"
+#include "print/fit.h"
 
 #include <cfenv>
 
-#include "exceptions.h"
-#include "messages.h"
+#include "ui/exceptions.h"
+#include "ui/messages.h"
 
 namespace print {
 

@@ -1,13 +1,13 @@
-#include "print_graphic.h"
+#include "print/print_graphic.h"
 
-#include "application.h"
-#include "exceptions.h"
-#include "fit.h"
-#include "graphic.h"
-#include "graphics.h"
-#include "handles.h"
-#include "picture.h"
-#include "printer.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "print/fit.h"
+#include "view/graphic.h"
+#include "ui/graphics.h"
+#include "ui/handles.h"
+#include "view/picture.h"
+#include "ui/printer.h"
 
 namespace print {
 

@@ -1,15 +1,15 @@
-#include "application.h"
+#include "ui/application.h"
 
 #include <commctrl.h>
 
 #include <new>
 #include <typeinfo>
 
-#include "control.h"
-#include "error_text.h"
-#include "menus.h"
-#include "messages.h"
-#include "scroll_box.h"
+#include "ui/control.h"
+#include "ui/error_text.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+#include "ui/scroll_box.h"
 
 namespace ui {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "component.h"
-#include "exceptions.h"
-#include "form.h"
-#include "handles.h"
+#include "ui/component.h"
+#include "ui/exceptions.h"
+#include "ui/form.h"
+#include "ui/handles.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "component.h"
+#include "ui/component.h"
 
 #include <algorithm>
 
-#include "exceptions.h"
-#include "messages.h"
+#include "ui/exceptions.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "form_desc.h"
+#include "ui/form_desc.h"
 
 namespace ui {
 

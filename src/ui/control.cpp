@@ -1,13 +1,13 @@
-#include "control.h"
+#include "ui/control.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "application.h"
-#include "exceptions.h"
-#include "form.h"
-#include "messages.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "ui/form.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "component.h"
-#include "graphics.h"
+#include "ui/component.h"
+#include "ui/graphics.h"
 
 namespace ui {
 

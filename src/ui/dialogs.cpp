@@ -1,11 +1,11 @@
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
 #include <windows.h>
 #include <commdlg.h>
 
 #include <vector>
 
-#include "application.h"
+#include "ui/application.h"
 
 namespace ui {
 

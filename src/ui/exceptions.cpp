@@ -1,8 +1,8 @@
-#include "exceptions.h"
+#include "ui/exceptions.h"
 
 #include <windows.h>
 
-#include "messages.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "format.h"
+#include "ui/format.h"
 
 namespace ui {
 

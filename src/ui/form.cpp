@@ -1,13 +1,13 @@
-#include "form.h"
+#include "ui/form.h"
 
 #include <algorithm>
 
-#include "application.h"
-#include "exceptions.h"
-#include "form_loader.h"
-#include "menus.h"
-#include "messages.h"
-#include "std_controls.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "ui/form_loader.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+#include "ui/std_controls.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control.h"
+#include "ui/control.h"
 
 namespace ui {
 

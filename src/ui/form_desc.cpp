@@ -1,4 +1,4 @@
-#include "form_desc.h"
+#include "ui/form_desc.h"
 
 #include <limits>
 
@@ -296,9 +296,9 @@ class Parser {
   DescNode ParseNode(Token kind, int depth) {
     if (depth >= kMaxDepth) Fail(kind.line, "nesting too deep");
     DescNode node;
-    node.kind = std::move(kind.text);
+    node.className = std::move(kind.text);
     node.line = kind.line;
-    node.name = TakePlainName("a component name after '" + Narrow(node.kind) + "'").text;
+    node.name = TakePlainName("a component name after '" + Narrow(node.className) + "'").text;
     Expect('{', "to open " + Narrow(node.name));
     while (!AtPunct('}')) {
       if (current_.kind == Token::Kind::End) {

@@ -44,7 +44,7 @@ struct DescProperty {
 };
 
 struct DescNode {
-  std::wstring kind;  // TPanel
+  std::wstring className;  // TPanel
   std::wstring name;  // Panel3
   std::vector<DescProperty> properties;
   std::vector<DescNode> children;

@@ -1,17 +1,17 @@
-#include "form_loader.h"
+#include "ui/form_loader.h"
 
 #include <windows.h>
 
 #include <map>
 
-#include "control.h"
-#include "dialogs.h"
-#include "print_dialogs.h"
-#include "exceptions.h"
-#include "menus.h"
-#include "messages.h"
-#include "scroll_box.h"
-#include "std_controls.h"
+#include "ui/control.h"
+#include "ui/dialogs.h"
+#include "ui/print_dialogs.h"
+#include "ui/exceptions.h"
+#include "ui/menus.h"
+#include "ui/messages.h"
+#include "ui/scroll_box.h"
+#include "ui/std_controls.h"
 
 namespace ui {
 
@@ -54,11 +54,11 @@ void ApplyProperties(TComponent& target, const DescNode& node, LoadContext& ctx)
 
 void BuildChildren(TComponent& root, TComponent& parent, const DescNode& node, LoadContext& ctx) {
   for (const DescNode& child : node.children) {
-    auto it = Registry().find(child.kind);
-    if (it == Registry().end()) throw EFilerError(msg::UnknownKind, {child.kind});
+    auto it = Registry().find(child.className);
+    if (it == Registry().end()) throw EFilerError(msg::UnknownClass, {child.className});
     TComponent* c = root.InsertComponent(it->second());
     c->SetName(child.name);
-    if (!parent.AddChild(c)) throw EFilerError(msg::MisplacedComponent, {child.name, child.kind, node.name});
+    if (!parent.AddChild(c)) throw EFilerError(msg::MisplacedComponent, {child.name, child.className, node.name});
     ApplyProperties(*c, child, ctx);
     BuildChildren(root, *c, child, ctx);
   }
@@ -76,7 +76,9 @@ std::wstring Upper(std::wstring s) {
 
 }  // namespace
 
-void RegisterKind(const std::wstring& kind, ComponentFactory factory) { Registry()[kind] = std::move(factory); }
+void RegisterComponentClass(const std::wstring& className, ComponentFactory factory) {
+  Registry()[className] = std::move(factory);
+}
 
 void LoadDescriptionText(TComponent& root, const std::wstring& className, std::string_view utf8, LoadContext& ctx) {
   DescNode node;
@@ -86,7 +88,7 @@ void LoadDescriptionText(TComponent& root, const std::wstring& className, std::s
     std::string what = e.what();
     throw EFilerError(msg::DescriptionInvalid, {className, std::wstring(what.begin(), what.end())});
   }
-  if (node.kind != className) throw EFilerError(msg::DescriptionInvalid, {className, node.kind});
+  if (node.className != className) throw EFilerError(msg::DescriptionInvalid, {className, node.className});
   root.SetName(node.name);
   ApplyProperties(root, node, ctx);
   BuildChildren(root, root, node, ctx);

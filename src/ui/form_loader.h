@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "component.h"
+#include "ui/component.h"
 
 namespace ui {
 
 using ComponentFactory = std::function<std::unique_ptr<TComponent>()>;
 
-// Kinds are registered by name once per process; the standard ones
+// Component classes are registered by name once per process; the standard ones
 // (panels, labels, menus...) are there from the start.
-void RegisterKind(const std::wstring& kind, ComponentFactory factory);
+void RegisterComponentClass(const std::wstring& className, ComponentFactory factory);
 template <class T>
-void RegisterKind(const std::wstring& kind) {
-  RegisterKind(kind, [] { return std::make_unique<T>(); });
+void RegisterComponentClass(const std::wstring& className) {
+  RegisterComponentClass(className, [] { return std::make_unique<T>(); });
 }
 
 // Reads the RCDATA resource named after the root's class (upper case)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace ui {
 

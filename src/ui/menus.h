@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "component.h"
-#include "handles.h"
-#include "shortcut.h"
+#include "ui/component.h"
+#include "ui/handles.h"
+#include "ui/shortcut.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@ namespace ui::msg {
 inline constexpr const wchar_t* CannotShowModal = L"Cannot make a visible window modal";
 inline constexpr const wchar_t* ResNotFound = L"Resource %s not found";
 inline constexpr const wchar_t* DescriptionInvalid = L"Invalid window description %s: %s";
-inline constexpr const wchar_t* UnknownKind = L"Class %s not found";
+inline constexpr const wchar_t* UnknownClass = L"Class %s not found";
 inline constexpr const wchar_t* MisplacedComponent = L"Component %s of kind %s cannot be placed in %s";
 inline constexpr const wchar_t* ReadingProperty = L"Error reading %s.%s: %s";
 inline constexpr const wchar_t* UnknownProperty = L"Property does not exist";

@@ -1,14 +1,14 @@
-#include "print_dialogs.h"
+#include "ui/print_dialogs.h"
 
 #include <commdlg.h>
 
 
-#include "application.h"
-#include "dialogs.h"
-#include "exceptions.h"
-#include "handles.h"
-#include "messages.h"
-#include "printer.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/exceptions.h"
+#include "ui/handles.h"
+#include "ui/messages.h"
+#include "ui/printer.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "component.h"
+#include "ui/component.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "ui/printer.h"
 
 #include <commdlg.h>
 
@@ -6,9 +6,9 @@
 #include <exception>
 #include <memory>
 
-#include "application.h"
-#include "exceptions.h"
-#include "messages.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace ui {
 

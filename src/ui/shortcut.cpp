@@ -1,4 +1,4 @@
-#include "shortcut.h"
+#include "ui/shortcut.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "std_controls.h"
+#include "ui/std_controls.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "form.h"
+#include "ui/form.h"
 
 namespace ui {
 

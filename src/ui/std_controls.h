@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "control.h"
-#include "handles.h"
+#include "ui/control.h"
+#include "ui/handles.h"
 
 namespace ui {
 

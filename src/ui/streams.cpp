@@ -1,11 +1,11 @@
-#include "streams.h"
+#include "ui/streams.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "exceptions.h"
-#include "messages.h"
+#include "ui/exceptions.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace ui {
 

@@ -1,13 +1,13 @@
-#include "bitmap.h"
+#include "view/bitmap.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "exceptions.h"
+#include "ui/exceptions.h"
 #include "formats/bmp_reader.h"
-#include "messages.h"
-#include "streams.h"
-#include "view_messages.h"
+#include "ui/messages.h"
+#include "ui/streams.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> SectionInfo(const formats::BmpInfo& info, formats::Byt
 
 }  // namespace
 
-const TGraphicClass TBitmap::Kind{L"TBitmap", &TGraphic::Kind, &CreateBitmap};
+const TGraphicClass TBitmap::Class{L"TBitmap", &TGraphic::Class, &CreateBitmap};
 
 void TBitmap::LoadFromStream(ui::TStream& stream) {
   const ui::TBytes file = stream.ReadRest();

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphic.h"
-#include "handles.h"
+#include "view/graphic.h"
+#include "ui/handles.h"
 
 namespace view {
 
 class TBitmap : public TGraphic {
  public:
-  static const TGraphicClass Kind;
-  const TGraphicClass& GraphicClass() const override { return Kind; }
+  static const TGraphicClass Class;
+  const TGraphicClass& GraphicClass() const override { return Class; }
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }

@@ -1,4 +1,4 @@
-#include "browser.h"
+#include "view/browser.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "browser_fs.h"
-#include "exceptions.h"
-#include "format.h"
-#include "handles.h"
-#include "list_fill.h"
-#include "seams.h"
-#include "view_messages.h"
+#include "view/browser_fs.h"
+#include "ui/exceptions.h"
+#include "ui/format.h"
+#include "ui/handles.h"
+#include "view/list_fill.h"
+#include "ui/system_facts.h"
+#include "view/view_messages.h"
 
 namespace view {
 

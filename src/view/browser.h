@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "browser_glyphs.h"
-#include "std_controls.h"
+#include "view/browser_glyphs.h"
+#include "ui/std_controls.h"
 
 namespace view {
 

@@ -1,10 +1,10 @@
-#include "browser_fs.h"
+#include "view/browser_fs.h"
 
 #include <winnetwk.h>
 
 #include <cwctype>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace view {
 

@@ -1,10 +1,10 @@
-#include "browser_glyphs.h"
+#include "view/browser_glyphs.h"
 
 #include <array>
 #include <iterator>
 
-#include "graphics.h"
-#include "handles.h"
+#include "ui/graphics.h"
+#include "ui/handles.h"
 
 namespace view {
 

@@ -1,10 +1,10 @@
-#include "graphic.h"
+#include "view/graphic.h"
 
-#include "streams.h"
+#include "ui/streams.h"
 
 namespace view {
 
-const TGraphicClass TGraphic::Kind{L"TGraphic", nullptr, nullptr};
+const TGraphicClass TGraphic::Class{L"TGraphic", nullptr, nullptr};
 
 void TGraphic::LoadFromFile(const std::wstring& path) {
   ui::TFileStream stream(path);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "component.h"
+#include "ui/component.h"
 
 namespace ui {
 class TStream;
@@ -40,7 +40,7 @@ using TProgressEvent = std::function<void(ui::TObject* sender, TProgressStage st
 
 class TGraphic : public ui::TObject {
  public:
-  static const TGraphicClass Kind;
+  static const TGraphicClass Class;
   virtual const TGraphicClass& GraphicClass() const = 0;
 
   virtual int Width() const = 0;

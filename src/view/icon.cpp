@@ -1,11 +1,11 @@
-#include "icon.h"
+#include "view/icon.h"
 
-#include "exceptions.h"
+#include "ui/exceptions.h"
 #include "formats/ico_reader.h"
-#include "graphics.h"
-#include "messages.h"
-#include "seams.h"
-#include "view_messages.h"
+#include "ui/graphics.h"
+#include "ui/messages.h"
+#include "ui/system_facts.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -18,7 +18,7 @@ constexpr DWORD kIconFormatVersion = 0x00030000;
 
 }  // namespace
 
-const TGraphicClass TIcon::Kind{L"TIcon", &TGraphic::Kind, &CreateIcon};
+const TGraphicClass TIcon::Class{L"TIcon", &TGraphic::Class, &CreateIcon};
 
 TIcon::TIcon() { SetTransparent(true); }
 

@@ -2,16 +2,16 @@
 // best is made into an icon the first time it is drawn.
 #pragma once
 
-#include "graphic.h"
-#include "handles.h"
-#include "streams.h"
+#include "view/graphic.h"
+#include "ui/handles.h"
+#include "ui/streams.h"
 
 namespace view {
 
 class TIcon : public TGraphic {
  public:
-  static const TGraphicClass Kind;
-  const TGraphicClass& GraphicClass() const override { return Kind; }
+  static const TGraphicClass Class;
+  const TGraphicClass& GraphicClass() const override { return Class; }
   TIcon();
 
   // The system's standard icon size: the image is made at that size.

@@ -1,13 +1,13 @@
-#include "image.h"
+#include "view/image.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-#include "graphics.h"
-#include "handles.h"
-#include "reduce.h"
-#include "scroll_box.h"
+#include "ui/graphics.h"
+#include "ui/handles.h"
+#include "view/reduce.h"
+#include "ui/scroll_box.h"
 
 namespace view {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "control.h"
-#include "picture.h"
-#include "zoom.h"
+#include "ui/control.h"
+#include "view/picture.h"
+#include "view/zoom.h"
 
 namespace ui {
 class TScrollBox;

@@ -1,12 +1,12 @@
-#include "jpeg_bitmap.h"
+#include "view/jpeg_bitmap.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "exceptions.h"
+#include "ui/exceptions.h"
 #include "formats/dib_geometry.h"
 #include "formats/orientation.h"
-#include "messages.h"
+#include "ui/messages.h"
 
 namespace view {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/exif_reader.h"
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace view {
 

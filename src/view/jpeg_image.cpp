@@ -1,24 +1,24 @@
-#include "jpeg_image.h"
+#include "view/jpeg_image.h"
 
 #include <cstring>
 #include <vector>
 
-#include "file_formats.h"
+#include "view/format_table.h"
 #include "formats/dib_geometry.h"
 #include "formats/jpeg_error_codes.h"
 #include "formats/orientation.h"
-#include "messages.h"
-#include "seams.h"
-#include "zoom.h"
+#include "ui/messages.h"
+#include "ui/system_facts.h"
+#include "view/zoom.h"
 
 namespace view {
 
-const TGraphicClass TJPEGImage::Kind{L"TJPEGImage", &TGraphic::Kind,
+const TGraphicClass TJPEGImage::Class{L"TJPEGImage", &TGraphic::Class,
                                      []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); }};
 
 void RegisterJPEGFormats() {
-  RegisterFormat(L"jpeg", JPEGDescription, &TJPEGImage::Kind);
-  RegisterFormat(L"jpg", JPEGDescription, &TJPEGImage::Kind);
+  RegisterFormat(L"jpeg", JPEGDescription, &TJPEGImage::Class);
+  RegisterFormat(L"jpg", JPEGDescription, &TJPEGImage::Class);
 }
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "exceptions.h"
+#include "ui/exceptions.h"
 #include "formats/jpeg_decoder.h"
-#include "graphic.h"
-#include "jpeg_bitmap.h"
-#include "streams.h"
+#include "view/graphic.h"
+#include "view/jpeg_bitmap.h"
+#include "ui/streams.h"
 
 namespace view {
 
@@ -52,11 +52,11 @@ TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGD
 
 class TJPEGImage : public TGraphic {
  public:
-  static const TGraphicClass Kind;
+  static const TGraphicClass Class;
   // 8-bit when the screen has 8 bits per pixel or fewer, else 24-bit.
   TJPEGImage();
   const wchar_t* ClassName() const override { return L"TJPEGImage"; }
-  const TGraphicClass& GraphicClass() const override { return Kind; }
+  const TGraphicClass& GraphicClass() const override { return Class; }
 
   // The decoded bitmap's size; without one, the size at the current scale
   // (a reduced scale reads the header again, never decodes), as shown:

@@ -1,16 +1,16 @@
-#include "kinds.h"
+#include "view/kinds.h"
 
-#include "browser.h"
-#include "form_loader.h"
-#include "image.h"
+#include "view/browser.h"
+#include "ui/form_loader.h"
+#include "view/image.h"
 
 namespace view {
 
 void RegisterViewKinds() {
-  ui::RegisterKind<TImage>(L"TImage");
-  ui::RegisterKind<TDriveComboBox>(L"TDriveComboBox");
-  ui::RegisterKind<TDirectoryListBox>(L"TDirectoryListBox");
-  ui::RegisterKind<TFileListBox>(L"TFileListBox");
+  ui::RegisterComponentClass<TImage>(L"TImage");
+  ui::RegisterComponentClass<TDriveComboBox>(L"TDriveComboBox");
+  ui::RegisterComponentClass<TDirectoryListBox>(L"TDirectoryListBox");
+  ui::RegisterComponentClass<TFileListBox>(L"TFileListBox");
 }
 
 }  // namespace view

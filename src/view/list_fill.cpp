@@ -1,4 +1,4 @@
-#include "list_fill.h"
+#include "view/list_fill.h"
 
 namespace view {
 

@@ -1,13 +1,13 @@
-#include "metafile.h"
+#include "view/metafile.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "exceptions.h"
+#include "ui/exceptions.h"
 #include "formats/metafile_reader.h"
-#include "messages.h"
-#include "streams.h"
-#include "view_messages.h"
+#include "ui/messages.h"
+#include "ui/streams.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -61,7 +61,7 @@ ui::UniqueEnhMetaFile FromWindowsMetafile(formats::ByteView body, const formats:
 
 }  // namespace
 
-const TGraphicClass TMetafile::Kind{L"TMetafile", &TGraphic::Kind, &CreateMetafile};
+const TGraphicClass TMetafile::Class{L"TMetafile", &TGraphic::Class, &CreateMetafile};
 
 TMetafile::TMetafile() { SetTransparent(true); }
 

@@ -2,15 +2,15 @@
 // into an enhanced one; GDI plays it.
 #pragma once
 
-#include "graphic.h"
-#include "handles.h"
+#include "view/graphic.h"
+#include "ui/handles.h"
 
 namespace view {
 
 class TMetafile : public TGraphic {
  public:
-  static const TGraphicClass Kind;
-  const TGraphicClass& GraphicClass() const override { return Kind; }
+  static const TGraphicClass Class;
+  const TGraphicClass& GraphicClass() const override { return Class; }
   TMetafile();
 
   int Width() const override { return width_; }

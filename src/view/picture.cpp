@@ -1,8 +1,8 @@
-#include "picture.h"
+#include "view/picture.h"
 
-#include "exceptions.h"
-#include "file_formats.h"
-#include "view_messages.h"
+#include "ui/exceptions.h"
+#include "view/format_table.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -17,7 +17,7 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
 
 void TPicture::LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = PathExtension(path);
-  const TGraphicClass* kind = FindKindByExtension(ext);
+  const TGraphicClass* kind = FindClassByExtension(ext);
   if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
   std::unique_ptr<TGraphic> graphic = kind->create();
   ForwardProgress(*graphic);

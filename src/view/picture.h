@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "graphic.h"
+#include "view/graphic.h"
 
 namespace view {
 

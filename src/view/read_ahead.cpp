@@ -1,4 +1,4 @@
-#include "read_ahead.h"
+#include "view/read_ahead.h"
 
 #include <algorithm>
 #include <iterator>

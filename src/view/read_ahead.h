@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "jpeg_image.h"
-#include "zoom.h"
+#include "view/jpeg_image.h"
+#include "view/zoom.h"
 
 namespace view {
 

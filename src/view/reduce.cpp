@@ -1,4 +1,4 @@
-#include "reduce.h"
+#include "view/reduce.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "wic_image.h"
+#include "view/wic_image.h"
 
 // The GUIDs of wincodec.h are defined here, once for the program.
 #include <initguid.h>
@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <limits>
 
-#include "exceptions.h"
-#include "file_formats.h"
+#include "ui/exceptions.h"
+#include "view/format_table.h"
 #include "formats/orientation.h"
-#include "handles.h"
-#include "messages.h"
-#include "streams.h"
-#include "view_messages.h"
+#include "ui/handles.h"
+#include "ui/messages.h"
+#include "ui/streams.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -29,18 +29,18 @@ namespace {
 formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
 
 const TWICFormat& PNGFormat() {
-  static const TWICFormat format{&TWICImage::PNGKind, &GUID_ContainerFormatPng, msg::InvalidPNG,
+  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG,
                                  &formats::PngOrientation};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
-  static const TWICFormat format{&TWICImage::GIFKind, &GUID_ContainerFormatGif, msg::InvalidGIF, &NoOrientation};
+  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &NoOrientation};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
-  static const TWICFormat format{&TWICImage::TIFFKind, &GUID_ContainerFormatTiff, msg::InvalidTIFF,
+  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF,
                                  &formats::TiffOrientation};
   return format;
 }
@@ -155,10 +155,10 @@ std::unique_ptr<TGraphic> Create() {
 
 }  // namespace
 
-const TGraphicClass TWICImage::Kind{L"TWICImage", &TGraphic::Kind, nullptr};
-const TGraphicClass TWICImage::PNGKind{L"TPNGImage", &TWICImage::Kind, &Create<PNGFormat>};
-const TGraphicClass TWICImage::GIFKind{L"TGIFImage", &TWICImage::Kind, &Create<GIFFormat>};
-const TGraphicClass TWICImage::TIFFKind{L"TTIFFImage", &TWICImage::Kind, &Create<TIFFFormat>};
+const TGraphicClass TWICImage::Class{L"TWICImage", &TGraphic::Class, nullptr};
+const TGraphicClass TWICImage::PNGClass{L"TPNGImage", &TWICImage::Class, &Create<PNGFormat>};
+const TGraphicClass TWICImage::GIFClass{L"TGIFImage", &TWICImage::Class, &Create<GIFFormat>};
+const TGraphicClass TWICImage::TIFFClass{L"TTIFFImage", &TWICImage::Class, &Create<TIFFFormat>};
 
 TWICImage::TWICImage(const TWICFormat& format) : format_(&format) {}
 
@@ -219,10 +219,10 @@ bool WICAvailable() { return WICRuntime::Get().Factory() != nullptr; }
 
 void RegisterWICFormats() {
   if (!WICAvailable()) return;
-  RegisterFormat(L"png", msg::PNGImages, &TWICImage::PNGKind);
-  RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFKind);
-  RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFKind);
-  RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFKind);
+  RegisterFormat(L"png", msg::PNGImages, &TWICImage::PNGClass);
+  RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFClass);
+  RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFClass);
+  RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFClass);
 }
 
 }  // namespace view

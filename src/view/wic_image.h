@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "formats/exif_reader.h"
-#include "graphic.h"
-#include "jpeg_bitmap.h"
+#include "view/graphic.h"
+#include "view/jpeg_bitmap.h"
 
 namespace view {
 
@@ -20,8 +20,8 @@ struct TWICFormat;
 class TWICImage : public TGraphic {
  public:
   // The common base of the kinds below; no extension names it.
-  static const TGraphicClass Kind;
-  static const TGraphicClass PNGKind, GIFKind, TIFFKind;
+  static const TGraphicClass Class;
+  static const TGraphicClass PNGClass, GIFClass, TIFFClass;
 
   explicit TWICImage(const TWICFormat& format);
   const wchar_t* ClassName() const override { return L"TWICImage"; }

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "application.h"
-#include "browser.h"
-#include "exceptions.h"
+#include "ui/application.h"
+#include "view/browser.h"
+#include "ui/exceptions.h"
 #include "harness.h"
 
 namespace {

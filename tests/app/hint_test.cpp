@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "application.h"
-#include "browser.h"
+#include "ui/application.h"
+#include "view/browser.h"
 #include "harness.h"
 
 namespace {

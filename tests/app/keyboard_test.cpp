@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
-#include "browser.h"
+#include "ui/application.h"
+#include "view/browser.h"
 #include "harness.h"
 #include "tavik_process.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "application.h"
+#include "ui/application.h"
 #include "harness.h"
-#include "image.h"
+#include "view/image.h"
 
 namespace {
 

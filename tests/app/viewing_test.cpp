@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "browser.h"
+#include "view/browser.h"
 #include "harness.h"
-#include "image.h"
-#include "menus.h"
-#include "shortcut.h"
+#include "view/image.h"
+#include "ui/menus.h"
+#include "ui/shortcut.h"
 #include "tavik_process.h"
 #include "test_files.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
-#include "browser.h"
+#include "ui/application.h"
+#include "view/browser.h"
 #include "harness.h"
-#include "image.h"
+#include "view/image.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include <thread>
 #include <vector>
 
-#include "application.h"
-#include "browser.h"
-#include "browser_fs.h"
-#include "exceptions.h"
+#include "ui/application.h"
+#include "view/browser.h"
+#include "view/browser_fs.h"
+#include "ui/exceptions.h"
 #include "test_files.h"
 #include "bitmap_file.h"
 #include "harness.h"
-#include "image.h"
-#include "seams.h"
-#include "startup.h"
-#include "unit1.h"
+#include "view/image.h"
+#include "ui/system_facts.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // with the "Application Error" box and exit code 1.
 #include <windows.h>
 
-#include "application.h"
+#include "ui/application.h"
 
 namespace {
 class TMissingForm : public ui::TForm {

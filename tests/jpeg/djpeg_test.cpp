@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jpeg_graphics.h"
-#include "handles.h"
+#include "ui/handles.h"
 
 using namespace jpegtest;
 using view::TJPEGImage;

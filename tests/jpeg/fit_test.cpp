@@ -7,8 +7,8 @@
 
 #include "jpeg_graphics.h"
 #include "harness.h"
-#include "image.h"
-#include "jpeg_image.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
 
 using namespace jpegtest;
 

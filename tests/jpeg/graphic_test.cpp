@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
-#include "file_formats.h"
+#include "view/format_table.h"
 #include "jpeg_graphics.h"
-#include "seams.h"
+#include "ui/system_facts.h"
 
 using namespace jpegtest;
 using view::TJPEGImage;
@@ -424,8 +424,8 @@ TEST(JpegFormats, RegistersJpegThenJpg) {
   EXPECT_EQ(entries[entries.size() - 2].extension, L"jpeg");
   EXPECT_EQ(entries.back().extension, L"jpg");
   EXPECT_EQ(entries.back().description, L"JPEG Image File");
-  EXPECT_EQ(view::FindKindByExtension(L"JPG"), &TJPEGImage::Kind);
-  EXPECT_EQ(view::FindKindByExtension(L"Jpeg"), &TJPEGImage::Kind);
+  EXPECT_EQ(view::FindClassByExtension(L"JPG"), &TJPEGImage::Class);
+  EXPECT_EQ(view::FindClassByExtension(L"Jpeg"), &TJPEGImage::Class);
 }
 
 // libjpeg 6b refused grey output from a file coded as RGB (error 27);

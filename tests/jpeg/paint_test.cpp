@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "jpeg_graphics.h"
-#include "graphics.h"
+#include "ui/graphics.h"
 #include "harness.h"
-#include "image.h"
-#include "seams.h"
+#include "view/image.h"
+#include "ui/system_facts.h"
 
 using namespace jpegtest;
 

@@ -4,7 +4,7 @@
 
 #include "jpeg_graphics.h"
 #include "formats/jpeg_decoder.h"
-#include "seams.h"
+#include "ui/system_facts.h"
 
 using namespace jpegtest;
 using view::TProgressStage;

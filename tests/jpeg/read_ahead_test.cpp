@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "box_recorder.h"
-#include "browser.h"
+#include "view/browser.h"
 #include "jpeg_graphics.h"
 #include "gdi_count.h"
-#include "handles.h"
+#include "ui/handles.h"
 #include "harness.h"
-#include "image.h"
+#include "view/image.h"
 #include "picture_files.h"
-#include "read_ahead.h"
-#include "seams.h"
+#include "view/read_ahead.h"
+#include "ui/system_facts.h"
 #include "test_files.h"
 
 using namespace jpegtest;

@@ -8,10 +8,10 @@
 #include "box_recorder.h"
 #include "jpeg_graphics.h"
 #include "harness.h"
-#include "image.h"
+#include "view/image.h"
 #include "picture_files.h"
 #include "tavik_process.h"
-#include "seams.h"
+#include "ui/system_facts.h"
 
 using namespace jpegtest;
 using view::TProgressStage;

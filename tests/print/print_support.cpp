@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "bitmap.h"
+#include "view/bitmap.h"
 #include "bitmap_file.h"
 #include "harness.h"
 #include "jpeg_fixtures.h"
-#include "jpeg_image.h"
-#include "menus.h"
-#include "printer.h"
+#include "view/jpeg_image.h"
+#include "ui/menus.h"
+#include "ui/printer.h"
 #include "spooler.h"
-#include "startup.h"
-#include "streams.h"
+#include "app/startup.h"
+#include "ui/streams.h"
 #include "tavik_process.h"
-#include "unit1.h"
+#include "app/unit1.h"
 
 namespace print_test {
 

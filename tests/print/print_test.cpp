@@ -17,23 +17,23 @@
 #include <thread>
 #include <vector>
 
-#include "application.h"
-#include "bitmap.h"
-#include "exceptions.h"
-#include "fit.h"
-#include "icon.h"
-#include "image.h"
-#include "jpeg_image.h"
-#include "metafile.h"
-#include "picture.h"
-#include "print_graphic.h"
+#include "ui/application.h"
+#include "view/bitmap.h"
+#include "ui/exceptions.h"
+#include "print/fit.h"
+#include "view/icon.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "view/metafile.h"
+#include "view/picture.h"
+#include "print/print_graphic.h"
 #include "print_support.h"
-#include "printer.h"
+#include "ui/printer.h"
 #include "tavik_process.h"
 #include "spooler.h"
-#include "startup.h"
-#include "streams.h"
-#include "unit1.h"
+#include "app/startup.h"
+#include "ui/streams.h"
+#include "app/unit1.h"
 
 namespace {
 
@@ -349,7 +349,7 @@ TEST_F(SpoolerTest, ConfirmingADialogDuringAJobFailsWithPrintingInProgress) {
 // A graphic that notes, while it draws, whether the main window takes input.
 class ProbeGraphic : public view::TGraphic {
  public:
-  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Kind; }
+  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Class; }
   int Width() const override { return 10; }
   int Height() const override { return 10; }
   void LoadFromStream(ui::TStream&) override {}

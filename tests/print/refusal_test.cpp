@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
-#include "exceptions.h"
-#include "handles.h"
-#include "image.h"
-#include "jpeg_image.h"
-#include "messages.h"
-#include "picture.h"
-#include "print_graphic.h"
+#include "view/bitmap.h"
+#include "ui/exceptions.h"
+#include "ui/handles.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "ui/messages.h"
+#include "view/picture.h"
+#include "print/print_graphic.h"
 #include "print_support.h"
-#include "printer.h"
+#include "ui/printer.h"
 #include "spooler.h"
 #include "tavik_process.h"
-#include "unit1.h"
+#include "app/unit1.h"
 
 namespace {
 
@@ -242,7 +242,7 @@ TEST_F(SpoolerTest, AfterARefusedJobTheNextPrintOnAnotherPrinterGoesThrough) {
 // main window took input meanwhile.
 class FailingGraphic : public view::TGraphic {
  public:
-  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Kind; }
+  const view::TGraphicClass& GraphicClass() const override { return view::TGraphic::Class; }
   int Width() const override { return 10; }
   int Height() const override { return 10; }
   void LoadFromStream(ui::TStream&) override {}

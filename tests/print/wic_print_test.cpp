@@ -10,18 +10,18 @@
 #include <thread>
 
 #include "jpeg_graphics.h"
-#include "handles.h"
-#include "jpeg_image.h"
-#include "picture.h"
+#include "ui/handles.h"
+#include "view/jpeg_image.h"
+#include "view/picture.h"
 #include "picture_files.h"
-#include "print_graphic.h"
+#include "print/print_graphic.h"
 #include "print_support.h"
-#include "printer.h"
+#include "ui/printer.h"
 #include "spooler.h"
-#include "streams.h"
+#include "ui/streams.h"
 #include "tavik_process.h"
 #include "test_files.h"
-#include "wic_image.h"
+#include "view/wic_image.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::unique_ptr<view::TGraphic> Loaded(const view::TGraphicClass& kind, const pi
 
 TEST_F(WicPrint, APngPrintsFittedWithItsTransparentPixelsOnWhite) {
   view::TPicture picture;
-  auto png = Loaded(view::TWICImage::PNGKind, QuarterPng());
+  auto png = Loaded(view::TWICImage::PNGClass, QuarterPng());
   // Shown over the display's grey first: the page still gets white.
   static_cast<view::TWICImage&>(*png).SetBackground(RGB(192, 192, 192));
   picture.SetGraphic(std::move(png));
@@ -105,7 +105,7 @@ TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
   const picture_files::Bytes tiff = picture_files::Tiff({Quarters({255, 255, 0, 255})}, true, 6);
   {
     view::TPicture picture;
-    picture.SetGraphic(Loaded(view::TWICImage::TIFFKind, tiff));
+    picture.SetGraphic(Loaded(view::TWICImage::TIFFClass, tiff));
     ASSERT_EQ(picture.Width(), 40);
     spooler::Page page;
     PrintAndRender(picture, page);
@@ -116,7 +116,7 @@ TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
   before_ = spooler::CompletedJobs();
   view::TPicture picture;
   const auto jpeg = picture_files::WithExif(jpegtest::QuarterJpeg(), picture_files::OrientationTiff(6));
-  picture.SetGraphic(Loaded(view::TJPEGImage::Kind, picture_files::Bytes(jpeg.begin(), jpeg.end())));
+  picture.SetGraphic(Loaded(view::TJPEGImage::Class, picture_files::Bytes(jpeg.begin(), jpeg.end())));
   ASSERT_EQ(picture.Width(), 32);
   spooler::Page page;
   PrintAndRender(picture, page);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "application.h"
-#include "startup.h"
+#include "ui/application.h"
+#include "app/startup.h"
 
 namespace harness {
 

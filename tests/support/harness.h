@@ -16,9 +16,9 @@
 
 #include "load_picture.h"
 #include "tavik_process.h"
-#include "unit1.h"
-#include "unit2.h"
-#include "unit3.h"
+#include "app/unit1.h"
+#include "app/unit2.h"
+#include "app/unit3.h"
 
 namespace harness {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "test_files.h"
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace jpegtest {
 

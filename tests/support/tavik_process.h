@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace tavik_test {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace tavik_test {
 

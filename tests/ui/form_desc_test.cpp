@@ -1,4 +1,4 @@
-#include "form_desc.h"
+#include "ui/form_desc.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(FormDesc, ParsesEveryValueKindAndNesting) {
       "  TPrintDialog PrintDialog1 {}\n"                       // 18
       "}\n");
 
-  EXPECT_EQ(root.kind, L"TForm1");
+  EXPECT_EQ(root.className, L"TForm1");
   EXPECT_EQ(root.name, L"Form1");
   EXPECT_EQ(root.line, 2);
   ASSERT_EQ(root.properties.size(), 7u);
@@ -85,7 +85,7 @@ TEST(FormDesc, ParsesEveryValueKindAndNesting) {
   // Properties written after a child still belong to the outer node, and
   // children keep the order of the text.
   const DescNode& panel = root.children[0];
-  EXPECT_EQ(panel.kind, L"TPanel");
+  EXPECT_EQ(panel.className, L"TPanel");
   EXPECT_EQ(panel.name, L"Panel3");
   EXPECT_EQ(panel.line, 7);
   EXPECT_EQ(ValueOf(panel, L"Align").text, L"alTop");
@@ -101,7 +101,7 @@ TEST(FormDesc, ParsesEveryValueKindAndNesting) {
   EXPECT_EQ(items.list[2].text, L"1:4");
   EXPECT_EQ(panel.children[0].Find(L"Items")->line, 10);
 
-  EXPECT_EQ(root.children[1].kind, L"TPrintDialog");
+  EXPECT_EQ(root.children[1].className, L"TPrintDialog");
   EXPECT_EQ(root.children[1].line, 18);
 }
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "dialogs.h"
-#include "exceptions.h"
-#include "form.h"
-#include "form_loader.h"
-#include "menus.h"
-#include "std_controls.h"
+#include "ui/dialogs.h"
+#include "ui/exceptions.h"
+#include "ui/form.h"
+#include "ui/form_loader.h"
+#include "ui/menus.h"
+#include "ui/std_controls.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "error_text.h"
-#include "exceptions.h"
-#include "format.h"
-#include "shortcut.h"
+#include "ui/error_text.h"
+#include "ui/exceptions.h"
+#include "ui/format.h"
+#include "ui/shortcut.h"
 
 namespace {
 

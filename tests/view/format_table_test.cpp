@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "bitmap.h"
-#include "file_formats.h"
-#include "icon.h"
-#include "metafile.h"
+#include "view/bitmap.h"
+#include "view/format_table.h"
+#include "view/icon.h"
+#include "view/metafile.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using view::TGraphic;
 // The JPEG module registers "jpeg" and "jpg" at start-up (the window
 // tests check the whole table); without start-up only the four built-in
 // entries exist.
-bool JpegRegistered() { return view::FindKindByExtension(L"jpeg") != nullptr; }
+bool JpegRegistered() { return view::FindClassByExtension(L"jpeg") != nullptr; }
 
 TEST(FormatTable, BuiltInEntriesInRegistrationOrder) {
   const auto& entries = view::FileFormats().Entries();
@@ -24,14 +24,14 @@ TEST(FormatTable, BuiltInEntriesInRegistrationOrder) {
   const struct {
     const wchar_t *ext, *description;
     const view::TGraphicClass* kind;
-  } expected[] = {{L"wmf", L"Metafiles", &view::TMetafile::Kind},
-                  {L"emf", L"Enhanced Metafiles", &view::TMetafile::Kind},
-                  {L"ico", L"Icons", &view::TIcon::Kind},
-                  {L"bmp", L"Bitmaps", &view::TBitmap::Kind}};
+  } expected[] = {{L"wmf", L"Metafiles", &view::TMetafile::Class},
+                  {L"emf", L"Enhanced Metafiles", &view::TMetafile::Class},
+                  {L"ico", L"Icons", &view::TIcon::Class},
+                  {L"bmp", L"Bitmaps", &view::TBitmap::Class}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(entries[i].extension, expected[i].ext);
     EXPECT_EQ(entries[i].description, expected[i].description);
-    EXPECT_EQ(entries[i].kind, expected[i].kind);
+    EXPECT_EQ(entries[i].graphicClass, expected[i].kind);
   }
 }
 
@@ -40,30 +40,30 @@ TEST(FormatTable, StringsForTheBuiltInFormats) {
   view::TFileFormatsList builtIn;
   for (int i = 0; i < 4; ++i) {
     const view::TFileFormat& e = view::FileFormats().Entries()[i];
-    builtIn.Add(e.extension, e.description, e.kind);
+    builtIn.Add(e.extension, e.description, e.graphicClass);
   }
   std::wstring filter, mask;
-  builtIn.BuildFilterStrings(TGraphic::Kind, filter, mask);
+  builtIn.BuildFilterStrings(TGraphic::Class, filter, mask);
   EXPECT_EQ(filter,
             L"All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
             L"Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(mask, L"*.bmp;*.ico;*.emf;*.wmf");
   if (!JpegRegistered()) {
-    EXPECT_EQ(view::BuildOpenFilter(TGraphic::Kind), filter);
-    EXPECT_EQ(view::BuildFileMask(TGraphic::Kind), mask);
+    EXPECT_EQ(view::BuildOpenFilter(TGraphic::Class), filter);
+    EXPECT_EQ(view::BuildFileMask(TGraphic::Class), mask);
   }
 }
 
 TEST(FormatTable, OneMatchingKindGivesNoAllPair) {
-  EXPECT_EQ(view::BuildOpenFilter(view::TBitmap::Kind), L"Bitmaps (*.bmp)|*.bmp");
-  EXPECT_EQ(view::BuildFileMask(view::TBitmap::Kind), L"*.bmp");
-  EXPECT_EQ(view::BuildOpenFilter(view::TIcon::Kind), L"Icons (*.ico)|*.ico");
+  EXPECT_EQ(view::BuildOpenFilter(view::TBitmap::Class), L"Bitmaps (*.bmp)|*.bmp");
+  EXPECT_EQ(view::BuildFileMask(view::TBitmap::Class), L"*.bmp");
+  EXPECT_EQ(view::BuildOpenFilter(view::TIcon::Class), L"Icons (*.ico)|*.ico");
 }
 
 TEST(FormatTable, MetafileKindGivesBothExtensions) {
-  EXPECT_EQ(view::BuildOpenFilter(view::TMetafile::Kind),
+  EXPECT_EQ(view::BuildOpenFilter(view::TMetafile::Class),
             L"All (*.emf;*.wmf)|*.emf;*.wmf|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
-  EXPECT_EQ(view::BuildFileMask(view::TMetafile::Kind), L"*.emf;*.wmf");
+  EXPECT_EQ(view::BuildFileMask(view::TMetafile::Class), L"*.emf;*.wmf");
 }
 
 TEST(FormatTable, LookupsIgnoreCaseOnly) {
@@ -71,23 +71,23 @@ TEST(FormatTable, LookupsIgnoreCaseOnly) {
     const wchar_t* ext;
     const view::TGraphicClass* kind;
   } cases[] = {
-      {L"BMP", &view::TBitmap::Kind}, {L"bmp", &view::TBitmap::Kind}, {L"Ico", &view::TIcon::Kind},
-      {L"WMF", &view::TMetafile::Kind}, {L"emf", &view::TMetafile::Kind}, {L"webp", nullptr},
+      {L"BMP", &view::TBitmap::Class}, {L"bmp", &view::TBitmap::Class}, {L"Ico", &view::TIcon::Class},
+      {L"WMF", &view::TMetafile::Class}, {L"emf", &view::TMetafile::Class}, {L"webp", nullptr},
       {L"jxr", nullptr}, {L"tga", nullptr}, {L"jpe", nullptr}, {L"jfif", nullptr}, {L"bmp ", nullptr},
       {L".bmp", nullptr}, {L"", nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(view::FindKindByExtension(c.ext), c.kind) << "extension \"" << c.ext << "\"";
+  for (const auto& c : cases) EXPECT_EQ(view::FindClassByExtension(c.ext), c.kind) << "extension \"" << c.ext << "\"";
 }
 
 TEST(FormatTable, NewestRegistrationWinsAndStringsKeepBoth) {
   view::TFileFormatsList table;
-  table.Add(L"BMP", L"Bitmaps", &view::TBitmap::Kind);
-  table.Add(L"bmp", L"Other bitmaps", &view::TIcon::Kind);
-  table.Add(L"", L"Nameless", &view::TBitmap::Kind);
+  table.Add(L"BMP", L"Bitmaps", &view::TBitmap::Class);
+  table.Add(L"bmp", L"Other bitmaps", &view::TIcon::Class);
+  table.Add(L"", L"Nameless", &view::TBitmap::Class);
   EXPECT_EQ(table.Entries()[0].extension, L"bmp");
-  EXPECT_EQ(table.FindExt(L"Bmp"), &view::TIcon::Kind);
+  EXPECT_EQ(table.FindExt(L"Bmp"), &view::TIcon::Class);
   std::wstring filter, mask;
-  table.BuildFilterStrings(TGraphic::Kind, filter, mask);
+  table.BuildFilterStrings(TGraphic::Class, filter, mask);
   EXPECT_EQ(filter, L"All (*.bmp;*.bmp)|*.bmp;*.bmp|Other bitmaps (*.bmp)|*.bmp|Bitmaps (*.bmp)|*.bmp");
   EXPECT_EQ(mask, L"*.bmp;*.bmp");
 }

@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "bitmap.h"
-#include "exceptions.h"
+#include "view/bitmap.h"
+#include "ui/exceptions.h"
 #include "test_files.h"
 #include "gdi_pictures.h"
 #include "gdi_count.h"
-#include "icon.h"
-#include "metafile.h"
-#include "picture.h"
-#include "streams.h"
+#include "view/icon.h"
+#include "view/metafile.h"
+#include "view/picture.h"
+#include "ui/streams.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "exceptions.h"
-#include "file_formats.h"
+#include "ui/exceptions.h"
+#include "view/format_table.h"
 #include "test_files.h"
 #include "gdi_pictures.h"
-#include "jpeg_image.h"
-#include "picture.h"
+#include "view/jpeg_image.h"
+#include "view/picture.h"
 #include "picture_files.h"
-#include "wic_image.h"
+#include "view/wic_image.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ using picture_files::Rgba;
 // The start-up registrations, once in this process, unless a test that
 // started the whole program has made them already.
 void Registered() {
-  if (!view::FindKindByExtension(L"jpg")) view::RegisterJPEGFormats();
-  if (!view::FindKindByExtension(L"png")) view::RegisterWICFormats();
+  if (!view::FindClassByExtension(L"jpg")) view::RegisterJPEGFormats();
+  if (!view::FindClassByExtension(L"png")) view::RegisterWICFormats();
 }
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -88,18 +88,18 @@ std::vector<Fixture> Fixtures() {
   });
   using picture_files::Png;
   return {
-      {"png palette with tRNS", L"palette.png", Png(few, PngKind::Palette8), &view::TWICImage::PNGKind, few, true},
-      {"png 24-bit", L"rgb.png", Png(alpha, PngKind::Rgb8), &view::TWICImage::PNGKind, Mapped(alpha, Opaque), false},
-      {"png 32-bit alpha", L"rgba.png", Png(alpha, PngKind::Rgba8), &view::TWICImage::PNGKind, alpha, true},
-      {"png grey", L"grey.png", Png(alpha, PngKind::Grey8), &view::TWICImage::PNGKind, Mapped(alpha, Grey), false},
-      {"png 16-bit", L"rgb16.PNG", Png(alpha, PngKind::Rgb16), &view::TWICImage::PNGKind, Mapped(alpha, Opaque),
+      {"png palette with tRNS", L"palette.png", Png(few, PngKind::Palette8), &view::TWICImage::PNGClass, few, true},
+      {"png 24-bit", L"rgb.png", Png(alpha, PngKind::Rgb8), &view::TWICImage::PNGClass, Mapped(alpha, Opaque), false},
+      {"png 32-bit alpha", L"rgba.png", Png(alpha, PngKind::Rgba8), &view::TWICImage::PNGClass, alpha, true},
+      {"png grey", L"grey.png", Png(alpha, PngKind::Grey8), &view::TWICImage::PNGClass, Mapped(alpha, Grey), false},
+      {"png 16-bit", L"rgb16.PNG", Png(alpha, PngKind::Rgb16), &view::TWICImage::PNGClass, Mapped(alpha, Opaque),
        false},
-      {"png 16-bit grey", L"grey16.png", Png(alpha, PngKind::Grey16), &view::TWICImage::PNGKind, Mapped(alpha, Grey),
+      {"png 16-bit grey", L"grey16.png", Png(alpha, PngKind::Grey16), &view::TWICImage::PNGClass, Mapped(alpha, Grey),
        false},
-      {"gif transparent", L"t.gif", picture_files::Gif({gifFrame}), &view::TWICImage::GIFKind, gifFrame, true},
-      {"tiff uncompressed", L"plain.tif", picture_files::Tiff({alpha}, false), &view::TWICImage::TIFFKind,
+      {"gif transparent", L"t.gif", picture_files::Gif({gifFrame}), &view::TWICImage::GIFClass, gifFrame, true},
+      {"tiff uncompressed", L"plain.tif", picture_files::Tiff({alpha}, false), &view::TWICImage::TIFFClass,
        Mapped(alpha, Opaque), false},
-      {"tiff lzw", L"lzw.TIFF", picture_files::Tiff({alpha}, true), &view::TWICImage::TIFFKind, Mapped(alpha, Opaque),
+      {"tiff lzw", L"lzw.TIFF", picture_files::Tiff({alpha}, true), &view::TWICImage::TIFFClass, Mapped(alpha, Opaque),
        false},
   };
 }
@@ -278,32 +278,32 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
   const struct {
     const wchar_t *ext, *description;
     const view::TGraphicClass* kind;
-  } expected[] = {{L"png", L"Файл изображения PNG", &view::TWICImage::PNGKind},
-                  {L"gif", L"Файл изображения GIF", &view::TWICImage::GIFKind},
-                  {L"tif", L"Файл изображения TIFF", &view::TWICImage::TIFFKind},
-                  {L"tiff", L"Файл изображения TIFF", &view::TWICImage::TIFFKind}};
+  } expected[] = {{L"png", L"Файл изображения PNG", &view::TWICImage::PNGClass},
+                  {L"gif", L"Файл изображения GIF", &view::TWICImage::GIFClass},
+                  {L"tif", L"Файл изображения TIFF", &view::TWICImage::TIFFClass},
+                  {L"tiff", L"Файл изображения TIFF", &view::TWICImage::TIFFClass}};
   for (int i = 0; i < 4; ++i) {
     const view::TFileFormat& e = entries[entries.size() - 4 + i];
     EXPECT_EQ(e.extension, expected[i].ext);
     EXPECT_EQ(e.description, expected[i].description);
-    EXPECT_EQ(e.kind, expected[i].kind);
+    EXPECT_EQ(e.graphicClass, expected[i].kind);
   }
   EXPECT_EQ(entries[entries.size() - 5].extension, L"jpg") << "after the existing entries";
   for (const wchar_t* ext : {L"PNG", L"Png", L"GIF", L"TIF", L"Tiff"})
-    EXPECT_NE(view::FindKindByExtension(ext), nullptr) << Narrow(ext);
-  EXPECT_EQ(view::FindKindByExtension(L"webp"), nullptr);
+    EXPECT_NE(view::FindClassByExtension(ext), nullptr) << Narrow(ext);
+  EXPECT_EQ(view::FindClassByExtension(L"webp"), nullptr);
 
-  EXPECT_EQ(view::BuildOpenFilter(view::TGraphic::Kind),
+  EXPECT_EQ(view::BuildOpenFilter(view::TGraphic::Class),
             L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
             L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
             L"Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
             L"Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
             L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
-  EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Kind)),
+  EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Class)),
             "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
   // The WIC kinds share a base that asks for them alone.
-  EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Kind)), "*.tiff;*.tif;*.gif;*.png");
-  EXPECT_EQ(view::BuildOpenFilter(view::TWICImage::TIFFKind),
+  EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Class)), "*.tiff;*.tif;*.gif;*.png");
+  EXPECT_EQ(view::BuildOpenFilter(view::TWICImage::TIFFClass),
             L"All (*.tiff;*.tif)|*.tiff;*.tif|Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif");
 }
 

@@ -14,17 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "application.h"
-#include "browser.h"
-#include "exceptions.h"
-#include "file_formats.h"
+#include "ui/application.h"
+#include "view/browser.h"
+#include "ui/exceptions.h"
+#include "view/format_table.h"
 #include "test_files.h"
 #include "gdi_pictures.h"
 #include "harness.h"
-#include "image.h"
-#include "startup.h"
+#include "view/image.h"
+#include "app/startup.h"
 #include "tavik_process.h"
-#include "unit1.h"
+#include "app/unit1.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end(
 
 // Start-up fills the table with the JPEG module's two entries; until that
 // module registers them, the whole-table checks have nothing to check.
-bool JpegRegistered() { return view::FindKindByExtension(L"jpeg") != nullptr; }
+bool JpegRegistered() { return view::FindClassByExtension(L"jpeg") != nullptr; }
 
 TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   TForm1& form = App();
@@ -151,11 +151,11 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
 TEST(StartUp, JpegSpellingsFindOneKind) {
   App();
   if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
-  const view::TGraphicClass* jpeg = view::FindKindByExtension(L"jpeg");
+  const view::TGraphicClass* jpeg = view::FindClassByExtension(L"jpeg");
   for (const wchar_t* ext : {L"jpg", L"JPG", L"Jpg", L"jpeg", L"JPEG"})
-    EXPECT_EQ(view::FindKindByExtension(ext), jpeg) << Narrow(ext);
+    EXPECT_EQ(view::FindClassByExtension(ext), jpeg) << Narrow(ext);
   EXPECT_EQ(Narrow(jpeg->name), "TJPEGImage");
-  EXPECT_EQ(view::FindKindByExtension(L"jpe"), nullptr);
+  EXPECT_EQ(view::FindClassByExtension(L"jpe"), nullptr);
 }
 
 TEST(StartUp, JpegFilesOfAnySpellingReachTheJpegKind) {
@@ -201,8 +201,8 @@ TEST_F(Display, StartsEmptyWithoutScrollBars) {
   EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
   EXPECT_FALSE(form->ScrollBox1->HorzBarVisible());
   EXPECT_FALSE(form->ScrollBox1->VertBarVisible());
-  EXPECT_EQ(form->FileListBox1->Mask(), view::BuildFileMask(view::TGraphic::Kind));
-  EXPECT_EQ(form->OpenDialog1->Filter, view::BuildOpenFilter(view::TGraphic::Kind));
+  EXPECT_EQ(form->FileListBox1->Mask(), view::BuildFileMask(view::TGraphic::Class));
+  EXPECT_EQ(form->OpenDialog1->Filter, view::BuildOpenFilter(view::TGraphic::Class));
 }
 
 TEST_F(Display, PictureSizeDrivesTheControlAndTheScrollBars) {
@@ -424,7 +424,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
   PumpFor(100);
 
   // The pairs of the filter, "All (...)" first.
-  const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Kind);
+  const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Class);
   std::vector<std::wstring> pairs;
   for (size_t at = 0, field = 0; at <= filter.size(); ++field) {
     const size_t bar = std::min(filter.find(L'|', at), filter.size());

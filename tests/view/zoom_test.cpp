@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "reduce.h"
-#include "zoom.h"
+#include "view/reduce.h"
+#include "view/zoom.h"
 
 namespace {
 

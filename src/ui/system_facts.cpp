@@ -1,10 +1,10 @@
-#include "seams.h"
+#include "ui/system_facts.h"
 
 #include <windows.h>
 
 #include <utility>
 
-#include "handles.h"
+#include "ui/handles.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "file_formats.h"
+#include "view/format_table.h"
 
-#include "bitmap.h"
-#include "icon.h"
-#include "metafile.h"
-#include "view_messages.h"
+#include "view/bitmap.h"
+#include "view/icon.h"
+#include "view/metafile.h"
+#include "view/view_messages.h"
 
 namespace view {
 
@@ -13,24 +13,24 @@ std::wstring LowerExtension(std::wstring text) {
 }
 
 void TFileFormatsList::Add(const std::wstring& extension, const std::wstring& description,
-                           const TGraphicClass* kind) {
-  entries_.push_back({LowerExtension(extension), description, kind});
+                           const TGraphicClass* graphicClass) {
+  entries_.push_back({LowerExtension(extension), description, graphicClass});
 }
 
 const TGraphicClass* TFileFormatsList::FindExt(const std::wstring& extension) const {
   const std::wstring ext = LowerExtension(extension);
   if (ext.empty()) return nullptr;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-    if (it->extension == ext) return it->kind;
+    if (it->extension == ext) return it->graphicClass;
   return nullptr;
 }
 
-void TFileFormatsList::BuildFilterStrings(const TGraphicClass& kind, std::wstring& filter,
+void TFileFormatsList::BuildFilterStrings(const TGraphicClass& graphicClass, std::wstring& filter,
                                           std::wstring& mask) const {
   std::wstring descriptions, patterns;
   int count = 0;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (!it->kind->InheritsFrom(&kind) || it->extension.empty()) continue;
+    if (!it->graphicClass->InheritsFrom(&graphicClass) || it->extension.empty()) continue;
     if (count != 0) {
       descriptions += L'|';
       patterns += L';';
@@ -48,32 +48,32 @@ void TFileFormatsList::BuildFilterStrings(const TGraphicClass& kind, std::wstrin
 TFileFormatsList& FileFormats() {
   static TFileFormatsList table = [] {
     TFileFormatsList built;
-    built.Add(L"wmf", msg::Metafiles, &TMetafile::Kind);
-    built.Add(L"emf", msg::EnhancedMetafiles, &TMetafile::Kind);
-    built.Add(L"ico", msg::Icons, &TIcon::Kind);
-    built.Add(L"bmp", msg::Bitmaps, &TBitmap::Kind);
+    built.Add(L"wmf", msg::Metafiles, &TMetafile::Class);
+    built.Add(L"emf", msg::EnhancedMetafiles, &TMetafile::Class);
+    built.Add(L"ico", msg::Icons, &TIcon::Class);
+    built.Add(L"bmp", msg::Bitmaps, &TBitmap::Class);
     return built;
   }();
   return table;
 }
 
-void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* kind) {
-  FileFormats().Add(extension, description, kind);
+void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* graphicClass) {
+  FileFormats().Add(extension, description, graphicClass);
 }
 
-std::wstring BuildOpenFilter(const TGraphicClass& kind) {
+std::wstring BuildOpenFilter(const TGraphicClass& graphicClass) {
   std::wstring filter, mask;
-  FileFormats().BuildFilterStrings(kind, filter, mask);
+  FileFormats().BuildFilterStrings(graphicClass, filter, mask);
   return filter;
 }
 
-std::wstring BuildFileMask(const TGraphicClass& kind) {
+std::wstring BuildFileMask(const TGraphicClass& graphicClass) {
   std::wstring filter, mask;
-  FileFormats().BuildFilterStrings(kind, filter, mask);
+  FileFormats().BuildFilterStrings(graphicClass, filter, mask);
   return mask;
 }
 
-const TGraphicClass* FindKindByExtension(const std::wstring& extension) {
+const TGraphicClass* FindClassByExtension(const std::wstring& extension) {
   return FileFormats().FindExt(extension);
 }
 

@@ -1,29 +1,29 @@
 // The format table: which file extensions are pictures, what the Open
-// dialog calls them and which graphic kind reads them.
+// dialog calls them and which graphic class reads them.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "graphic.h"
+#include "view/graphic.h"
 
 namespace view {
 
 struct TFileFormat {
   std::wstring extension;  // without the dot, lower case
   std::wstring description;
-  const TGraphicClass* kind;
+  const TGraphicClass* graphicClass;
 };
 
 class TFileFormatsList {
  public:
   // Appends one entry; the extension is stored lower-cased.
-  void Add(const std::wstring& extension, const std::wstring& description, const TGraphicClass* kind);
+  void Add(const std::wstring& extension, const std::wstring& description, const TGraphicClass* graphicClass);
   // The newest entry for the extension (any case), or nullptr.
   const TGraphicClass* FindExt(const std::wstring& extension) const;
   // The Open dialog's filter and the file list's mask for the entries of
-  // kind or a kind derived from it, newest first.
-  void BuildFilterStrings(const TGraphicClass& kind, std::wstring& filter, std::wstring& mask) const;
+  // class or a class derived from it, newest first.
+  void BuildFilterStrings(const TGraphicClass& graphicClass, std::wstring& filter, std::wstring& mask) const;
   const std::vector<TFileFormat>& Entries() const { return entries_; }
 
  private:
@@ -33,10 +33,10 @@ class TFileFormatsList {
 // The process's table, made on first use with the four built-in formats.
 TFileFormatsList& FileFormats();
 
-void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* kind);
-std::wstring BuildOpenFilter(const TGraphicClass& kind);
-std::wstring BuildFileMask(const TGraphicClass& kind);
-const TGraphicClass* FindKindByExtension(const std::wstring& extension);
+void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* graphicClass);
+std::wstring BuildOpenFilter(const TGraphicClass& graphicClass);
+std::wstring BuildFileMask(const TGraphicClass& graphicClass);
+const TGraphicClass* FindClassByExtension(const std::wstring& extension);
 
 // The text after the path's last ".", when no "\" or ":" follows it; else empty.
 std::wstring PathExtension(const std::wstring& path);
