@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/application.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 #include "bitmap_file.h"
+#include "test_files.h"
+#include "ui/application.h"
 #include "ui/handles.h"
 #include "view/image.h"
-#include "app/startup.h"
-#include "test_files.h"
-#include "app/unit1.h"
 
 namespace {
 

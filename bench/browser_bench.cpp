@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "ui/application.h"
-#include "bench_common.h"
-#include "bitmap_file.h"
-#include "view/browser.h"
-#include "view/image.h"
 #include "app/startup.h"
 #include "app/unit1.h"
+#include "bench_common.h"
+#include "bitmap_file.h"
+#include "ui/application.h"
+#include "view/browser.h"
+#include "view/image.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/application.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 #include "bench_common.h"
+#include "ui/application.h"
 #include "view/browser.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
-#include "app/startup.h"
-#include "app/unit1.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include <jpeglib.h>
 
-#include "ui/application.h"
-#include "bench_common.h"
-#include "view/image.h"
-#include "view/jpeg_image.h"
-#include "load_picture.h"
 #include "app/startup.h"
 #include "app/unit1.h"
+#include "bench_common.h"
+#include "load_picture.h"
+#include "ui/application.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
 
 namespace {
 

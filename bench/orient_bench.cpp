@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "view/jpeg_bitmap.h"
 #include "picture_files.h"
 #include "ui/streams.h"
+#include "view/jpeg_bitmap.h"
 #include "view/wic_image.h"
 
 namespace {

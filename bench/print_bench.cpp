@@ -12,10 +12,10 @@
 
 #include "bench_common.h"
 #include "print/fit.h"
-#include "view/jpeg_image.h"
 #include "print/print_graphic.h"
 #include "ui/printer.h"
 #include "ui/streams.h"
+#include "view/jpeg_image.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/application.h"
-#include "bench_common.h"
-#include "view/jpeg_image.h"
-#include "view/kinds.h"
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
+#include "bench_common.h"
+#include "ui/application.h"
+#include "view/jpeg_image.h"
+#include "view/kinds.h"
 #include "view/wic_image.h"
 
 namespace {

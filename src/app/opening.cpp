@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "view/browser.h"
 #include "app/unit1.h"
+#include "view/browser.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // decoded on a thread and shown at once when the user steps to it.
 #include <windows.h>
 
+#include "app/unit1.h"
 #include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
-#include "app/unit1.h"
 
 namespace {
 

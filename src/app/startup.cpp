@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
 #include "app/app_messages.h"
-#include "view/jpeg_image.h"
-#include "view/kinds.h"
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
+#include "view/jpeg_image.h"
+#include "view/kinds.h"
 #include "view/wic_image.h"
 
 void CreateTavikForms(ui::TApplication& app) {

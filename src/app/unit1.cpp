@@ -3,15 +3,15 @@
 #include <shellapi.h>
 
 #include "app/app_messages.h"
-#include "view/browser.h"
+#include "app/unit2.h"
+#include "app/unit3.h"
+#include "print/print_graphic.h"
 #include "ui/exceptions.h"
+#include "ui/printer.h"
+#include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
-#include "print/print_graphic.h"
-#include "ui/printer.h"
-#include "app/unit2.h"
-#include "app/unit3.h"
 
 TForm1* Form1 = nullptr;
 

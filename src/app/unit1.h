@@ -6,12 +6,12 @@
 
 #include "ui/dialogs.h"
 #include "ui/form.h"
-#include "view/graphic.h"
 #include "ui/menus.h"
 #include "ui/print_dialogs.h"
-#include "view/read_ahead.h"
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
+#include "view/graphic.h"
+#include "view/read_ahead.h"
 #include "view/zoom.h"
 
 namespace view {

@@ -2,10 +2,10 @@
 // around a picture without taking the lists' keys away.
 #include <windows.h>
 
+#include "app/unit1.h"
 #include "view/browser.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
-#include "app/unit1.h"
 
 void TForm1::ChangeZoom(const std::function<void()>& change) {
   const bool wasActual = Image1->ZoomMode() == view::TZoomMode::ActualSize;

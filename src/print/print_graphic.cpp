@@ -1,13 +1,13 @@
 #include "print/print_graphic.h"
 
+#include "print/fit.h"
 #include "ui/application.h"
 #include "ui/exceptions.h"
-#include "print/fit.h"
-#include "view/graphic.h"
 #include "ui/graphics.h"
 #include "ui/handles.h"
-#include "view/picture.h"
 #include "ui/printer.h"
+#include "view/graphic.h"
+#include "view/picture.h"
 
 namespace print {
 

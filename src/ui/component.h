@@ -75,7 +75,6 @@ class LoadContext {
   using HandlerLookup = std::function<TNotifyEvent(std::wstring_view)>;
   LoadContext(TComponent& root, HandlerLookup handlers) : root_(root), handlers_(std::move(handlers)) {}
 
-  TComponent& Root() const { return root_; }
   // The named handler, or an exception naming the property.
   TNotifyEvent Handler(const TComponent& target, const std::wstring& property, const DescValue& value) const;
   // Resolves a component name after all components are created, for a

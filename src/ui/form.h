@@ -51,11 +51,9 @@ class TForm : public TControl {
   bool Modal() const { return modal_; }
 
   void SetDefaultButton(TControl* button) { defaultButton_ = button; }
-  TControl* DefaultButton() const { return defaultButton_; }
   // The focus moves to the next (or previous) enabled tab stop.
   void SelectNext(bool forward);
   std::vector<TControl*> TabOrderList() const;
-  TControl* ActiveControl() const { return activeControl_; }
   // Controls report here when they take the focus, so it can come back.
   void NoteFocus(TControl* control);
 

@@ -6,10 +6,10 @@
 
 #include "ui/control.h"
 #include "ui/dialogs.h"
-#include "ui/print_dialogs.h"
 #include "ui/exceptions.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
+#include "ui/print_dialogs.h"
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
 

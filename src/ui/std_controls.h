@@ -52,7 +52,6 @@ class TComboBox : public TControl {
   int ItemIndex() const;
   // Changes the shown selection only; no handler runs.
   void SetItemIndex(int index);
-  int ItemHeight() const { return itemHeight_; }
   const PropertyTable& Properties() const override;
 
  protected:
@@ -99,7 +98,6 @@ class TListBox : public TControl {
  public:
   TListBox();
   const wchar_t* ClassName() const override { return L"TListBox"; }
-  int ItemHeight() const { return itemHeight_; }
   const PropertyTable& Properties() const override;
 
  protected:

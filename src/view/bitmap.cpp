@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/exceptions.h"
 #include "formats/bmp_reader.h"
+#include "ui/exceptions.h"
 #include "ui/messages.h"
 #include "ui/streams.h"
 #include "view/view_messages.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/graphic.h"
 #include "ui/handles.h"
+#include "view/graphic.h"
 
 namespace view {
 

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "view/browser_fs.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
 #include "ui/handles.h"
-#include "view/list_fill.h"
 #include "ui/system_facts.h"
+#include "view/browser_fs.h"
+#include "view/list_fill.h"
 #include "view/view_messages.h"
 
 namespace view {

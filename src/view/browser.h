@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "view/browser_glyphs.h"
 #include "ui/std_controls.h"
+#include "view/browser_glyphs.h"
 
 namespace view {
 
@@ -118,7 +118,6 @@ class TDirectoryListBox : public TBrowserListBox {
   // Opens the highlighted entry, as a double-click or Enter does.
   void OpenSelected();
   bool KeepsCase() const { return keepsCase_; }
-  bool CaseSensitive() const { return caseSensitive_; }
 
  protected:
   void InitHandle() override;

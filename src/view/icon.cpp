@@ -1,7 +1,7 @@
 #include "view/icon.h"
 
-#include "ui/exceptions.h"
 #include "formats/ico_reader.h"
+#include "ui/exceptions.h"
 #include "ui/graphics.h"
 #include "ui/messages.h"
 #include "ui/system_facts.h"

@@ -2,9 +2,9 @@
 // best is made into an icon the first time it is drawn.
 #pragma once
 
-#include "view/graphic.h"
 #include "ui/handles.h"
 #include "ui/streams.h"
+#include "view/graphic.h"
 
 namespace view {
 

@@ -6,8 +6,8 @@
 
 #include "ui/graphics.h"
 #include "ui/handles.h"
-#include "view/reduce.h"
 #include "ui/scroll_box.h"
+#include "view/reduce.h"
 
 namespace view {
 

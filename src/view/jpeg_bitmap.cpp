@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/exceptions.h"
 #include "formats/dib_geometry.h"
 #include "formats/orientation.h"
+#include "ui/exceptions.h"
 #include "ui/messages.h"
 
 namespace view {

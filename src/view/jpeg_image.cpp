@@ -3,12 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "view/format_table.h"
 #include "formats/dib_geometry.h"
 #include "formats/jpeg_error_codes.h"
 #include "formats/orientation.h"
 #include "ui/messages.h"
 #include "ui/system_facts.h"
+#include "view/format_table.h"
+#include "view/view_messages.h"
 #include "view/zoom.h"
 
 namespace view {
@@ -17,8 +18,8 @@ const TGraphicClass TJPEGImage::Class{L"TJPEGImage", &TGraphic::Class,
                                      []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); }};
 
 void RegisterJPEGFormats() {
-  RegisterFormat(L"jpeg", JPEGDescription, &TJPEGImage::Class);
-  RegisterFormat(L"jpg", JPEGDescription, &TJPEGImage::Class);
+  RegisterFormat(L"jpeg", msg::JPEGDescription, &TJPEGImage::Class);
+  RegisterFormat(L"jpg", msg::JPEGDescription, &TJPEGImage::Class);
 }
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 // The one place where libjpeg's message code becomes the graphic's error,
 // shown by its 6b number whichever interface the library was built with.
 [[noreturn]] void RaiseJPEGError(int code) {
-  throw EJPEG(ui::Format(JPEGErrorText, {formats::SixBErrorNumber(code)}));
+  throw EJPEG(ui::Format(msg::JPEGErrorText, {formats::SixBErrorNumber(code)}));
 }
 
 // What one decode may take: a DIB of at most the pixels any picture may

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/exceptions.h"
 #include "formats/jpeg_decoder.h"
+#include "ui/exceptions.h"
+#include "ui/streams.h"
 #include "view/graphic.h"
 #include "view/jpeg_bitmap.h"
-#include "ui/streams.h"
 
 namespace view {
 
@@ -20,8 +20,6 @@ class EJPEG : public ui::EInvalidGraphic {
   const wchar_t* ClassName() const override { return L"EJPEG"; }
 };
 
-inline constexpr const wchar_t* JPEGErrorText = L"JPEG error #%d";
-inline constexpr const wchar_t* JPEGDescription = L"JPEG Image File";
 
 // The settings' values are the item indexes of the four boxes.
 enum TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };

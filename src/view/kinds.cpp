@@ -1,7 +1,7 @@
 #include "view/kinds.h"
 
-#include "view/browser.h"
 #include "ui/form_loader.h"
+#include "view/browser.h"
 #include "view/image.h"
 
 namespace view {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/exceptions.h"
 #include "formats/metafile_reader.h"
+#include "ui/exceptions.h"
 #include "ui/messages.h"
 #include "ui/streams.h"
 #include "view/view_messages.h"

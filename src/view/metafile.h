@@ -2,8 +2,8 @@
 // into an enhanced one; GDI plays it.
 #pragma once
 
-#include "view/graphic.h"
 #include "ui/handles.h"
+#include "view/graphic.h"
 
 namespace view {
 

@@ -11,6 +11,9 @@ inline constexpr const wchar_t* InvalidMetafile = L"Metafile is not valid";
 inline constexpr const wchar_t* InvalidPNG = L"PNG image is not valid";
 inline constexpr const wchar_t* InvalidGIF = L"GIF image is not valid";
 inline constexpr const wchar_t* InvalidTIFF = L"TIFF image is not valid";
+// A libjpeg error, by its 6b number, and the JPEG kinds' description.
+inline constexpr const wchar_t* JPEGErrorText = L"JPEG error #%d";
+inline constexpr const wchar_t* JPEGDescription = L"JPEG Image File";
 
 // EInOutError's texts, by system error code, and for any other code.
 struct InOutText {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "ui/exceptions.h"
-#include "view/format_table.h"
 #include "formats/orientation.h"
+#include "ui/exceptions.h"
 #include "ui/handles.h"
 #include "ui/messages.h"
 #include "ui/streams.h"
+#include "view/format_table.h"
 #include "view/view_messages.h"
 
 namespace view {

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "ui/application.h"
-#include "view/browser.h"
-#include "ui/exceptions.h"
 #include "harness.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "view/browser.h"
 
 namespace {
 

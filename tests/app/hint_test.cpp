@@ -9,9 +9,9 @@
 
 #include <string>
 
+#include "harness.h"
 #include "ui/application.h"
 #include "view/browser.h"
-#include "harness.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/application.h"
-#include "view/browser.h"
 #include "harness.h"
 #include "tavik_process.h"
+#include "ui/application.h"
+#include "view/browser.h"
 
 namespace {
 

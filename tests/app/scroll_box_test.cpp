@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/application.h"
 #include "harness.h"
+#include "ui/application.h"
 #include "view/image.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "view/browser.h"
 #include "harness.h"
-#include "view/image.h"
-#include "ui/menus.h"
-#include "ui/shortcut.h"
 #include "tavik_process.h"
 #include "test_files.h"
+#include "ui/menus.h"
+#include "ui/shortcut.h"
+#include "view/browser.h"
+#include "view/image.h"
 
 namespace {
 

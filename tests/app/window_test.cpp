@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "ui/application.h"
 #include "view/browser.h"
-#include "harness.h"
 #include "view/image.h"
 
 namespace {

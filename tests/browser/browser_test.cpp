@@ -16,17 +16,17 @@
 #include <thread>
 #include <vector>
 
-#include "ui/application.h"
-#include "view/browser.h"
-#include "view/browser_fs.h"
-#include "ui/exceptions.h"
-#include "test_files.h"
-#include "bitmap_file.h"
-#include "harness.h"
-#include "view/image.h"
-#include "ui/system_facts.h"
 #include "app/startup.h"
 #include "app/unit1.h"
+#include "bitmap_file.h"
+#include "harness.h"
+#include "test_files.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "ui/system_facts.h"
+#include "view/browser.h"
+#include "view/browser_fs.h"
+#include "view/image.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "jpeg_graphics.h"
 #include "harness.h"
+#include "jpeg_graphics.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 

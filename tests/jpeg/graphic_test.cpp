@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
-#include "view/format_table.h"
 #include "jpeg_graphics.h"
 #include "ui/system_facts.h"
+#include "view/format_table.h"
 
 using namespace jpegtest;
 using view::TJPEGImage;

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "harness.h"
 #include "jpeg_graphics.h"
 #include "ui/graphics.h"
-#include "harness.h"
-#include "view/image.h"
 #include "ui/system_facts.h"
+#include "view/image.h"
 
 using namespace jpegtest;
 

@@ -2,8 +2,8 @@
 // a real decode sends with a tick count of our own.
 #include <gtest/gtest.h>
 
-#include "jpeg_graphics.h"
 #include "formats/jpeg_decoder.h"
+#include "jpeg_graphics.h"
 #include "ui/system_facts.h"
 
 using namespace jpegtest;

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "box_recorder.h"
-#include "view/browser.h"
-#include "jpeg_graphics.h"
 #include "gdi_count.h"
-#include "ui/handles.h"
 #include "harness.h"
-#include "view/image.h"
+#include "jpeg_graphics.h"
 #include "picture_files.h"
-#include "view/read_ahead.h"
-#include "ui/system_facts.h"
 #include "test_files.h"
+#include "ui/handles.h"
+#include "ui/system_facts.h"
+#include "view/browser.h"
+#include "view/image.h"
+#include "view/read_ahead.h"
 
 using namespace jpegtest;
 using view::TProgressStage;

@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "box_recorder.h"
-#include "jpeg_graphics.h"
 #include "harness.h"
-#include "view/image.h"
+#include "jpeg_graphics.h"
 #include "picture_files.h"
 #include "tavik_process.h"
 #include "ui/system_facts.h"
+#include "view/image.h"
 
 using namespace jpegtest;
 using view::TProgressStage;

@@ -4,9 +4,9 @@
 
 #include <cfenv>
 
-#include "ui/exceptions.h"
 #include "print/fit.h"
 #include "print/print_graphic.h"
+#include "ui/exceptions.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "view/bitmap.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 #include "bitmap_file.h"
 #include "harness.h"
 #include "jpeg_fixtures.h"
-#include "view/jpeg_image.h"
+#include "spooler.h"
+#include "tavik_process.h"
 #include "ui/menus.h"
 #include "ui/printer.h"
-#include "spooler.h"
-#include "app/startup.h"
 #include "ui/streams.h"
-#include "tavik_process.h"
-#include "app/unit1.h"
+#include "view/bitmap.h"
+#include "view/jpeg_image.h"
 
 namespace print_test {
 

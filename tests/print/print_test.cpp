@@ -17,23 +17,23 @@
 #include <thread>
 #include <vector>
 
-#include "ui/application.h"
-#include "view/bitmap.h"
-#include "ui/exceptions.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 #include "print/fit.h"
+#include "print/print_graphic.h"
+#include "print_support.h"
+#include "spooler.h"
+#include "tavik_process.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "ui/printer.h"
+#include "ui/streams.h"
+#include "view/bitmap.h"
 #include "view/icon.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 #include "view/metafile.h"
 #include "view/picture.h"
-#include "print/print_graphic.h"
-#include "print_support.h"
-#include "ui/printer.h"
-#include "tavik_process.h"
-#include "spooler.h"
-#include "app/startup.h"
-#include "ui/streams.h"
-#include "app/unit1.h"
 
 namespace {
 

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "view/bitmap.h"
-#include "ui/exceptions.h"
-#include "ui/handles.h"
-#include "view/image.h"
-#include "view/jpeg_image.h"
-#include "ui/messages.h"
-#include "view/picture.h"
+#include "app/unit1.h"
 #include "print/print_graphic.h"
 #include "print_support.h"
-#include "ui/printer.h"
 #include "spooler.h"
 #include "tavik_process.h"
-#include "app/unit1.h"
+#include "ui/exceptions.h"
+#include "ui/handles.h"
+#include "ui/messages.h"
+#include "ui/printer.h"
+#include "view/bitmap.h"
+#include "view/image.h"
+#include "view/jpeg_image.h"
+#include "view/picture.h"
 
 namespace {
 

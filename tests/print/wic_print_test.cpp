@@ -10,17 +10,17 @@
 #include <thread>
 
 #include "jpeg_graphics.h"
-#include "ui/handles.h"
-#include "view/jpeg_image.h"
-#include "view/picture.h"
 #include "picture_files.h"
 #include "print/print_graphic.h"
 #include "print_support.h"
-#include "ui/printer.h"
 #include "spooler.h"
-#include "ui/streams.h"
 #include "tavik_process.h"
 #include "test_files.h"
+#include "ui/handles.h"
+#include "ui/printer.h"
+#include "ui/streams.h"
+#include "view/jpeg_image.h"
+#include "view/picture.h"
 #include "view/wic_image.h"
 
 namespace {

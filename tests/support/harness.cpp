@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "ui/application.h"
 #include "app/startup.h"
+#include "ui/application.h"
 
 namespace harness {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "load_picture.h"
-#include "tavik_process.h"
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
+#include "load_picture.h"
+#include "tavik_process.h"
 
 namespace harness {
 

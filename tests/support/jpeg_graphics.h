@@ -10,8 +10,8 @@
 
 #include "bitmap_file.h"
 #include "jpeg_fixtures.h"
-#include "view/jpeg_image.h"
 #include "ui/streams.h"
+#include "view/jpeg_image.h"
 
 namespace jpegtest {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "test_files.h"
 #include "gdi_pictures.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 

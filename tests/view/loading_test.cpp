@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "view/bitmap.h"
-#include "ui/exceptions.h"
-#include "test_files.h"
-#include "gdi_pictures.h"
 #include "gdi_count.h"
+#include "gdi_pictures.h"
+#include "test_files.h"
+#include "ui/exceptions.h"
+#include "ui/streams.h"
+#include "view/bitmap.h"
 #include "view/icon.h"
 #include "view/metafile.h"
 #include "view/picture.h"
-#include "ui/streams.h"
 
 namespace {
 

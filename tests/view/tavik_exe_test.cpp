@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "test_files.h"
 #include "gdi_pictures.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 

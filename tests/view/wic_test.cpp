@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "gdi_pictures.h"
+#include "picture_files.h"
+#include "test_files.h"
 #include "ui/exceptions.h"
 #include "view/format_table.h"
-#include "test_files.h"
-#include "gdi_pictures.h"
 #include "view/jpeg_image.h"
 #include "view/picture.h"
-#include "picture_files.h"
 #include "view/wic_image.h"
 
 namespace {

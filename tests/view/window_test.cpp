@@ -14,17 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "ui/application.h"
-#include "view/browser.h"
-#include "ui/exceptions.h"
-#include "view/format_table.h"
-#include "test_files.h"
+#include "app/startup.h"
+#include "app/unit1.h"
 #include "gdi_pictures.h"
 #include "harness.h"
-#include "view/image.h"
-#include "app/startup.h"
 #include "tavik_process.h"
-#include "app/unit1.h"
+#include "test_files.h"
+#include "ui/application.h"
+#include "ui/exceptions.h"
+#include "view/browser.h"
+#include "view/format_table.h"
+#include "view/image.h"
 
 namespace {
 
