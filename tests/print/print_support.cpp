@@ -1,5 +1,7 @@
 #include "print_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/startup.h"
@@ -9,11 +11,14 @@
 #include "jpeg_fixtures.h"
 #include "spooler.h"
 #include "tavik_process.h"
+#include "print/print_graphic.h"
 #include "ui/menus.h"
 #include "ui/printer.h"
+#include "ui/handles.h"
 #include "ui/streams.h"
 #include "view/bitmap.h"
 #include "view/jpeg_image.h"
+#include "view/picture.h"
 
 namespace print_test {
 
@@ -115,6 +120,50 @@ void SpoolerTest::SetUp() {
   // An earlier test's job may still be on its way through a busy spooler.
   ASSERT_TRUE(spooler::WaitForCompleted(0, 60000)) << "an earlier job is still in the queue";
   completedBefore_ = spooler::CompletedJobs();
+}
+
+Device QueueDevice() {
+  ui::UniqueDC dc(CreateDCW(L"WINSPOOL", ui::DefaultPrinterName().c_str(), nullptr, nullptr));
+  return Device{GetDeviceCaps(dc.Get(), HORZRES),         GetDeviceCaps(dc.Get(), VERTRES),
+                GetDeviceCaps(dc.Get(), PHYSICALOFFSETX), GetDeviceCaps(dc.Get(), PHYSICALOFFSETY),
+                GetDeviceCaps(dc.Get(), LOGPIXELSX),      GetDeviceCaps(dc.Get(), LOGPIXELSY)};
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) < 48 && std::abs(GetGValue(a) - GetGValue(b)) < 48 &&
+         std::abs(GetBValue(a) - GetBValue(b)) < 48;
+}
+
+std::string Hex(COLORREF c) {
+  char s[16];
+  std::snprintf(s, sizeof(s), "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return s;
+}
+
+int LastInk(const spooler::Page& page, int x, int y, int dx, int dy) {
+  int last = -1;
+  bool inked = false;
+  for (; x >= 0 && y >= 0 && x < page.width && y < page.height; x += dx, y += dy) {
+    if (!page.White(x, y)) {
+      inked = true;
+      last = dx ? x : y;
+    } else if (inked) {
+      break;
+    }
+  }
+  return last;
+}
+
+PrintedAlone PrintAlone(std::unique_ptr<view::TGraphic> graphic, int completedBefore) {
+  PrintedAlone printed;
+  view::TPicture picture;
+  picture.SetGraphic(std::move(graphic));
+  print::PrintPicture(ui::Printer(), picture);
+  printed.completed = spooler::WaitForCompleted(completedBefore + 1);
+  if (!printed.completed) return printed;
+  printed.device = QueueDevice();
+  printed.page = spooler::RenderLastJob(printed.device.dpiX);
+  return printed;
 }
 
 }  // namespace print_test

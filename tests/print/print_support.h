@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "spooler.h"
+
 class TForm1;
 namespace ui {
 class TMenuItem;
@@ -65,5 +67,27 @@ class SpoolerTest : public testing::Test {
   void SetUp() override;
   int completedBefore_ = 0;
 };
+
+// What the queue's device says of its page.
+struct Device {
+  int pageWidth, pageHeight, offsetX, offsetY, dpiX, dpiY;
+};
+Device QueueDevice();
+// Within a few steps of each other in every channel.
+bool Near(COLORREF a, COLORREF b);
+std::string Hex(COLORREF c);
+// The last non-white pixel from (x, y) stepping by (dx, dy), from the first
+// non-white one on; -1 if all white.
+int LastInk(const spooler::Page& page, int x, int y, int dx, int dy);
+
+// The graphic printed as the only picture, and the job the spooler
+// completed rendered at the queue's resolution; completed is false when
+// no job came.
+struct PrintedAlone {
+  bool completed = false;
+  Device device{};
+  spooler::Page page;
+};
+PrintedAlone PrintAlone(std::unique_ptr<view::TGraphic> graphic, int completedBefore);
 
 }  // namespace print_test

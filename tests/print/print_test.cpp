@@ -42,43 +42,6 @@ using Clock = std::chrono::steady_clock;
 using tavik_test::TextOf;
 using namespace print_test;
 
-// What the queue's device says of its page.
-struct Device {
-  int pageWidth, pageHeight, offsetX, offsetY, dpiX, dpiY;
-};
-Device QueueDevice() {
-  ui::UniqueDC dc(CreateDCW(L"WINSPOOL", ui::DefaultPrinterName().c_str(), nullptr, nullptr));
-  return Device{GetDeviceCaps(dc.Get(), HORZRES),         GetDeviceCaps(dc.Get(), VERTRES),
-                GetDeviceCaps(dc.Get(), PHYSICALOFFSETX), GetDeviceCaps(dc.Get(), PHYSICALOFFSETY),
-                GetDeviceCaps(dc.Get(), LOGPIXELSX),      GetDeviceCaps(dc.Get(), LOGPIXELSY)};
-}
-
-bool Near(COLORREF a, COLORREF b) {
-  return std::abs(GetRValue(a) - GetRValue(b)) < 48 && std::abs(GetGValue(a) - GetGValue(b)) < 48 &&
-         std::abs(GetBValue(a) - GetBValue(b)) < 48;
-}
-
-std::string Hex(COLORREF c) {
-  char s[16];
-  std::snprintf(s, sizeof(s), "#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
-  return s;
-}
-
-// The last non-white pixel from (x, y) stepping by (dx, dy), from the first
-// non-white one on; -1 if all white.
-int LastInk(const spooler::Page& page, int x, int y, int dx, int dy) {
-  int last = -1;
-  bool inked = false;
-  for (; x >= 0 && y >= 0 && x < page.width && y < page.height; x += dx, y += dy) {
-    if (!page.White(x, y)) {
-      inked = true;
-      last = dx ? x : y;
-    } else if (inked) {
-      break;
-    }
-  }
-  return last;
-}
 
 // The corners of the picture inside the rectangle (X by Y at the printable
 // area's origin) and white just outside it.
@@ -503,14 +466,11 @@ TEST_F(SpoolerTest, IconPrintsAtItsOwnSizeInTheTopLeftCorner) {
   auto icon = GraphicFromBytes<view::TIcon>(file);
   const int size = icon->Width();
   ASSERT_EQ(size, 32);
-  view::TPicture picture;
-  picture.SetGraphic(std::move(icon));
-  print::PrintPicture(ui::Printer(), picture);
-  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
-  const Device device = QueueDevice();
-  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  const PrintedAlone printed = PrintAlone(std::move(icon), completedBefore_);
+  ASSERT_TRUE(printed.completed);
+  const spooler::Page& page = printed.page;
   ASSERT_GT(page.width, 0);
-  const int left = device.offsetX, top = device.offsetY;
+  const int left = printed.device.offsetX, top = printed.device.offsetY;
   EXPECT_TRUE(Near(page.At(left + 2, top + 2), RGB(255, 0, 0))) << Hex(page.At(left + 2, top + 2));
   EXPECT_TRUE(Near(page.At(left + size - 3, top + size - 3), RGB(255, 0, 0)));
   // 32 device pixels each way, though the fitted rectangle is 2450 square.
@@ -545,14 +505,11 @@ TEST_F(SpoolerTest, MetafilePlaysIntoTheFittedRectangle) {
   // Landscape on 2450 by 3200: the full width (the fit itself is tested above).
   const print::TPrintRect fit = print::FitToPage(metafile->Width(), metafile->Height(), 2450, 3200);
   ASSERT_EQ(fit.X, 2450);
-  view::TPicture picture;
-  picture.SetGraphic(std::move(metafile));
-  print::PrintPicture(ui::Printer(), picture);
-  ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
-  const Device device = QueueDevice();
-  const spooler::Page page = spooler::RenderLastJob(device.dpiX);
+  const PrintedAlone printed = PrintAlone(std::move(metafile), completedBefore_);
+  ASSERT_TRUE(printed.completed);
+  const spooler::Page& page = printed.page;
   ASSERT_GT(page.width, 0);
-  const int left = device.offsetX, top = device.offsetY;
+  const int left = printed.device.offsetX, top = printed.device.offsetY;
   EXPECT_TRUE(Near(page.At(left + 4, top + 4), RGB(255, 0, 0))) << Hex(page.At(left + 4, top + 4));
   // Played over the fitted rectangle, not at its own 240 by 180. The
   // system maps the metafile's frame, kept in hundredths of a millimetre,
