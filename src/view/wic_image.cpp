@@ -217,8 +217,24 @@ void TWICImage::Draw(HDC dc, const RECT& r) {
 
 bool WICAvailable() { return WICRuntime::Get().Factory() != nullptr; }
 
+namespace {
+
+// Whether the system has WIC's factory, from its registration alone: COM
+// and the factory itself wait for the first picture that needs them,
+// instead of holding up the program's start.
+bool WICRegistered() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{CACAF262-9370-4615-A13B-9F5539DA4C0A}\\InprocServer32", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace
+
 void RegisterWICFormats() {
-  if (!WICAvailable()) return;
+  if (!WICRegistered()) return;
   RegisterFormat(L"png", msg::PNGImages, &TWICImage::PNGClass);
   RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFClass);
   RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFClass);

@@ -131,7 +131,7 @@ TEST(TavikExe, StartsWithoutTheLibrariesOfDialogsPrintingNetworkAndShellAndLoads
       10000));
   const std::vector<std::wstring> atStart = ModulesOf(tavik.Id());
   ASSERT_TRUE(Has(atStart, L"user32.dll")) << "the process's modules cannot be read";
-  for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv", L"mpr.dll", L"shell32.dll"})
+  for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv", L"mpr.dll", L"shell32.dll", L"windowscodecs.dll"})
     EXPECT_FALSE(Has(atStart, name)) << std::string(name, name + wcslen(name)) << " loaded at start-up";
 
   SetForegroundWindow(main);
