@@ -12,12 +12,6 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kHeaderWithMasksSize = 52;
 constexpr std::uint32_t kMaskBytes = 12;
 
-BmpInfo Fail(BmpInfo info, Status status, BmpFault fault) {
-  info.status = status;
-  info.fault = fault;
-  return info;
-}
-
 // Returns the planes field, which is checked by the caller.
 std::uint16_t ReadHeaderFields(ByteView header, BmpInfo& info) {
   if (header.size == kCoreHeaderSize) {

@@ -16,6 +16,15 @@ namespace formats {
 // short) and Invalid into their own EInvalidGraphic message.
 enum class Status { Ok, ReadError, Invalid };
 
+// A reader's result that stops here: what it read so far, with the status
+// and the fault that ended it.
+template <class Info, class Fault>
+Info Fail(Info info, Status status, Fault fault) {
+  info.status = status;
+  info.fault = fault;
+  return info;
+}
+
 struct ByteRange {
   std::size_t offset = 0;
   std::size_t size = 0;

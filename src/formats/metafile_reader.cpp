@@ -33,12 +33,6 @@ constexpr std::uint32_t kEnhancedSignature = 0x464D4520;  // " EMF"
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::int32_t kDefaultPixelsPerInch = 96;
 
-MetafileInfo Fail(MetafileInfo info, Status status, MetafileFault fault) {
-  info.status = status;
-  info.fault = fault;
-  return info;
-}
-
 bool IsEnhanced(ByteView file) {
   return file.size > kEnhancedHeaderSize && file.U32(0) == kEmrHeader && file.U32(40) == kEnhancedSignature;
 }
