@@ -90,7 +90,8 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
                             c.startInFolder ? dir.Path().c_str() : nullptr, Fill(c.arguments, dir.Path()));
   ASSERT_TRUE(tavik.Started());
   HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
-  ASSERT_NE(main, nullptr);
+  // -1: still running without its window; anything else: it ended so.
+  ASSERT_NE(main, nullptr) << "no main window; the process's exit code: " << tavik.ExitCode(0);
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
   HWND image = images.front();
