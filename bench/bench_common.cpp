@@ -71,12 +71,7 @@ std::wstring TempDir(const std::wstring& name) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd) {
-  jpeg_decompress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+void PrepareFloorDecode(jpeg_decompress_struct& c, const JpegSettings& s) {
   jpeg_read_header(&c, TRUE);
   c.scale_num = 1;
   c.scale_denom = 1u << s.scale;
@@ -90,6 +85,15 @@ void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWN
   c.dither_mode = s.performance ? JDITHER_ORDERED : JDITHER_FS;
   c.two_pass_quantize = s.performance ? FALSE : TRUE;
   if (!c.quantize_colors) c.out_color_space = JCS_EXT_BGR;
+}
+
+void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+  PrepareFloorDecode(c, s);
   jpeg_start_decompress(&c);
 
   struct {

@@ -12,6 +12,8 @@
 
 #include "test_files.h"
 
+struct jpeg_decompress_struct;
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -58,6 +60,9 @@ struct JpegSettings {
   int performance = 0;  // 0 quality, 1 speed
 };
 void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd);
+// Reads the header and sets libjpeg's parameters for the settings as Tavik
+// sets them; the source is set already.
+void PrepareFloorDecode(jpeg_decompress_struct& c, const JpegSettings& s);
 // Reads the file with one ReadFile, then FloorShow.
 void FloorShowFile(const std::wstring& path, const JpegSettings& s, HWND wnd);
 

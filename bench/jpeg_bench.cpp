@@ -45,19 +45,7 @@ double FloorMs(const std::vector<unsigned char>& file, const Setting& s) {
   c.err = jpeg_std_error(&err);
   jpeg_create_decompress(&c);
   jpeg_mem_src(&c, file.data(), file.size());
-  jpeg_read_header(&c, TRUE);
-  c.scale_num = 1;
-  c.scale_denom = 1u << s.scale;
-  c.do_block_smoothing = TRUE;
-  if (s.grey) c.out_color_space = JCS_GRAYSCALE;
-  if (s.pixelFormat || s.grey) {
-    c.quantize_colors = TRUE;
-    c.desired_number_of_colors = 236;
-  }
-  c.dct_method = s.performance ? JDCT_IFAST : JDCT_FLOAT;
-  c.dither_mode = s.performance ? JDITHER_ORDERED : JDITHER_FS;
-  c.two_pass_quantize = s.performance ? FALSE : TRUE;
-  if (!c.quantize_colors) c.out_color_space = JCS_EXT_BGR;
+  bench::PrepareFloorDecode(c, {s.scale, s.pixelFormat, s.grey != 0, s.performance});
   jpeg_start_decompress(&c);
   const size_t stride = ((static_cast<size_t>(c.output_width) * c.output_components + 3) / 4) * 4;
   std::vector<unsigned char> pixels(stride * c.output_height);

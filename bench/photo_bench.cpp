@@ -41,6 +41,14 @@ std::vector<std::wstring> MakeFolder(const std::wstring& dir, int count, int dis
   return paths;
 }
 
+// The four boxes set as a user would set them, before a picture is shown.
+void ChooseSettings(const bench::JpegSettings& s) {
+  Form1->Scale->SetItemIndex(s.scale);
+  Form1->PixelFormat->SetItemIndex(s.pixelFormat);
+  Form1->ColorSpace->SetItemIndex(s.grey ? 1 : 0);
+  Form1->Performance->SetItemIndex(s.performance);
+}
+
 void ShowFirst(view::TFileListBox& list) {
   list.SetItemIndex(0);
   list.Click();
@@ -58,10 +66,7 @@ double Key(view::TFileListBox& list, UINT vk) {
 
 void StepFigure(const char* label, const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
   view::TFileListBox& list = *Form1->FileListBox1;
-  Form1->Scale->SetItemIndex(s.scale);
-  Form1->PixelFormat->SetItemIndex(s.pixelFormat);
-  Form1->ColorSpace->SetItemIndex(s.grey ? 1 : 0);
-  Form1->Performance->SetItemIndex(s.performance);
+  ChooseSettings(s);
   ShowFirst(list);
   HWND image = Form1->Image1->Handle();
   bench::Pairs p;
@@ -79,10 +84,7 @@ void StepFigure(const char* label, const std::vector<std::wstring>& files, const
 
 void WalkFigure(const std::vector<std::wstring>& files, int pairs) {
   view::TFileListBox& list = *Form1->FileListBox1;
-  Form1->Scale->SetItemIndex(0);
-  Form1->PixelFormat->SetItemIndex(0);
-  Form1->ColorSpace->SetItemIndex(0);
-  Form1->Performance->SetItemIndex(0);
+  ChooseSettings({});
   HWND image = Form1->Image1->Handle();
   const int steps = static_cast<int>(files.size()) - 1;
   bench::Pairs perPicture, rate;
@@ -121,10 +123,7 @@ bool WaitReadAhead() {
 // same picture read, decoded and blitted.
 void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, int pairs) {
   view::TFileListBox& list = *Form1->FileListBox1;
-  Form1->Scale->SetItemIndex(0);
-  Form1->PixelFormat->SetItemIndex(0);
-  Form1->ColorSpace->SetItemIndex(0);
-  Form1->Performance->SetItemIndex(0);
+  ChooseSettings({});
   HWND image = Form1->Image1->Handle();
   bench::Pairs p;
   int missed = 0;

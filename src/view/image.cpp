@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "ui/graphics.h"
 #include "ui/handles.h"
@@ -153,14 +152,8 @@ void TImage::Layout() {
     SetBounds((area.cx - fitted.cx) / 2, (area.cy - fitted.cy) / 2, fitted.cx, fitted.cy);
     return;
   }
-  SIZE zoomed = Zoomed(full_, factor_);
-  // A factor kept from a smaller picture may make this one too large.
-  for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
-    if (zoomed.cx <= kMaxZoomedSide && zoomed.cy <= kMaxZoomedSide) break;
-    if (step->Value() >= factor_.Value()) continue;
-    factor_ = *step;
-    zoomed = Zoomed(full_, factor_);
-  }
+  factor_ = FactorWithinLimit(full_, factor_);
+  const SIZE zoomed = Zoomed(full_, factor_);
   ChooseScale(zoomed);
   SetBounds(-box->HorzPosition(), -box->VertPosition(), zoomed.cx, zoomed.cy);
 }

@@ -108,6 +108,15 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
 
 }  // namespace
 
+namespace {
+
+// libjpeg's block smoothing of progressive files stays on.
+formats::JpegParameters ParametersOf(const TJPEGDecodeSettings& s) {
+  return {s.scale, s.pixelFormat == jf8Bit, s.grayscale, s.performance == jpBestSpeed, true};
+}
+
+}  // namespace
+
 bool operator==(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b) {
   return a.scale == b.scale && a.pixelFormat == b.pixelFormat && a.grayscale == b.grayscale &&
          a.performance == b.performance && a.autoOrient == b.autoOrient;
@@ -117,8 +126,7 @@ TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGD
                         formats::JpegRaiser raise, const formats::JpegProgress& progress) {
   formats::JpegDecoder d(data, size, raise, Limits, progress);
   d.ReadHeader();
-  const formats::JpegPlan plan = d.Prepare({settings.scale, settings.pixelFormat == jf8Bit, settings.grayscale,
-                                            settings.performance == jpBestSpeed, true});
+  const formats::JpegPlan plan = d.Prepare(ParametersOf(settings));
   if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
   TJPEGDecoded out;
   out.bitmap = std::make_unique<TJPEGBitmap>();
@@ -194,9 +202,7 @@ void TJPEGImage::UpdateScaledSize() const {
   scaledHeight_ = static_cast<int>(plan.height);
 }
 
-formats::JpegParameters TJPEGImage::Parameters() const {
-  return {scale_, pixelFormat_ == jf8Bit, grayscale_, performance_ == jpBestSpeed, smoothing_};
-}
+formats::JpegParameters TJPEGImage::Parameters() const { return ParametersOf(DecodeSettings()); }
 
 void TJPEGImage::SetScale(TJPEGScale value) {
   if (value == scale_) return;
@@ -244,8 +250,7 @@ std::optional<TGraphic::BitmapOver> TJPEGImage::AsBitmapOver(COLORREF) {
 }
 
 bool TJPEGImage::ChooseScaleFor(SIZE shown) {
-  const int d = JpegReduction(FullSize(), shown);
-  const TJPEGScale scale = d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize;
+  const TJPEGScale scale = ScaleOfReduction(JpegReduction(FullSize(), shown));
   if (scale == scale_) return false;
   SetScale(scale);
   return true;

@@ -26,6 +26,11 @@ enum TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
 enum TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
 
+// The scale of libjpeg's reduction 1, 2, 4 or 8.
+constexpr TJPEGScale ScaleOfReduction(int d) {
+  return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize;
+}
+
 // What a decode depends on besides the file's bytes.
 struct TJPEGDecodeSettings {
   TJPEGScale scale = jsFullSize;
@@ -135,7 +140,6 @@ class TJPEGImage : public TGraphic {
   TJPEGPixelFormat pixelFormat_ = jf24Bit;
   bool grayscale_ = false;
   TJPEGPerformance performance_ = jpBestQuality;
-  bool smoothing_ = true;            // never changed here
   bool paletteModified_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
   bool autoOrient_ = true;

@@ -1,12 +1,12 @@
 #include "view/read_ahead.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "formats/exif_reader.h"
 #include "formats/jpeg_decoder.h"
 #include "formats/orientation.h"
+#include "ui/handles.h"
 
 namespace view {
 
@@ -41,29 +41,26 @@ void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect
 // The whole file, shared with writers and deleters: reading ahead must
 // never get in the user's way. Empty when it cannot be read.
 std::vector<std::uint8_t> ReadWhole(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return {};
   std::vector<std::uint8_t> bytes;
   LARGE_INTEGER size{};
   // Larger files are left to the display's own load.
   constexpr LONGLONG kMaxBytes = LONGLONG{1} << 30;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxBytes) {
+  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart <= kMaxBytes) {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t got = 0;
     while (got < bytes.size()) {
       DWORD n = 0;
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 24));
-      if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) break;
+      if (!ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr) || n == 0) break;
       got += n;
     }
     if (got != bytes.size()) bytes.clear();
   }
-  CloseHandle(file);
   return bytes;
 }
-
-TJPEGScale ScaleOfReduction(int d) { return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize; }
 
 }  // namespace
 
@@ -84,20 +81,8 @@ TJPEGDecodeSettings SettingsFor(const TReadAheadRule& rule, SIZE full) {
   if (rule.mode == TZoomMode::ActualSize) return s;
   s.scale = jsFullSize;
   if (full.cx <= 0 || full.cy <= 0) return s;
-  SIZE shown{};
-  if (rule.mode == TZoomMode::Fit) {
-    shown = FitSize(full, rule.area);
-  } else {
-    // A factor too large for this picture steps down, as the display does.
-    TZoomFactor factor = rule.factor;
-    shown = Zoomed(full, factor);
-    for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
-      if (shown.cx <= kMaxZoomedSide && shown.cy <= kMaxZoomedSide) break;
-      if (step->Value() >= factor.Value()) continue;
-      factor = *step;
-      shown = Zoomed(full, factor);
-    }
-  }
+  const SIZE shown =
+      rule.mode == TZoomMode::Fit ? FitSize(full, rule.area) : Zoomed(full, FactorWithinLimit(full, rule.factor));
   s.scale = ScaleOfReduction(JpegReduction(full, shown));
   return s;
 }

@@ -7,7 +7,8 @@ namespace view {
 
 namespace {
 
-// Exact (s + n/2) / n for s + n/2 < 2^32 by one multiplication: m is
+// The common case, no block holding enough pixels to overflow 32-bit sums:
+// exact (s + n/2) / n for s + n/2 < 2^32 by one multiplication: m is
 // 2^64 / n rounded down plus one, whose error stays below the distance of
 // any fraction of n from the next whole number.
 struct Divider {
@@ -23,10 +24,12 @@ struct Divider {
   bool one;
 };
 
-template <typename Sum>
-std::uint32_t MeanOf(Sum sum, std::uint64_t n) {
-  return static_cast<std::uint32_t>((sum + n / 2) / n);
-}
+// Plain (s + n/2) / n, for sums of 64 bits.
+struct WideDivider {
+  explicit WideDivider(std::uint64_t count) : n(count) {}
+  std::uint32_t Mean(std::uint64_t s) const { return static_cast<std::uint32_t>((s + n / 2) / n); }
+  std::uint64_t n;
+};
 
 // Each source column and row belongs to exactly one destination one.
 std::vector<int> Edges(int source, int destination) {
@@ -36,18 +39,19 @@ std::vector<int> Edges(int source, int destination) {
   return edges;
 }
 
-// The common case: no block holds enough pixels to overflow 32-bit sums.
-void Reduce32(const std::uint32_t* src, int sw, std::uint32_t* dst, int dw, int dh, const std::vector<int>& column,
-              const std::vector<int>& row) {
-  std::vector<std::uint32_t> sums(static_cast<size_t>(dw) * 3);
+// Sums of Sum's width, each block's mean by a Divide made for its pixel count.
+template <typename Sum, typename Divide>
+void Reduce(const std::uint32_t* src, int sw, std::uint32_t* dst, int dw, int dh, const std::vector<int>& column,
+            const std::vector<int>& row) {
+  std::vector<Sum> sums(static_cast<size_t>(dw) * 3);
   for (int y = 0; y < dh; ++y) {
     const int y0 = row[static_cast<size_t>(y)], y1 = row[static_cast<size_t>(y) + 1];
-    std::fill(sums.begin(), sums.end(), 0u);
+    std::fill(sums.begin(), sums.end(), Sum{0});
     for (int sy = y0; sy < y1; ++sy) {
       const std::uint32_t* line = src + static_cast<size_t>(sy) * static_cast<size_t>(sw);
-      std::uint32_t* s = sums.data();
+      Sum* s = sums.data();
       for (int x = 0; x < dw; ++x, s += 3) {
-        std::uint32_t b = 0, g = 0, r = 0;
+        Sum b = 0, g = 0, r = 0;
         for (int sx = column[static_cast<size_t>(x)], end = column[static_cast<size_t>(x) + 1]; sx < end; ++sx) {
           const std::uint32_t p = line[sx];
           b += p & 0xFF;
@@ -60,44 +64,15 @@ void Reduce32(const std::uint32_t* src, int sw, std::uint32_t* dst, int dw, int 
       }
     }
     std::uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dw);
-    const std::uint32_t* s = sums.data();
+    const Sum* s = sums.data();
     // Block widths take at most two values: one divider for each.
     const int rows = y1 - y0, narrow = sw / dw;
-    const Divider narrowBlock(static_cast<std::uint32_t>(narrow * rows));
-    const Divider wideBlock(static_cast<std::uint32_t>((narrow + 1) * rows));
+    const Divide narrowBlock(static_cast<Sum>(narrow) * static_cast<Sum>(rows));
+    const Divide wideBlock(static_cast<Sum>(narrow + 1) * static_cast<Sum>(rows));
     for (int x = 0; x < dw; ++x, s += 3) {
       const int width = column[static_cast<size_t>(x) + 1] - column[static_cast<size_t>(x)];
-      const Divider& divide = width == narrow ? narrowBlock : wideBlock;
+      const Divide& divide = width == narrow ? narrowBlock : wideBlock;
       out[x] = divide.Mean(s[0]) | (divide.Mean(s[1]) << 8) | (divide.Mean(s[2]) << 16);
-    }
-  }
-}
-
-// Blocks of more than 2^24 / 255 pixels: a large picture reduced to a few.
-void Reduce64(const std::uint32_t* src, int sw, std::uint32_t* dst, int dw, int dh, const std::vector<int>& column,
-              const std::vector<int>& row) {
-  std::vector<std::uint64_t> sums(static_cast<size_t>(dw) * 3);
-  for (int y = 0; y < dh; ++y) {
-    const int y0 = row[static_cast<size_t>(y)], y1 = row[static_cast<size_t>(y) + 1];
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int sy = y0; sy < y1; ++sy) {
-      const std::uint32_t* line = src + static_cast<size_t>(sy) * static_cast<size_t>(sw);
-      for (int x = 0; x < dw; ++x) {
-        std::uint64_t* s = &sums[static_cast<size_t>(x) * 3];
-        for (int sx = column[static_cast<size_t>(x)]; sx < column[static_cast<size_t>(x) + 1]; ++sx) {
-          const std::uint32_t p = line[sx];
-          s[0] += p & 0xFF;
-          s[1] += (p >> 8) & 0xFF;
-          s[2] += (p >> 16) & 0xFF;
-        }
-      }
-    }
-    std::uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dw);
-    for (int x = 0; x < dw; ++x) {
-      const std::uint64_t n = static_cast<std::uint64_t>(column[static_cast<size_t>(x) + 1] - column[static_cast<size_t>(x)]) *
-                              static_cast<std::uint64_t>(y1 - y0);
-      const std::uint64_t* s = &sums[static_cast<size_t>(x) * 3];
-      out[x] = MeanOf(s[0], n) | (MeanOf(s[1], n) << 8) | (MeanOf(s[2], n) << 16);
     }
   }
 }
@@ -111,8 +86,10 @@ void ReduceByArea(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, 
   const std::uint64_t widest = (static_cast<std::uint64_t>(sw) + static_cast<std::uint64_t>(dw) - 1) / static_cast<std::uint64_t>(dw);
   const std::uint64_t tallest = (static_cast<std::uint64_t>(sh) + static_cast<std::uint64_t>(dh) - 1) / static_cast<std::uint64_t>(dh);
   // Sums of 255s plus half the count stay below 2^32.
-  if (widest * tallest * 256 < (std::uint64_t{1} << 32)) Reduce32(src, sw, dst, dw, dh, column, row);
-  else Reduce64(src, sw, dst, dw, dh, column, row);
+  if (widest * tallest * 256 < (std::uint64_t{1} << 32))
+    Reduce<std::uint32_t, Divider>(src, sw, dst, dw, dh, column, row);
+  else
+    Reduce<std::uint64_t, WideDivider>(src, sw, dst, dw, dh, column, row);
 }
 
 }  // namespace view

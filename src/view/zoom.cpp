@@ -37,6 +37,17 @@ TZoomFactor NextZoomStep(double shown, bool in, SIZE picture) {
   return best;
 }
 
+TZoomFactor FactorWithinLimit(SIZE picture, TZoomFactor factor) {
+  SIZE zoomed = Zoomed(picture, factor);
+  for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
+    if (zoomed.cx <= kMaxZoomedSide && zoomed.cy <= kMaxZoomedSide) break;
+    if (step->Value() >= factor.Value()) continue;
+    factor = *step;
+    zoomed = Zoomed(picture, factor);
+  }
+  return factor;
+}
+
 SIZE FitSize(SIZE picture, SIZE area) {
   if (picture.cx <= 0 || picture.cy <= 0) return {0, 0};
   if (area.cx <= 0 || area.cy <= 0) return {1, 1};

@@ -26,6 +26,10 @@ inline constexpr int kMaxZoomedSide = 32767;
 TZoomFactor NextZoomStep(double shown, bool in, SIZE picture);
 // The picture scaled by the factor, at least 1 by 1 when it is not empty.
 SIZE Zoomed(SIZE picture, TZoomFactor factor);
+// The factor, or the largest step below it that keeps the zoomed picture
+// within kMaxZoomedSide: a factor kept from a smaller picture may make a
+// larger one too large.
+TZoomFactor FactorWithinLimit(SIZE picture, TZoomFactor factor);
 // A picture larger than the area is reduced, aspect kept, to fit inside it;
 // a smaller one keeps its own size.
 SIZE FitSize(SIZE picture, SIZE area);
