@@ -20,7 +20,16 @@ trap 'exit 143' TERM
 set -o errtrace
 trap 'printf "%s: error: \"%s\" failed (exit %d) at %s:%d\n" "${TAVIK_STEP:-tavik}" "$BASH_COMMAND" "$?" "${BASH_SOURCE[0]}" "$LINENO" >&2' ERR
 
-jobs_count() { nproc 2>/dev/null || echo 2; }
+# How many compilers run at once: TAVIK_JOBS, or one per core this process
+# may use (nproc honours taskset).
+jobs_count() {
+  if [[ -n ${TAVIK_JOBS:-} ]]; then
+    [[ $TAVIK_JOBS =~ ^[1-9][0-9]*$ ]] || die "TAVIK_JOBS must be a positive number, not '$TAVIK_JOBS'"
+    printf '%s\n' "$TAVIK_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
+}
 
 # Configures build/ on first use (later runs only re-read the settings,
 # which takes a moment), then builds what changed: everything, or only the
@@ -41,8 +50,11 @@ tavik_build() {
   fi
   local targets=()
   [[ -n ${TAVIK_TARGETS:-} ]] && targets=(--target ${TAVIK_TARGETS})
-  log "building ${TAVIK_TARGETS:-everything}"
-  cmake --build "$TAVIK_BUILD" --parallel "$(jobs_count)" "${targets[@]}"
+  local jobs
+  jobs=$(jobs_count)
+  log "building ${TAVIK_TARGETS:-everything} ($jobs at a time)"
+  # The native checks' own build (an ExternalProject) reads the level too.
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs cmake --build "$TAVIK_BUILD" --parallel "$jobs" "${targets[@]}"
 }
 
 # Where the build put Tavik.exe: CMake writes it down at generation time.
