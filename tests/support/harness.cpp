@@ -94,6 +94,8 @@ void NoteFirstShow(const ui::TForm& form) {
   modalFirstShows[wnd] = s;
 }
 
+void PumpPending() { ui::Application->ProcessMessages(); }
+
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }

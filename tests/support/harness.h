@@ -44,8 +44,14 @@ void NoteFirstShow(const ui::TForm& form);
 // The support library's one wait: on the GUI thread it runs the real
 // message loop (HandleMessage, idle work included), elsewhere it polls;
 // false on timeout.
+using tavik_test::kHungMs;
 using tavik_test::WaitFor;
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) { return WaitFor(done, timeoutMs); }
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kHungMs) { return WaitFor(done, timeoutMs); }
+// Handles every message waiting on the GUI thread now, paints and due
+// timers included, and what those post in turn; returns when none is left.
+// Unlike waiting a while, this does the same work on a fast machine and a
+// slow one.
+void PumpPending();
 // Lets pending work (painting, posted messages) run for a while.
 void PumpFor(int ms);
 
@@ -59,7 +65,7 @@ class Watcher {
   ~Watcher();
   bool Done() const { return done_; }
   // False if the body did not finish in time (it is then left to finish).
-  bool Join(int timeoutMs = 30000);
+  bool Join(int timeoutMs = kHungMs);
 
  private:
   std::atomic<bool> done_{false};
@@ -77,7 +83,7 @@ using tavik_test::ClassOf;
 HWND GuiFocus();
 HWND GuiActive();
 // Waits until the GUI thread's focus is `wnd`, from any thread.
-bool WaitForFocus(HWND wnd, int timeoutMs = 5000);
+bool WaitForFocus(HWND wnd, int timeoutMs = kHungMs);
 // The whole-text selection of an edit, asked across threads.
 bool EditSelection(HWND edit, DWORD& start, DWORD& end);
 

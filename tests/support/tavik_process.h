@@ -16,10 +16,14 @@ namespace tavik_test {
 // CMake gives Unix paths on Linux; Wine sees the root as drive Z:.
 std::wstring WindowsPath(const char* path);
 
+// A deadline that only ends a hung test: what a test waits for comes as
+// soon as it can, however slow or busy the machine, and never after this.
+constexpr int kHungMs = 60000;
+
 // The one wait for a window state, on any thread: true as soon as done()
 // is, else done() once more at the end. A thread with a message pump (the
 // harness's GUI thread) runs its messages meanwhile; any other polls.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = kHungMs);
 // Makes the calling thread wait through pump, which handles one message
 // (blocking until one comes) and is false once its loop has ended; null
 // takes it back.
