@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds (warnings are errors unless TAVIK_WERROR=OFF) and runs
 # every test under Wine on a private Xvfb and a private Wine prefix.
-# Arguments go to ctest, e.g. scripts/test.sh -R Smoke
+# Arguments go to ctest, e.g. scripts/test.sh -R Smoke; or, after --wine,
+# a test program and its arguments run under Wine in the same set-up:
+#   scripts/test.sh --wine build/tests/ui/ui_tests.exe --gtest_filter=Hints.*
 set -euo pipefail
 TAVIK_STEP="test"
 # shellcheck source=scripts/lib.sh
@@ -52,6 +54,11 @@ wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows' /v Devi
   /d 'TavikPS,wineps.drv,CUPS:TavikPS' /f </dev/null >/dev/null 2>&1
 
 rc=0
-ctest --test-dir "$TAVIK_BUILD" --output-on-failure --no-tests=error \
-  --timeout "$TEST_TIMEOUT" "$@" || rc=$?
+if [[ ${1:-} == --wine ]]; then
+  shift
+  wine "$@" </dev/null || rc=$?
+else
+  ctest --test-dir "$TAVIK_BUILD" --output-on-failure --no-tests=error \
+    --timeout "$TEST_TIMEOUT" "$@" || rc=$?
+fi
 exit "$rc"

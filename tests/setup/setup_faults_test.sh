@@ -7,6 +7,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if [[ $(id -u) -ne 0 ]]; then
   echo "skipped: needs root, as setup.sh does without sudo"
+  # CI runs as root: there a skip would mean a test that tested nothing.
+  [[ ${TAVIK_SKIPS_FAIL:-0} != 0 ]] && exit 1
   exit 77
 fi
 
