@@ -78,7 +78,8 @@ xvfb_start() {
     3>"$fdfile" </dev/null >"$TAVIK_BUILD/xvfb.log" 2>&1 &
   XVFB_PID=$!
 
-  for _ in $(seq 100); do
+  # A minute: only an Xvfb that hangs takes that long, however busy the machine.
+  for _ in $(seq 600); do
     [[ -s $fdfile ]] && break
     kill -0 "$XVFB_PID" 2>/dev/null || { rm -f "$fdfile"; die "Xvfb did not start (see $TAVIK_BUILD/xvfb.log)"; }
     sleep 0.1

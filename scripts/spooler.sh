@@ -49,8 +49,12 @@ EOF
   /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
     >"$dir/log/cupsd.out" 2>&1 </dev/null &
   echo $! >"$dir/cupsd.pid"
-  for _ in $(seq 100); do
+  # A minute: only a cupsd that hangs takes that long, however busy the machine.
+  local pid
+  pid=$(<"$dir/cupsd.pid")
+  for _ in $(seq 600); do
     lpstat -r 2>/dev/null | grep -qx 'scheduler is running' && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   lpstat -r 2>/dev/null | grep -qx 'scheduler is running' || {
