@@ -61,15 +61,15 @@ TForm1& App() {
       return true;
     });
     Form1->ShowState(SW_SHOWNORMAL);
-    PumpUntil([] { return GuiFocus() != nullptr; }, 5000);
-    PumpFor(200);
+    PumpUntil([] { return GuiFocus() != nullptr; });
+    PumpPending();
     mainFirstShow = Observe(Form1->Handle());
   }
   // Real key presses go to the foreground window, which other programs
   // (or a test's second Tavik) may have taken.
   if (GetForegroundWindow() != Form1->Handle() || GetActiveWindow() != Form1->Handle()) {
     SetForegroundWindow(Form1->Handle());
-    PumpUntil([] { return GetForegroundWindow() == Form1->Handle() && GetActiveWindow() == Form1->Handle(); }, 3000);
+    PumpUntil([] { return GetForegroundWindow() == Form1->Handle() && GetActiveWindow() == Form1->Handle(); });
   }
   return *Form1;
 }
@@ -88,7 +88,7 @@ void NoteFirstShow(const ui::TForm& form) {
     if (modalFirstShows[wnd].seen) return;
   }
   // The focus lands inside the window once it has been activated.
-  WaitFor([wnd] { return IsWindowVisible(wnd) && IsChild(wnd, GuiFocus()); }, 5000);
+  WaitFor([wnd] { return IsWindowVisible(wnd) && IsChild(wnd, GuiFocus()); });
   FirstShow s = Observe(wnd);
   std::lock_guard<std::mutex> lock(firstShowMutex);
   modalFirstShows[wnd] = s;
@@ -139,7 +139,7 @@ HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs)
 std::wstring TextOf(HWND wnd) {
   wchar_t buf[1024] = {};
   DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &len))
+  if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, kHungMs, &len))
     return L"<no answer>";
   return std::wstring(buf, static_cast<size_t>(len));
 }
@@ -163,7 +163,7 @@ bool WaitForFocus(HWND wnd, int timeoutMs) {
 bool EditSelection(HWND edit, DWORD& start, DWORD& end) {
   DWORD_PTR ignored = 0;
   return SendMessageTimeoutW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end),
-                             SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+                             SMTO_ABORTIFHUNG, kHungMs, &ignored) != 0;
 }
 
 namespace {
@@ -192,7 +192,7 @@ BoxView ReadMessageBox(HWND box) {
     if (_wcsicmp(cls.c_str(), L"Static") == 0) {
       if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         DWORD_PTR icon = 0;
-        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+        SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kHungMs, &icon);
         v.stopIcon = icon && reinterpret_cast<HICON>(icon) == stop;
       } else {
         v.text = TextOf(child);
@@ -219,7 +219,7 @@ BoxSentry::BoxSentry()
           for (HWND box : OwnWindows(L"#32770")) {
             seen_.push_back(TextOf(box));
             PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-            WaitFor([box] { return !IsWindowVisible(box); }, 5000);
+            WaitFor([box] { return !IsWindowVisible(box); });
           }
           Sleep(15);
         }
