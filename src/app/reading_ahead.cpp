@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/unit1.h"
+#include "ui/system_facts.h"
 #include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
@@ -70,16 +71,23 @@ void TForm1::ReadAheadHandOver(const std::wstring& path) {
 
 void TForm1::ReadAheadArm() {
   // A timer's message comes only when nothing else is waiting, paints included.
-  idleTicks_ = 0;
+  quietSeen_ = false;
   if (HandleAllocated()) SetTimer(Handle(), kReadAheadTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void TForm1::ReadAheadIdle() {
   if (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) != 0) return;
-  // The first tick comes as soon as the picture is painted; a user who
-  // steps on at once would only wait for a decode begun a moment before.
-  // One more tick of quiet after it shows that the user is looking.
-  if (++idleTicks_ < 2) return;
+  // The first quiet tick comes as soon as the picture is painted; a user
+  // who steps on at once would only wait for a decode begun a moment
+  // before. A tick's length of quiet after it, on the program's clock,
+  // shows that the user is looking.
+  const unsigned long now = ui::TickCount();
+  if (!quietSeen_) {
+    quietSeen_ = true;
+    quietSince_ = now;
+    return;
+  }
+  if (now - quietSince_ < kReadAheadPauseMs) return;
   KillTimer(Handle(), kReadAheadTimer);
   const int index = FileListBox1->ItemIndex();
   if (index < 0 || !view::SamePath(shownPath_, FileListBox1->SelectedFilePath())) return;

@@ -117,6 +117,7 @@ class TForm1 : public ui::TForm {
   // another picture, a loaded picture takes over what was read ahead of
   // it, and the next idle moment starts on the next entry of the list.
   static constexpr UINT_PTR kReadAheadTimer = 1;
+  static constexpr unsigned long kReadAheadPauseMs = USER_TIMER_MINIMUM;
   void ReadAheadStep(const std::wstring& path);
   void ReadAheadHandOver(const std::wstring& path);
   void ReadAheadArm();
@@ -131,7 +132,9 @@ class TForm1 : public ui::TForm {
   int shownIndex_ = -1;
   int stepDirection_ = 1;
   int handOvers_ = 0;
-  int idleTicks_ = 0;
+  // The first quiet tick since the timer was set, and when it came.
+  bool quietSeen_ = false;
+  unsigned long quietSince_ = 0;
   int userScale_ = 0;
   // What full screen changed, to be put back as it was.
   struct {

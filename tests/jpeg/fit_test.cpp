@@ -30,7 +30,8 @@ class JpegFit : public testing::Test {
     const std::wstring path =
         WriteTempFile(L"fit-" + std::to_wstring(w) + L"x" + std::to_wstring(h) + L".jpg", MakeJpeg(shape));
     form_->OpenPath(path);
-    harness::PumpFor(100);
+    // The paint that decodes.
+    harness::PumpPending();
     return dynamic_cast<view::TJPEGImage*>(form_->Image1->Picture()->Graphic());
   }
   TForm1* form_ = nullptr;

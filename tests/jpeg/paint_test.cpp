@@ -108,9 +108,9 @@ class JpegFailedPaint : public testing::Test {
   }
   void Load(const std::wstring& path) { LoadPictureAccess::Load(*form, path); }
   void Paint() {
-    harness::PumpFor(100);
+    harness::PumpPending();
     UpdateWindow(image);
-    harness::PumpFor(50);
+    harness::PumpPending();
   }
   TForm1* form = nullptr;
   HWND image = nullptr;
@@ -159,7 +159,7 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
     ErrorBoxWatch watch(image);
     form->ColorSpace->SetItemIndex(c.grey ? 1 : 0);
     const view::TProgressEvent own = form->Image1->OnProgress;
-    unsigned long now = 1000;
+    std::atomic<unsigned long> now{1000};
     if (c.failInRows) {
       ui::SetTickCountSource([&] { return now += 600; });
       form->Image1->OnProgress = [](ui::TObject*, view::TProgressStage stage, std::uint8_t, bool, const RECT&,
@@ -169,7 +169,7 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
     }
     Load(WriteTempFile(L"failing.jpg", c.file));
     Paint();
-    ASSERT_TRUE(harness::PumpUntil([&] { return watch.Seen(); }, 5000)) << "no error box";
+    ASSERT_TRUE(harness::PumpUntil([&] { return watch.Seen(); })) << "no error box";
     watch.Stop();
     form->Image1->OnProgress = own;
     ui::SetTickCountSource(nullptr);

@@ -4,6 +4,7 @@
 // dropped, failures wait for the user, and a step elsewhere never waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ class ReadAheadWindow : public testing::Test {
     if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
     // Out of the test's folders, so that they can go.
     form->DirectoryListBox1->SetDirectory(TempFolder());
-    harness::PumpFor(50);
+    harness::PumpPending();
   }
   void Choose(const Settings& s) {
     form->Scale->SetItemIndex(s.scale);
@@ -113,15 +114,15 @@ class ReadAheadWindow : public testing::Test {
   }
   void Browse(const std::wstring& folder) {
     form->DirectoryListBox1->SetDirectory(folder);
-    harness::PumpFor(50);
+    harness::PumpPending();
     list->SetFocus();
   }
   view::TJPEGImage* Jpeg() const { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
   // Until entry `index` is shown, decoded, and nothing is left to paint.
   bool WaitShown(int index) {
     const bool shown =
-        harness::PumpUntil([&] { return list->ItemIndex() == index && Jpeg() && Jpeg()->DecodedBitmap(); }, 10000);
-    harness::PumpFor(50);
+        harness::PumpUntil([&] { return list->ItemIndex() == index && Jpeg() && Jpeg()->DecodedBitmap(); });
+    harness::PumpPending();
     return shown;
   }
   void Show(int index) {
@@ -131,7 +132,7 @@ class ReadAheadWindow : public testing::Test {
   }
   bool WaitHeld(const std::wstring& path) {
     return harness::PumpUntil(
-        [&] { return form->ReadAhead().Holding() && view::SamePath(form->ReadAhead().Path(), path); }, 20000);
+        [&] { return form->ReadAhead().Holding() && view::SamePath(form->ReadAhead().Path(), path); });
   }
   void Step(UINT vk, int index) {
     harness::PostKey(list->Handle(), vk);
@@ -222,16 +223,25 @@ TEST_F(ReadAheadWindow, ItBeginsOnlyAfterAPauseOnThePaintedPicture) {
   folder.Write(L"a.jpg", Photo(1200, 900));
   const std::wstring b = folder.Write(L"b.jpg", Photo(1200, 900, 80));
   Browse(folder.Path());
+  // The clock stands still, however long the messages take to handle: no
+  // pause passes on it. Each quiet tick of the window's timer reads it.
+  const unsigned long frozen = GetTickCount();
+  std::atomic<int> reads{0};
+  ui::SetTickCountSource([&] {
+    ++reads;
+    return frozen;
+  });
   list->SetItemIndex(0);
   list->Click();
-  // Everything the click brought about, the paint included, and no more.
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  // Everything the click brought about, the paint included.
+  harness::PumpPending();
   ASSERT_TRUE(Jpeg() && Jpeg()->DecodedBitmap());
+  // Then quiet ticks after the paint, on the clock that stands still.
+  const int painted = reads;
+  ASSERT_TRUE(harness::PumpUntil([&] { return reads >= painted + 2 || !form->ReadAhead().Path().empty(); }));
   EXPECT_TRUE(form->ReadAhead().Path().empty()) << "begun before the user could look";
+  // Time runs again, on from where it stood.
+  ui::SetTickCountSource(nullptr);
   EXPECT_TRUE(WaitHeld(b));
 }
 
@@ -240,7 +250,7 @@ TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   folder.Write(L"a.jpg", Photo(1001, 751));
   const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
   // A clock that runs fast: a decode of its own reports its percentages.
-  unsigned long now = 10000;
+  std::atomic<unsigned long> now{10000};
   ui::SetTickCountSource([&] { return now += 150; });
   Browse(folder.Path());
   Show(0);
@@ -278,7 +288,7 @@ TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAh
     Browse(folder.Path());
     Show(0);
     ASSERT_TRUE(WaitHeld(b));
-    unsigned long now = 10000;
+    std::atomic<unsigned long> now{10000};
     ui::SetTickCountSource([&] { return now += 150; });
     const int handOvers = form->ReadAheadHandOvers();
     switch (c.drop) {
@@ -320,14 +330,16 @@ TEST_F(ReadAheadWindow, AFailedReadAheadSaysNothingUntilTheUserStepsToIt) {
   Show(0);
   ASSERT_TRUE(WaitHeld(b));
   EXPECT_EQ(form->ReadAhead().Counts().finished, finished + 1);
-  harness::PumpFor(300);
+  // A box shown for it would hold up the loop until the recorder had it.
+  harness::PumpPending();
   EXPECT_TRUE(boxes.Texts().empty()) << "the read-ahead's failure was shown";
 
   ResetCounts();
   const int handOvers = form->ReadAheadHandOvers();
   Step(VK_DOWN, 1);
-  harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
-  harness::PumpFor(100);
+  ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
+  // A second box would come from what is still to be handled.
+  harness::PumpPending();
   const std::vector<std::wstring> texts = boxes.Stop();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], L"Tavik: JPEG error #35.");
@@ -345,7 +357,7 @@ TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingFo
   Show(0);
   Step(VK_DOWN, 1);  // the last step went down: c is next
   ASSERT_TRUE(harness::PumpUntil(
-      [&] { return form->ReadAhead().Running() && view::SamePath(form->ReadAhead().Path(), big); }, 10000));
+      [&] { return form->ReadAhead().Running() && view::SamePath(form->ReadAhead().Path(), big); }));
   const view::TReadAhead::Tally before = form->ReadAhead().Counts();
   ResetCounts();
   Step(VK_UP, 0);
@@ -354,8 +366,7 @@ TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingFo
       [&] {
         const view::TReadAhead::Tally t = form->ReadAhead().Counts();
         return t.stopped + t.finished + t.discarded > before.stopped + before.finished + before.discarded;
-      },
-      20000));
+      }));
   const view::TReadAhead::Tally after = form->ReadAhead().Counts();
   EXPECT_EQ(after.stopped, before.stopped + 1) << "the big picture's decode was not stopped part-way";
   EXPECT_EQ(after.finished, before.finished);
@@ -406,7 +417,7 @@ TEST(ReadAhead, LeavesNoGdiObjectBehindHoweverItEnds) {
       view::TReadAhead ahead;
       ahead.Start(path, rule);
       if (c.end != End::DestroyedRunning) {
-        ASSERT_TRUE(harness::WaitFor([&] { return ahead.Holding(); }, 20000));
+        ASSERT_TRUE(harness::WaitFor([&] { return ahead.Holding(); }));
       }
       if (c.end == End::Cancelled) {
         ahead.Cancel();

@@ -22,6 +22,7 @@ class JpegWindow : public testing::Test {
  protected:
   void SetUp() override {
     form = &harness::App();
+    caption_ = form->Caption();
     // Count decodes and captions on the way to the form's own handler.
     view::TProgressEvent own = form->Image1->OnProgress;
     ASSERT_TRUE(own);
@@ -33,8 +34,18 @@ class JpegWindow : public testing::Test {
       captions.push_back(harness::TextOf(form->Handle()));
     };
   }
-  // The counting handler goes with the test that counts.
-  void TearDown() override { form->Image1->OnProgress = own_; }
+  // The counting handler goes with the test that counts; the next test
+  // finds an empty viewer, the boxes at their first items, turning by the
+  // tag on and the caption this one found. A picture left behind would
+  // paint, and perhaps fail, in the next test.
+  void TearDown() override {
+    form->Image1->OnProgress = own_;
+    form->Image1->Picture()->SetGraphic(nullptr);
+    Select(0, 0, 0, 0);
+    if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
+    harness::PumpPending();
+    form->SetCaption(caption_);
+  }
   void Pick(ui::TComboBox* box, int index) {
     box->SetItemIndex(index);
     box->Click();
@@ -49,9 +60,9 @@ class JpegWindow : public testing::Test {
   view::TJPEGImage* Jpeg() { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
   // Lets the display paint, which decodes.
   void Paint() {
-    harness::PumpFor(100);
+    harness::PumpPending();
     UpdateWindow(form->Image1->Handle());
-    harness::PumpFor(50);
+    harness::PumpPending();
   }
   bool BoxesEnabled() {
     return form->Scale->Enabled() && form->PixelFormat->Enabled() && form->ColorSpace->Enabled() &&
@@ -66,6 +77,7 @@ class JpegWindow : public testing::Test {
   int decodes = 0;
   std::vector<std::wstring> captions;
   view::TProgressEvent own_;
+  std::wstring caption_;
 };
 
 std::wstring Jpeg1001x751(const wchar_t* name = L"big.jpg") {
@@ -197,7 +209,7 @@ TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
   Select(0, 0, 0, 0);
   Load(WriteTempFile(L"stray.jpg", StrayScanHeader(MakeJpeg(shape))));
   Paint();
-  harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
+  ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
   Paint();
   InvalidateRect(form->Image1->Handle(), nullptr, FALSE);
   Paint();
@@ -216,7 +228,7 @@ TEST_F(JpegWindow, AZeroLengthJpegFailsAtThePaintOrAtTheScaleStep) {
     Load(empty);
     EXPECT_TRUE(BoxesEnabled());
     Paint();
-    harness::PumpUntil([&] { return !boxes.Texts().empty(); }, 3000);
+    ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
     Paint();
     const std::vector<std::wstring> texts = boxes.Stop();
     ASSERT_EQ(texts.size(), 1u);
@@ -242,7 +254,7 @@ TEST_F(JpegWindow, TheCaptionFollowsTheDecode) {
   Paint();
   EXPECT_EQ(form->Caption(), L"Tavik") << "a bitmap reported progress";
 
-  unsigned long now = 10000;
+  std::atomic<unsigned long> now{10000};
   ui::SetTickCountSource([&] { return now += 150; });
   Select(0, 0, 0, 0);
   Load(Jpeg1001x751());
