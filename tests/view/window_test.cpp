@@ -128,13 +128,14 @@ bool BoxesDisabled(TForm1& f) {
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
-// Start-up fills the table with the JPEG module's two entries; until that
-// module registers them, the whole-table checks have nothing to check.
+// Start-up fills the table with the JPEG module's two entries: without
+// them the whole-table checks below would have nothing to check.
 bool JpegRegistered() { return view::FindClassByExtension(L"jpeg") != nullptr; }
+constexpr const char* kJpegMissing = "start-up did not register the JPEG module's entries";
 
 TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   TForm1& form = App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   const std::wstring filter = form.OpenDialog1->Filter;
   const std::wstring mask = form.FileListBox1->Mask();
   // The system's imaging component adds its four after the JPEG pair.
@@ -150,7 +151,7 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
 
 TEST(StartUp, JpegSpellingsFindOneKind) {
   App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   const view::TGraphicClass* jpeg = view::FindClassByExtension(L"jpeg");
   for (const wchar_t* ext : {L"jpg", L"JPG", L"Jpg", L"jpeg", L"JPEG"})
     EXPECT_EQ(view::FindClassByExtension(ext), jpeg) << Narrow(ext);
@@ -160,7 +161,7 @@ TEST(StartUp, JpegSpellingsFindOneKind) {
 
 TEST(StartUp, JpegFilesOfAnySpellingReachTheJpegKind) {
   App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   tavik_test::TempDir dir;
   for (const wchar_t* name : {L"empty.JPG", L"empty.Jpeg", L"empty.jpg"}) {
     view::TPicture picture;
