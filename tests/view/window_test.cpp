@@ -36,7 +36,6 @@ constexpr int kFileNameBox = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;  // edt1
 
 using harness::App;
-using harness::PumpFor;
 using harness::PumpUntil;
 using harness::TextOf;
 using harness::WaitFor;
@@ -47,24 +46,12 @@ std::vector<HWND> Dialogs(const wchar_t* caption = nullptr) {
 }
 
 // The Open dialog: a dialog of ours that has the file-type box.
-HWND WaitForOpenDialog(int timeoutMs = 10000) {
+HWND WaitForOpenDialog(int timeoutMs = harness::kHungMs) {
   HWND found = nullptr;
   WaitFor(
       [&] {
         for (HWND d : Dialogs())
           if (GetDlgItem(d, kFileTypeBox)) found = d;
-        return found != nullptr;
-      },
-      timeoutMs);
-  return found;
-}
-
-HWND WaitForErrorBox(int timeoutMs) {
-  HWND found = nullptr;
-  WaitFor(
-      [&] {
-        auto boxes = Dialogs(L"Tavik");
-        found = boxes.empty() ? nullptr : boxes.front();
         return found != nullptr;
       },
       timeoutMs);
@@ -87,7 +74,8 @@ void ConfirmPath(HWND dialog, const std::wstring& path) {
   HWND name = GetDlgItem(dialog, kFileNameBox);
   if (!name) name = GetDlgItem(dialog, kFileNameEdit);
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, harness::kHungMs,
+                      &ignored);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
@@ -99,7 +87,7 @@ void WithWatcher(const std::function<void()>& body, const std::function<void()>&
   harness::Watcher watcher([&] {
     body();
     // Whatever is still open now would hold the GUI thread for good.
-    if (!WaitFor([] { return Dialogs().empty(); }, 3000))
+    if (!WaitFor([] { return Dialogs().empty(); }))
       for (HWND d : Dialogs()) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
   });
   act();
@@ -113,7 +101,7 @@ void PressF3() {
 
 // What the display shows at a point of Image1, after painting.
 COLORREF ScreenPixel(int x, int y) {
-  PumpFor(100);
+  harness::PumpPending();
   UpdateWindow(Form1->ScrollBox1->Handle());
   UpdateWindow(Form1->Image1->Handle());
   ui::WindowDC dc(Form1->Image1->Handle());
@@ -186,7 +174,7 @@ class Display : public testing::Test {
   void SetUp() override { form = &App(); }
   void Load(const std::wstring& path) {
     LoadPictureAccess::Load(*form, path);
-    PumpFor(50);
+    harness::PumpPending();
   }
   void ScrollToEnd() {
     SendMessageW(form->ScrollBox1->Handle(), WM_HSCROLL, SB_BOTTOM, 0);
@@ -331,18 +319,21 @@ TEST_P(FailureOnScreen, ShowsAnEmptyViewerOrTheErrorBoxWithThePreviousPicture) {
   };
   std::wstring shown;
   bool boxSeen = false;
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
-        WaitFor([&] { return handled.load(); }, 10000);
-        HWND box = WaitForErrorBox(c.boxText ? 10000 : 1500);
-        if (!box) return;
+        if (!WaitFor([&] { return handled.load(); })) return;
+        // A failure reaches the error box before the GUI thread handles a
+        // mark posted now: the box is made by then, if there is one.
+        HWND box = mark.DialogAfterPending();
+        if (!box || !IsWindowVisible(box) || TextOf(box) != L"Tavik") return;
         boxSeen = true;
         shown = BoxText(box);
         PressOk(box);
       },
       [&] { PressF3(); });
   form.Open1->OnClick = saved;
-  PumpFor(50);
+  harness::PumpPending();
 
   if (c.boxText) {
     ASSERT_TRUE(boxSeen);
@@ -403,12 +394,15 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
   std::wstring nameAtStart = L"<none>";
   RECT rect{};
   HWND active = form.Handle();
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
         HWND dialog = WaitForOpenDialog();
         if (!dialog) return;
-        WaitFor([&] { return IsWindowVisible(dialog) != FALSE; }, 2000);
-        Sleep(200);
+        // What the dialog queued for itself while it was made is done by
+        // the time the GUI thread handles a mark posted now.
+        mark.Post();
+        if (!WaitFor([&] { return mark.Handled(); })) return;
         GetWindowRect(dialog, &rect);
         HWND typeBox = GetDlgItem(dialog, kFileTypeBox);
         const LRESULT n = SendMessageW(typeBox, CB_GETCOUNT, 0, 0);
@@ -422,7 +416,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
         ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
 
   // The pairs of the filter, "All (...)" first.
   const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Class);
@@ -460,15 +454,19 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
         if (HWND dialog = WaitForOpenDialog()) ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
   ASSERT_EQ(form.OpenDialog1->FileName, path);
   const view::TGraphic* shown = form.Image1->Picture()->Graphic();
   std::wstring nameAtStart;
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
         HWND dialog = WaitForOpenDialog();
         if (!dialog) return;
-        Sleep(200);
+        // What the dialog queued for itself while it was made is done by
+        // the time the GUI thread handles a mark posted now.
+        mark.Post();
+        if (!WaitFor([&] { return mark.Handled(); })) return;
         HWND name = GetDlgItem(dialog, kFileNameBox);
         if (!name) name = GetDlgItem(dialog, kFileNameEdit);
         nameAtStart = TextOf(name);
@@ -476,12 +474,12 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
         SendMessageW(typeBox, CB_SETCURSEL, 2, 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(typeBox));
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"other.bmp"), SMTO_ABORTIFHUNG, 5000,
-                            &ignored);
+        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"other.bmp"), SMTO_ABORTIFHUNG,
+                            harness::kHungMs, &ignored);
         Cancel(dialog);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
   EXPECT_NE(nameAtStart.find(L"kept.bmp"), std::wstring::npos) << Narrow(nameAtStart);
   EXPECT_EQ(form.OpenDialog1->FileName, path);
   EXPECT_EQ(form.OpenDialog1->FilterIndex, 1);
