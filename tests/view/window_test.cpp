@@ -21,6 +21,7 @@
 #include "tavik_process.h"
 #include "test_files.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/exceptions.h"
 #include "view/browser.h"
 #include "view/format_table.h"
@@ -35,7 +36,29 @@ constexpr int kFileTypeBox = 0x470;  // cmb1
 constexpr int kFileNameBox = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;  // edt1
 
-using harness::App;
+// How the display looked when the window was made, before any test here
+// loaded a picture into it: the tests of one suite share the window, in
+// any order.
+struct DisplayAtStart {
+  bool seen = false;
+  int width = 0, height = 0;
+  bool empty = false, horzBar = false, vertBar = false;
+};
+DisplayAtStart displayAtStart;
+
+TForm1& App() {
+  TForm1& form = harness::App();
+  if (!displayAtStart.seen) {
+    harness::PumpPending();
+    displayAtStart = {true,
+                      form.Image1->Width(),
+                      form.Image1->Height(),
+                      form.Image1->Picture()->Graphic() == nullptr,
+                      form.ScrollBox1->HorzBarVisible(),
+                      form.ScrollBox1->VertBarVisible()};
+  }
+  return form;
+}
 using harness::PumpUntil;
 using harness::TextOf;
 using harness::WaitFor;
@@ -185,11 +208,11 @@ class Display : public testing::Test {
 };
 
 TEST_F(Display, StartsEmptyWithoutScrollBars) {
-  EXPECT_EQ(form->Image1->Width(), 225);
-  EXPECT_EQ(form->Image1->Height(), 177);
-  EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
-  EXPECT_FALSE(form->ScrollBox1->HorzBarVisible());
-  EXPECT_FALSE(form->ScrollBox1->VertBarVisible());
+  EXPECT_EQ(displayAtStart.width, 225);
+  EXPECT_EQ(displayAtStart.height, 177);
+  EXPECT_TRUE(displayAtStart.empty) << "a picture on show at start";
+  EXPECT_FALSE(displayAtStart.horzBar);
+  EXPECT_FALSE(displayAtStart.vertBar);
   EXPECT_EQ(form->FileListBox1->Mask(), view::BuildFileMask(view::TGraphic::Class));
   EXPECT_EQ(form->OpenDialog1->Filter, view::BuildOpenFilter(view::TGraphic::Class));
 }
@@ -386,8 +409,28 @@ std::vector<ScreenCase> ScreenCases() {
 INSTANTIATE_TEST_SUITE_P(Rows, FailureOnScreen, testing::ValuesIn(ScreenCases()),
                          [](const testing::TestParamInfo<ScreenCase>& row) { return row.param.name; });
 
+// The dialog's file name and type as the test found them, put back when it
+// ends: the next test in the process meets the dialog as it would first.
+class DialogChoiceRestore {
+ public:
+  explicit DialogChoiceRestore(ui::TOpenDialog& dialog)
+      : dialog_(dialog), fileName_(dialog.FileName), filterIndex_(dialog.FilterIndex) {}
+  DialogChoiceRestore(const DialogChoiceRestore&) = delete;
+  DialogChoiceRestore& operator=(const DialogChoiceRestore&) = delete;
+  ~DialogChoiceRestore() {
+    dialog_.FileName = fileName_;
+    dialog_.FilterIndex = filterIndex_;
+  }
+
+ private:
+  ui::TOpenDialog& dialog_;
+  std::wstring fileName_;
+  int filterIndex_;
+};
+
 TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
   TForm1& form = App();
+  DialogChoiceRestore restore(*form.OpenDialog1);
   tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"shown.bmp", fixtures::Bitmap(fixtures::BmpKind::Bits24));
   std::vector<std::wstring> types;
@@ -447,6 +490,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
 
 TEST(OpenDialog, CancelKeepsPictureNameAndType) {
   TForm1& form = App();
+  DialogChoiceRestore restore(*form.OpenDialog1);
   tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"kept.bmp", fixtures::SolidBitmap(60, 40, RGB(255, 0, 0)));
   WithWatcher(
