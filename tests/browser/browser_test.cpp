@@ -33,7 +33,6 @@ namespace {
 const std::wstring kPictureMask = L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
 using harness::App;
-using harness::PumpFor;
 using harness::PumpUntil;
 using tavik_test::RemoveTree;
 
@@ -180,7 +179,7 @@ void OpenByEnter(view::TDirectoryListBox& dirs, const std::wstring& name) {
   ASSERT_GE(index, 0) << "no entry " << std::string(name.begin(), name.end());
   dirs.SetItemIndex(index);
   PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
-  PumpFor(50);
+  harness::PumpPending();
 }
 
 view::TFileListBox& ShowFolder(const std::wstring& dir, const std::wstring& mask = kPictureMask) {
@@ -281,7 +280,7 @@ TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
   const int current = dirs.ItemIndex();
   dirs.SetItemIndex(current - 1);
   PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
-  PumpFor(50);
+  harness::PumpPending();
   EXPECT_EQ(dirs.Directory(), root);
   // A single click only moves the highlight; a double-click opens.
   RECT r{};
@@ -291,12 +290,12 @@ TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
   const LPARAM at = MAKELPARAM(r.left + 30, r.top + 4);
   PostMessageW(dirs.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
-  PumpFor(50);
+  harness::PumpPending();
   EXPECT_EQ(dirs.ItemIndex(), zeta);
   EXPECT_EQ(dirs.Directory(), root);
   PostMessageW(dirs.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
-  PumpUntil([&] { return dirs.Directory() != root; }, 2000);
+  PumpUntil([&] { return dirs.Directory() != root; });
   EXPECT_EQ(dirs.Directory(), root + L"\\Zeta");
 }
 
@@ -434,12 +433,12 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
   list->CreateHandle();
   list->SetMask(kPictureMask);
   list->SetDirectory(tree.Path(L"pics"));
-  PumpFor(100);
+  harness::PumpPending();
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(CurrentDir(), L"C:\\");
   list->SetVisible(true);
   SetWindowPos(list->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpUntil([&] { return list->Count() > 0; }, 3000);
+  PumpUntil([&] { return list->Count() > 0; });
   EXPECT_EQ(Items(*list), (std::vector<std::wstring>{L"p0.bmp", L"p1.bmp", L"p2.bmp", L"p3.bmp"}));
   EXPECT_EQ(CurrentDir(), tree.Path(L"pics"));
 }
@@ -456,7 +455,7 @@ TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
   for (int i = 0; i < 3; ++i) {
     PostMessageW(files.Handle(), WM_KEYDOWN, VK_DOWN, 1);
     PostMessageW(files.Handle(), WM_KEYUP, VK_DOWN, 1u | (3u << 30));
-    PumpUntil([&] { return spy.paths.size() == static_cast<size_t>(i + 1); }, 2000);
+    PumpUntil([&] { return spy.paths.size() == static_cast<size_t>(i + 1); });
   }
   const std::wstring dir = files.Directory();
   EXPECT_EQ(spy.paths, (std::vector<std::wstring>{dir + L"\\p1.bmp", dir + L"\\p2.bmp", dir + L"\\p3.bmp"}));
@@ -474,7 +473,7 @@ TEST(FileSelection, AMouseClickOnANameLoadsIt) {
   const LPARAM at = MAKELPARAM(r.left + 5, r.top + 3);
   PostMessageW(files.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(files.Handle(), WM_LBUTTONUP, 0, at);
-  PumpUntil([&] { return !spy.paths.empty(); }, 2000);
+  PumpUntil([&] { return !spy.paths.empty(); });
   ASSERT_EQ(spy.paths.size(), 1u);
   EXPECT_EQ(spy.paths[0], files.Directory() + L"\\p2.bmp");
   EXPECT_EQ(Form1->Image1->Picture()->Width(), 30);
@@ -482,12 +481,13 @@ TEST(FileSelection, AMouseClickOnANameLoadsIt) {
 
 class FakeTicks {
  public:
-  FakeTicks() { ui::SetTickCountSource([this] { return now; }); }
+  // The read-ahead thread may ask the clock too.
+  FakeTicks() { ui::SetTickCountSource([this] { return now.load(); }); }
   FakeTicks(const FakeTicks&) = delete;
   FakeTicks& operator=(const FakeTicks&) = delete;
   ~FakeTicks() { ui::SetTickCountSource(nullptr); }
   // Far from any real tick count, so no earlier keystroke is within 500 ms.
-  unsigned long now = GetTickCount() + 100000000UL;
+  std::atomic<unsigned long> now{GetTickCount() + 100000000UL};
 };
 
 TEST(FileSelection, TypeAheadAndBackspaceWithTheHalfSecondBuffer) {
@@ -754,7 +754,7 @@ class ErrorBoxReader {
  public:
   ErrorBoxReader()
       : watcher_([this] {
-          HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", 10000);
+          HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
           if (!box) return;
           text = harness::ReadMessageBox(box).text;
           PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -777,8 +777,8 @@ TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn)
   RemoveDirectoryW(tree.Path(L"gone").c_str());
   ErrorBoxReader reader;
   OpenByEnter(dirs, L"gone");
-  PumpUntil([&] { return reader.Seen(); }, 10000);
-  PumpFor(100);
+  PumpUntil([&] { return reader.Seen(); });
+  harness::PumpPending();
   EXPECT_TRUE(reader.Seen()) << "no error box";
   EXPECT_EQ(reader.text, L"File not found.");
   EXPECT_EQ(dirs.Directory(), before);
@@ -833,7 +833,7 @@ TEST(BrowserDrawing, FolderGlyphsStandAtTheirOffsetsWithTheBackgroundShowingThro
   SendMessageW(dirs.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(alpha - 1), 0);
   SetForegroundWindow(form.Handle());
   RedrawWindow(dirs.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  PumpFor(100);
+  harness::PumpPending();
   RECT r{};
   SendMessageW(dirs.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(alpha), reinterpret_cast<LPARAM>(&r));
   const int slashes = static_cast<int>(std::count(dirs.Directory().begin(), dirs.Directory().end(), L'\\'));

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cwctype>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bitmap_file.h"
@@ -36,24 +34,47 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
   {
     tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, start.c_str());
     ASSERT_TRUE(tavik.Started());
-    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
     ASSERT_NE(main, nullptr) << "no main window";
     SetForegroundWindow(main);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
     HWND folders = tavik.Focus();
     EXPECT_EQ(ClassOf(folders), L"ListBox") << "the folder list has the focus at start";
 
     // The start folder is the highlighted entry; its only subfolder is next.
+    // Each key goes where the one before leaves the focus, so each waits
+    // for what the one before does.
+    const LRESULT startEntry = SendMessageW(folders, LB_GETCURSEL, 0, 0);
     PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(folders, LB_GETCURSEL, 0, 0) == startEntry + 1; }))
+        << "Down did not move to the subfolder";
     PressKey(VK_RETURN);
+    // Opened: the other list, the file list, shows the subfolder's one picture.
+    HWND fileList = nullptr;
+    for (HWND list : tavik_test::ChildrenOfClass(main, L"ListBox"))
+      if (list != folders) fileList = list;
+    ASSERT_NE(fileList, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(fileList, LB_GETCOUNT, 0, 0) == 1; }))
+        << "Enter did not open the subfolder";
     PressKey(VK_TAB);
+    ASSERT_TRUE(WaitFor([&] {
+      HWND focus = tavik.Focus();
+      return focus && focus != folders;
+    })) << "Tab did not move the focus";
     HWND files = tavik.Focus();
     EXPECT_NE(files, folders);
     EXPECT_EQ(ClassOf(files), L"ListBox");
-    EXPECT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 1; }, 3000))
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 1; }))
         << "the file list shows the one picture of the opened folder";
     PressKey(VK_DOWN);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Read once the picture is on screen, however long that takes.
+    auto redIn = [](const tavik_test::Shot& s) {
+      int red = 0;
+      for (int y = 28; y < 28 + 60 && y < s.height; ++y)
+        for (int x = 144; x < 144 + 80 && x < s.width; ++x) red += s.At(x, y) == RGB(255, 0, 0);
+      return red;
+    };
+    WaitFor([&] { return redIn(tavik_test::CaptureClient(main)) == 64 * 48; });
 
     const tavik_test::Shot shot = tavik_test::CaptureClient(main);
     const int w = shot.width, h = shot.height;
@@ -73,10 +94,7 @@ TEST(TavikBrowserE2E, OpenAFolderByKeyboardThenDownInTheFileListShowsItsFirstPic
     }
     auto at = [&](int x, int y) { return shot.At(x, y); };
     // The picture sits at the display area's top-left corner (144, 28 plus the border).
-    int red = 0;
-    for (int y = 28; y < 28 + 60; ++y)
-      for (int x = 144; x < 144 + 80; ++x) red += at(x, y) == RGB(255, 0, 0);
-    EXPECT_EQ(red, 64 * 48) << "the 64 by 48 red picture is on screen";
+    EXPECT_EQ(redIn(shot), 64 * 48) << "the 64 by 48 red picture is on screen";
     EXPECT_NE(at(144 + 80, 28 + 20), RGB(255, 0, 0)) << "and ends at its own width";
     PostMessageW(main, WM_CLOSE, 0, 0);
   }
@@ -135,7 +153,7 @@ TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileL
   {
     tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, start.c_str());
     ASSERT_TRUE(tavik.Started());
-    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
     ASSERT_NE(main, nullptr) << "no main window";
     const std::vector<HWND> lists = tavik_test::ChildrenOfClass(main, L"ListBox");
     const std::vector<HWND> combos = tavik_test::ChildrenOfClass(main, L"ComboBox");
@@ -146,7 +164,7 @@ TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileL
     GetWindowRect(lists[0], &a);
     GetWindowRect(lists[1], &b);
     const HWND folders = a.top < b.top ? lists[0] : lists[1], files = a.top < b.top ? lists[1] : lists[0];
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2; }));
 
     EXPECT_EQ(Lowered(NamesOf(folders, false)), FolderEntries(full, {L"alpha", L"Beta"}));
     EXPECT_EQ(NamesOf(files, false), (std::vector<std::wstring>{L"A.bmp", L"b.bmp"}));
@@ -164,10 +182,14 @@ TEST(TavikBrowserE2E, AnotherProcessReadsTheNamesOfTheDriveBoxFolderListAndFileL
 
     // Into alpha by keyboard: both lists hold the new folder's names.
     SetForegroundWindow(main);
-    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() == folders; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() == folders; }));
+    // Enter opens the entry Down moved to: it waits for that.
+    const LRESULT startEntry = SendMessageW(folders, LB_GETCURSEL, 0, 0);
     PressKey(VK_DOWN);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(folders, LB_GETCURSEL, 0, 0) == startEntry + 1; }))
+        << "Down did not move to alpha";
     PressKey(VK_RETURN);
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2 && NamesOf(files, false)[0] == L"y.bmp"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(files, LB_GETCOUNT, 0, 0) == 2 && NamesOf(files, false)[0] == L"y.bmp"; }));
     EXPECT_EQ(Lowered(NamesOf(folders, false)), FolderEntries(std::wstring(full) + L"\\alpha", {L"inner"}));
     EXPECT_EQ(NamesOf(files, false), (std::vector<std::wstring>{L"y.bmp", L"z.bmp"}));
     PostMessageW(main, WM_CLOSE, 0, 0);

@@ -89,7 +89,7 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow,
                             c.startInFolder ? dir.Path().c_str() : nullptr, Fill(c.arguments, dir.Path()));
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
   // -1: still running without its window; anything else: it ended so.
   ASSERT_NE(main, nullptr) << "no main window; the process's exit code: " << tavik.ExitCode(0);
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
@@ -99,54 +99,52 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   ASSERT_NE(list, nullptr);
 
   if (c.expect == Expect::CannotOpen) {
-    HWND box = tavik.FindWindowOf(L"#32770", L"Tavik", 15000);
+    HWND box = tavik.FindWindowOf(L"#32770", L"Tavik");
     ASSERT_NE(box, nullptr);
     std::wstring text;
     for (HWND s : tavik_test::ChildrenOfClass(box, L"Static")) text += tavik_test::TextOf(s);
     EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(L"%d\\nothing.bmp", dir.Path()) + L"\".", 0), 0u) << text;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
     EXPECT_EQ(ClientSize(image).cy, kDescribedHeight);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
   } else if (c.expect == Expect::Browsed) {
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == std::size(kPictures); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == std::size(kPictures); }));
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
     EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
-    EXPECT_EQ(tavik.FindWindowOf(L"#32770", nullptr, 500), nullptr);
+    // The listing came of the start's folder: any box of it is made by now.
+    EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr);
   } else {
     const Picture& p = kPictures[c.picture];
     ASSERT_TRUE(WaitFor(
         [&] {
           const SIZE s = ClientSize(image);
           return s.cx == p.width && s.cy == p.height;
-        },
-        15000))
+        }))
         << "shown " << ClientSize(image).cx << "x" << ClientSize(image).cy;
-    WaitFor([&] { return tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8); },
-            3000);
+    WaitFor([&] { return tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8); });
     EXPECT_TRUE(tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8));
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(kPictures)));
     const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
     ASSERT_GE(selected, 0);
     // The list has the focus and walks on from the file: the next entry's
     // picture shows, and back again.
-    ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }));
     const bool last = selected == static_cast<LRESULT>(std::size(kPictures)) - 1;
     PostKey(list, last ? VK_UP : VK_DOWN);
-    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == selected + (last ? -1 : 1); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == selected + (last ? -1 : 1); }));
     ASSERT_TRUE(WaitFor(
         [&] {
           const int shown = PictureOfSize(ClientSize(image));
           return shown >= 0 && shown != c.picture;
-        },
-        5000));
+        }));
     PostKey(list, last ? VK_DOWN : VK_UP);
-    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == c.picture; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == c.picture; }));
   }
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  EXPECT_EQ(tavik.ExitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
 
   tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow, nullptr, L"\"" + picture + L"\"");
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
   ASSERT_NE(main, nullptr);
 
   // The layout: the description's 617 x 408 client area, scaled.
@@ -106,9 +107,8 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
         RECT r;
         GetClientRect(image, &r);
         return r.right == 100 && r.bottom == 100;
-      },
-      15000));
-  WaitFor([&] { return tavik_test::CaptureClient(image).At(99, 99) == RGB(255, 0, 0); }, 5000);
+      }));
+  WaitFor([&] { return tavik_test::CaptureClient(image).At(99, 99) == RGB(255, 0, 0); });
   RECT ir;
   GetWindowRect(image, &ir);
   const tavik_test::Shot around = tavik_test::CaptureScreen({ir.left, ir.top, ir.left + 110, ir.top + 110});
@@ -131,16 +131,25 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   EXPECT_GE(entryHeight, MulDiv(16, scale.mul, scale.div));
   RECT entry{};
   SendMessageW(folders, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&entry));
-  const tavik_test::Shot list = tavik_test::CaptureClient(folders);
   const int glyphWidth = MulDiv(16, scale.mul, scale.div);
   int first = -1, last = -1;
-  const COLORREF background = list.At(entry.right - 2, entry.top + 1);
-  for (int x = 0; x < 2 + glyphWidth + 2; ++x)
-    for (int y = entry.top; y < entry.bottom; ++y)
-      if (list.At(x, y) != background) {
-        if (first < 0) first = x;
-        last = x;
-      }
+  auto findGlyph = [&] {
+    const tavik_test::Shot list = tavik_test::CaptureClient(folders);
+    first = last = -1;
+    if (list.width < entry.right || list.height < entry.bottom) return;
+    const COLORREF background = list.At(entry.right - 2, entry.top + 1);
+    for (int x = 0; x < 2 + glyphWidth + 2; ++x)
+      for (int y = entry.top; y < entry.bottom; ++y)
+        if (list.At(x, y) != background) {
+          if (first < 0) first = x;
+          last = x;
+        }
+  };
+  // Read once the list shows the glyph as expected, however long painting takes.
+  WaitFor([&] {
+    findGlyph();
+    return first == 2 && std::abs(last - first + 1 - glyphWidth) <= 1 && last - first + 1 > 16;
+  });
   ASSERT_GE(first, 0) << "no glyph drawn";
   EXPECT_EQ(first, 2);
   EXPECT_NEAR(last - first + 1, glyphWidth, 1);
@@ -150,13 +159,22 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   const int checkWidth = CheckMarkWidthInResource();
   ASSERT_GT(checkWidth, 0);
   // Through the menu with the keyboard: the second menu's last item.
+  // Keys go to the foreground window; each waits for what the one before
+  // does where that shows, and the rest follow in the order pressed.
   SetForegroundWindow(main);
-  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
-  for (WORD key : {VK_MENU, VK_RIGHT, VK_DOWN, VK_UP, VK_RETURN}) {
-    tavik_test::PressKeys({key});
-    Sleep(150);
-  }
-  HWND aboutWindow = tavik.FindWindowOf(L"TavikForm", L"О программе...", 10000);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
+  tavik_test::PressKeys({VK_MENU});
+  ASSERT_TRUE(WaitFor([&] {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
+  })) << "Alt did not enter the menu bar";
+  tavik_test::PressKeys({VK_RIGHT});
+  tavik_test::PressKeys({VK_DOWN});
+  ASSERT_NE(tavik.FindWindowOf(L"#32768", nullptr), nullptr) << "Down did not open the menu";
+  tavik_test::PressKeys({VK_UP});
+  tavik_test::PressKeys({VK_RETURN});
+  HWND aboutWindow = tavik.FindWindowOf(L"TavikForm", L"О программе...");
   ASSERT_NE(aboutWindow, nullptr);
   const std::vector<HWND> buttons = tavik_test::ChildrenOfClass(aboutWindow, L"Button");
   ASSERT_EQ(buttons.size(), 1u);
@@ -164,15 +182,14 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   WaitFor(
       [&] {
         shown = GreenSpan(tavik_test::CaptureClient(buttons.front()));
-        return shown > 0;
-      },
-      5000);
+        return std::abs(shown - MulDiv(checkWidth, scale.mul, scale.div)) <= 1;
+      });
   EXPECT_NEAR(shown, MulDiv(checkWidth, scale.mul, scale.div), 1) << "at 96 dpi " << checkWidth;
   PostMessageW(aboutWindow, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(aboutWindow); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(aboutWindow); }));
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  EXPECT_EQ(tavik.ExitCode(), 0);
   DeleteFileW(picture.c_str());
 }
 

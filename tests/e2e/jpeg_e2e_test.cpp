@@ -4,9 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jpeg_graphics.h"
@@ -59,28 +57,37 @@ TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
   const std::wstring path = jpegtest::WriteTempFile(L"e2e.jpg", RedJpeg());
   tavik_test::Process tavik(TAVIK_EXE);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik", 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik");
   ASSERT_NE(main, nullptr);
+  // Keys go to the foreground window.
   SetForegroundWindow(main);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
 
   PressKey(VK_F3);
-  HWND dialog = tavik.FindWindowOf(L"#32770", L"Open", 10000);
+  HWND dialog = tavik.FindWindowOf(L"#32770", L"Open");
   ASSERT_NE(dialog, nullptr) << "F3 opened no Open dialog";
   // The file name box: cmb13 in the explorer-style dialog, edt1 in the old one.
   HWND name = nullptr;
-  WaitFor([&] { return (name = GetDlgItem(dialog, 0x47C)) || (name = GetDlgItem(dialog, 0x480)); }, 5000);
+  WaitFor([&] { return (name = GetDlgItem(dialog, 0x47C)) || (name = GetDlgItem(dialog, 0x480)); });
   ASSERT_NE(name, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  // Typed into its edit and confirmed through the dialog's queue, after
+  // whatever the dialog still has queued for itself.
+  HWND edit = name;
+  if (_wcsicmp(tavik_test::ClassOf(name).c_str(), L"Edit") != 0) {
+    const std::vector<HWND> inner = ChildrenOfClass(name, L"Edit");
+    edit = inner.empty() ? nullptr : inner.front();
+  }
+  ASSERT_NE(edit, nullptr) << "the name box has no edit";
+  for (wchar_t ch : path) PostMessageW(edit, WM_CHAR, ch, 1);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 
-  EXPECT_TRUE(WaitFor([&] { return TextOf(main) == L"Tavik - Картинка Загружена"; }, 10000)) << "no decode";
+  EXPECT_TRUE(WaitFor([&] { return TextOf(main) == L"Tavik - Картинка Загружена"; })) << "no decode";
   const std::vector<HWND> images = ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
   HWND image = images[0];
-  EXPECT_TRUE(WaitFor([&] { return SizeOf(image).cx == 400 && SizeOf(image).cy == 300; }, 3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(image).cx == 400 && SizeOf(image).cy == 300; }));
+  // Read once the picture is painted, however long that takes.
+  WaitFor([&] { return Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40)); });
   EXPECT_TRUE(Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40))) << std::hex << ScreenPixel(image, 100, 100);
 
   // The scale box is the first box right of the drive box.
@@ -99,13 +106,16 @@ TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
   SendMessageW(scale, CB_SETCURSEL, 3, 0);
   SendMessageW(GetParent(scale), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(scale), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(scale));
-  EXPECT_TRUE(WaitFor([&] { return SizeOf(image).cx == 50 && SizeOf(image).cy == 38; }, 5000))
+  EXPECT_TRUE(WaitFor([&] { return SizeOf(image).cx == 50 && SizeOf(image).cy == 38; }))
       << SizeOf(image).cx << " x " << SizeOf(image).cy;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WaitFor([&] {
+    return Near(ScreenPixel(image, 25, 19), RGB(220, 40, 40)) && !Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40));
+  });
   EXPECT_TRUE(Near(ScreenPixel(image, 25, 19), RGB(220, 40, 40))) << std::hex << ScreenPixel(image, 25, 19);
   EXPECT_FALSE(Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40))) << "the display did not shrink on screen";
 
   SetForegroundWindow(main);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
   PressKey('X', true);
-  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), tavik_test::kHungMs), WAIT_OBJECT_0);
 }

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "tavik_process.h"
 
@@ -26,7 +24,7 @@ TEST(TavikExe, ShowsTheLaidOutWindowAndAltXEndsWithExitCodeZero) {
   CreateDirectoryW(folder, nullptr);
   Process tavik(TAVIK_EXE, SW_SHOWNORMAL, folder);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik", 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik");
   ASSERT_NE(main, nullptr) << "no main window";
   RECT cr;
   GetClientRect(main, &cr);
@@ -34,10 +32,6 @@ TEST(TavikExe, ShowsTheLaidOutWindowAndAltXEndsWithExitCodeZero) {
   EXPECT_EQ(cr.bottom, 408);
   EXPECT_FALSE(IsZoomed(main));
 
-  // Let it paint, then read the screen.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  Shot shot = CaptureClient(main);
-  shot.SaveBmp(std::string(SCREENSHOT_DIR) + "/e2e-main-window.bmp");
   const COLORREF face = GetSysColor(COLOR_BTNFACE), white = RGB(255, 255, 255);
   const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
   const struct {
@@ -53,33 +47,50 @@ TEST(TavikExe, ShowsTheLaidOutWindowAndAltXEndsWithExitCodeZero) {
       {400, 250, face, "the empty display area"},
       {600, 400, face, "the display area's far corner"},
   };
+  auto darkInLabel = [](const Shot& s) {
+    int dark = 0;  // the label "Список файлов:" is drawn in dark text
+    for (int y = 28 + 103; y < 28 + 116; ++y)
+      for (int x = 3; x < 84; ++x) dark += GetRValue(s.At(x, y)) < 100;
+    return dark;
+  };
+  // The screen is read once it shows the painted window, however long the
+  // painting takes; a window that never does fails below on what it shows.
+  Shot shot;
+  WaitFor([&] {
+    shot = CaptureClient(main);
+    if (shot.width <= 600 || shot.height <= 400) return false;
+    for (const auto& p : probes)
+      if (!Near(shot.At(p.x, p.y), p.color)) return false;
+    return darkInLabel(shot) > 40;
+  });
+  shot.SaveBmp(std::string(SCREENSHOT_DIR) + "/e2e-main-window.bmp");
+  ASSERT_TRUE(shot.width > 600 && shot.height > 400) << "the screen could not be read";
   for (const auto& p : probes)
     EXPECT_TRUE(Near(shot.At(p.x, p.y), p.color))
         << p.what << " at " << p.x << "," << p.y << " is " << std::hex << shot.At(p.x, p.y);
-  int dark = 0;  // the label "Список файлов:" is drawn in dark text
-  for (int y = 28 + 103; y < 28 + 116; ++y)
-    for (int x = 3; x < 84; ++x) dark += GetRValue(shot.At(x, y)) < 100;
-  EXPECT_GT(dark, 40) << "label text missing";
+  EXPECT_GT(darkInLabel(shot), 40) << "label text missing";
 
+  // Keys go to the foreground window.
   SetForegroundWindow(main);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
   PressKeys({VK_MENU, 'X'});
-  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  EXPECT_EQ(tavik.ExitCode(), 0);
 }
 
 TEST(TavikExe, ShowCommandThreeStartsMaximised) {
   Process tavik(TAVIK_EXE, SW_SHOWMAXIMIZED);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik", 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik");
   ASSERT_NE(main, nullptr);
-  EXPECT_TRUE(WaitFor([&] { return IsZoomed(main) != FALSE; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return IsZoomed(main) != FALSE; }));
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  EXPECT_EQ(tavik.ExitCode(), 0);
 }
 
 TEST(StartupFailure, MissingDescriptionShowsApplicationErrorAndExitsWithOne) {
   Process app(MISSING_FORM_EXE, SW_SHOWNORMAL);
   ASSERT_TRUE(app.Started());
-  HWND box = app.FindWindowOf(L"#32770", L"Application Error", 20000);
+  HWND box = app.FindWindowOf(L"#32770", L"Application Error");
   ASSERT_NE(box, nullptr) << "no Application Error box";
   std::wstring text;
   EnumChildWindows(
@@ -104,7 +115,7 @@ TEST(StartupFailure, MissingDescriptionShowsApplicationErrorAndExitsWithOne) {
   // The address is 16 hex digits between the module name and the full stop.
   EXPECT_EQ(plain.size(), head.size() + 16 + tail.size());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(app.ExitCode(10000), 1);
+  EXPECT_EQ(app.ExitCode(), 1);
 }
 
 }  // namespace

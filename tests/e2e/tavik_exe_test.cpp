@@ -5,10 +5,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwctype>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gdi_pictures.h"
@@ -44,12 +42,12 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
 
   tavik_test::Process tavik(TAVIK_EXE);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 15000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
   ASSERT_NE(main, nullptr);
   SetForegroundWindow(main);
-  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+  WaitFor([&] { return GetForegroundWindow() == main; });
   PostKey(main, VK_F3);
-  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000, 0x470);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, tavik_test::kHungMs, 0x470);
   ASSERT_NE(dialog, nullptr);
   // The dialog starts with the keyboard focus in its file-name box.
   HWND edit = nullptr;
@@ -58,12 +56,11 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
         HWND focus = tavik_test::FocusOf(GetWindowThreadProcessId(dialog, nullptr));
         edit = _wcsicmp(tavik_test::ClassOf(focus).c_str(), L"Edit") == 0 && IsChild(dialog, focus) ? focus : nullptr;
         return edit != nullptr;
-      },
-      5000);
+      });
   ASSERT_NE(edit, nullptr);
   for (wchar_t ch : path) PostMessageW(edit, WM_CHAR, ch, 1);
   PostKey(edit, VK_RETURN);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
 
   HWND image = FindChildOfClass(main, L"TavikImage");
   ASSERT_NE(image, nullptr);
@@ -72,16 +69,23 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
       [&] {
         GetClientRect(image, &r);
         return r.right == 800 && r.bottom == 600;
-      },
-      10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }));
   // Only the visible part: the scroll box clips the image.
   HWND box = GetParent(image);
-  const tavik_test::Shot shot = tavik_test::CaptureWindow(box);
   RECT boxRect, imageRect;
   GetWindowRect(box, &boxRect);
   GetWindowRect(image, &imageRect);
   const int ox = imageRect.left - boxRect.left, oy = imageRect.top - boxRect.top;
+  // Read once the picture is painted there, however long that takes.
+  tavik_test::Shot shot;
+  WaitFor([&] {
+    shot = tavik_test::CaptureWindow(box);
+    if (shot.width <= ox + 200 || shot.height <= oy + 200) return false;
+    return shot.At(ox, oy) == RGB(255, 0, 0) && shot.At(ox + 59, oy + 39) == RGB(255, 0, 0) &&
+           shot.At(ox + 60, oy + 10) == RGB(0, 0, 255) && shot.At(ox + 10, oy + 40) == RGB(0, 0, 255) &&
+           shot.At(ox + 200, oy + 200) == RGB(0, 0, 255);
+  });
+  ASSERT_TRUE(shot.width > ox + 200 && shot.height > oy + 200) << "the screen could not be read";
   EXPECT_EQ(shot.At(ox, oy), RGB(255, 0, 0));
   EXPECT_EQ(shot.At(ox + 59, oy + 39), RGB(255, 0, 0));
   EXPECT_EQ(shot.At(ox + 60, oy + 10), RGB(0, 0, 255));
@@ -89,7 +93,7 @@ TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
   EXPECT_EQ(shot.At(ox + 200, oy + 200), RGB(0, 0, 255));
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(tavik.Handle(), tavik_test::kHungMs), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeProcess(tavik.Handle(), &code);
   EXPECT_EQ(code, 0u);
@@ -120,30 +124,29 @@ bool Has(const std::vector<std::wstring>& modules, const wchar_t* name) {
 TEST(TavikExe, StartsWithoutTheLibrariesOfDialogsPrintingNetworkAndShellAndLoadsThemWhenUsed) {
   tavik_test::Process tavik(TAVIK_EXE);
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 15000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
   ASSERT_NE(main, nullptr);
   HWND files = nullptr;
   ASSERT_TRUE(WaitFor(
       [&] {
         files = FindChildOfClass(main, L"ListBox");
         return files && !GetUpdateRect(main, nullptr, FALSE) && !GetUpdateRect(files, nullptr, FALSE);
-      },
-      10000));
+      }));
   const std::vector<std::wstring> atStart = ModulesOf(tavik.Id());
   ASSERT_TRUE(Has(atStart, L"user32.dll")) << "the process's modules cannot be read";
   for (const wchar_t* name : {L"comdlg32.dll", L"winspool.drv", L"mpr.dll", L"shell32.dll", L"windowscodecs.dll"})
     EXPECT_FALSE(Has(atStart, name)) << std::string(name, name + wcslen(name)) << " loaded at start-up";
 
   SetForegroundWindow(main);
-  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+  WaitFor([&] { return GetForegroundWindow() == main; });
   PostKey(main, VK_F3);
-  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000, 0x470);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, tavik_test::kHungMs, 0x470);
   ASSERT_NE(dialog, nullptr) << "the Open dialog did not show";
   EXPECT_TRUE(Has(ModulesOf(tavik.Id()), L"comdlg32.dll"));
   PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(tavik.Handle(), tavik_test::kHungMs), WAIT_OBJECT_0);
 }
 
 }  // namespace

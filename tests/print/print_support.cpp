@@ -26,7 +26,13 @@ namespace {
 using tavik_test::WaitFor;
 }  // namespace
 
-void PumpFor(int ms) { harness::PumpFor(ms); }
+std::vector<std::wstring> DialogsOfPendingWork() {
+  harness::BoxSentry sentry;
+  harness::PumpPending();
+  std::vector<std::wstring> seen = sentry.Stop();
+  for (HWND d : harness::OwnWindows(L"#32770")) seen.push_back(harness::TextOf(d));
+  return seen;
+}
 
 TForm1& App() { return harness::App(); }
 
@@ -40,22 +46,19 @@ bool RunWatched(const std::function<void()>& start, const std::function<void()>&
   return finished;
 }
 
-// A visible dialog window of this process, nullptr after the timeout.
-HWND FindDialog(int timeoutMs, HWND other) {
+HWND FindDialog(HWND other) {
   HWND found = nullptr;
-  WaitFor(
-      [&] {
-        found = nullptr;
-        for (HWND w : harness::OwnWindows(L"#32770"))
-          if (w != other && !found) found = w;
-        return found != nullptr;
-      },
-      timeoutMs);
+  WaitFor([&] {
+    found = nullptr;
+    for (HWND w : harness::OwnWindows(L"#32770"))
+      if (w != other && !found) found = w;
+    return found != nullptr;
+  });
   return found;
 }
 
 bool Gone(HWND w) {
-  return WaitFor([w] { return !IsWindow(w) || !IsWindowVisible(w); }, 10000);
+  return WaitFor([w] { return !IsWindow(w) || !IsWindowVisible(w); });
 }
 
 void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -118,7 +121,7 @@ void SpoolerTest::SetUp() {
   ASSERT_EQ(name, L"TavikPS") << "the spooler's queue is not Wine's default printer";
   App();
   // An earlier test's job may still be on its way through a busy spooler.
-  ASSERT_TRUE(spooler::WaitForCompleted(0, 60000)) << "an earlier job is still in the queue";
+  ASSERT_TRUE(spooler::WaitForCompleted(0)) << "an earlier job is still in the queue";
   completedBefore_ = spooler::CompletedJobs();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "spooler.h"
+#include "tavik_process.h"
 
 class TForm1;
 namespace ui {
@@ -27,14 +28,18 @@ class TJPEGImage;
 
 namespace print_test {
 
-void PumpFor(int ms);
+// Handles what is queued on the GUI thread now; the dialogs (their
+// captions) that work opened, each closed as it showed, and any open after.
+std::vector<std::wstring> DialogsOfPendingWork();
 // The application and its main window, made on first use, in front.
 TForm1& App();
 // The GUI thread runs start, then pumps messages until the body, on a
 // second thread, is done; false when it took longer than the timeout.
-bool RunWatched(const std::function<void()>& start, const std::function<void()>& body, int timeoutMs = 30000);
-// A visible dialog window of this process other than `other`, nullptr after the timeout.
-HWND FindDialog(int timeoutMs, HWND other = nullptr);
+bool RunWatched(const std::function<void()>& start, const std::function<void()>& body,
+                int timeoutMs = tavik_test::kHungMs);
+// A visible dialog window of this process other than `other`, as soon as
+// one shows; nullptr only when none does before a hung test's deadline.
+HWND FindDialog(HWND other = nullptr);
 bool Gone(HWND w);
 void Press(HWND dialog, int id);
 // The text of a message box.

@@ -65,8 +65,9 @@ void ExpectQuartersFill(const spooler::Page& page, const Device& device, int X, 
 
 
 // ---------------------------------------------------------------------------
-// First in the file: the printer object reads the default printer once per
-// process, so this must run before any other test here uses it.
+// The printer object reads the default printer once per process, so this
+// must run before any other test uses it: a suite of its own, which runs
+// as a process of its own (ctest's "SpoolerTestFirstUse.*").
 
 // The system's record of the default printer, removed for a scope.
 class NoDefaultPrinter {
@@ -95,7 +96,9 @@ class NoDefaultPrinter {
   std::wstring saved_;
 };
 
-TEST_F(SpoolerTest, WithNoDefaultPrinterBothCommandsSaySoAndOpenNoDialog) {
+class SpoolerTestFirstUse : public SpoolerTest {};
+
+TEST_F(SpoolerTestFirstUse, WithNoDefaultPrinterBothCommandsSaySoAndOpenNoDialog) {
   NoDefaultPrinter none;
   ASSERT_THROW(ui::DefaultPrinterName(), ui::EPrinter);
   TForm1& form = App();
@@ -106,7 +109,7 @@ TEST_F(SpoolerTest, WithNoDefaultPrinterBothCommandsSaySoAndOpenNoDialog) {
     HWND first = nullptr;
     const bool finished = RunWatched([&] { ChooseMenu(form, item); },
                                      [&] {
-                                       first = FindDialog(10000);
+                                       first = FindDialog();
                                        if (!first) return;
                                        caption = TextOf(first);
                                        text = BoxText(first);
@@ -119,8 +122,7 @@ TEST_F(SpoolerTest, WithNoDefaultPrinterBothCommandsSaySoAndOpenNoDialog) {
     EXPECT_EQ(caption, L"Tavik");
     // The error box ends the message with a full stop.
     EXPECT_EQ(text, L"There is no default printer currently selected.");
-    PumpFor(100);
-    EXPECT_EQ(FindDialog(200), nullptr) << "a second window opened";
+    EXPECT_TRUE(DialogsOfPendingWork().empty()) << "a second window opened";
   }
   EXPECT_EQ(spooler::PendingJobs(), 0);
   EXPECT_EQ(spooler::CompletedJobs(), completedBefore_);
@@ -175,14 +177,14 @@ PrintRun PrintFromMenu(TForm1& form, int answer, bool expectBox) {
   PrintRun run;
   run.finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
                             [&] {
-                              HWND dialog = FindDialog(10000);
+                              HWND dialog = FindDialog();
                               if (!dialog) return;
                               GetWindowRect(dialog, &run.dialogRect);
                               run.dialogCaption = TextOf(dialog);
                               Press(dialog, answer);
                               Gone(dialog);
                               if (!expectBox) return;
-                              HWND box = FindDialog(15000, dialog);
+                              HWND box = FindDialog(dialog);
                               if (!box) return;
                               run.boxText = BoxText(box);
                               Press(box, IDOK);
@@ -201,9 +203,9 @@ TEST_F(SpoolerTest, PrintDialogOpensCentredAtAThirdOfTheMonitorAndCancelBeginsNo
   const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
   EXPECT_EQ(run.dialogRect.left, (screenW - w) / 2);
   EXPECT_EQ(run.dialogRect.top, (screenH - h) / 3);
-  PumpFor(300);
+  const std::vector<std::wstring> opened = DialogsOfPendingWork();
   EXPECT_FALSE(ui::Printer().Printing());
-  EXPECT_EQ(FindDialog(100), nullptr) << "a box opened after Cancel";
+  EXPECT_TRUE(opened.empty()) << "a box opened after Cancel";
   EXPECT_EQ(spooler::PendingJobs(), 0);
   EXPECT_EQ(spooler::CompletedJobs(), completedBefore_);
   form.Image1->Picture()->SetGraphic(nullptr);
@@ -215,7 +217,7 @@ TEST_F(SpoolerTest, ConfirmedPrintDialogPrintsThePictureOnShow) {
   const PrintRun run = PrintFromMenu(form, IDOK, false);
   ASSERT_TRUE(run.finished);
   ASSERT_TRUE(spooler::WaitForCompleted(completedBefore_ + 1));
-  EXPECT_EQ(FindDialog(100), nullptr) << "a box opened after printing";
+  EXPECT_TRUE(DialogsOfPendingWork().empty()) << "a box opened after printing";
   // 60 by 40 on 2450 by 3200: the full width, 1633 high.
   const Device device = QueueDevice();
   const spooler::Page page = spooler::RenderLastJob(device.dpiX);
@@ -230,7 +232,7 @@ TEST_F(SpoolerTest, PrinterSetupDialogConfirmedOrCancelledPrintsNothing) {
     RECT rect{};
     const bool finished = RunWatched([&] { ChooseMenu(form, form.PrinterSetup1); },
                                      [&] {
-                                       HWND dialog = FindDialog(10000);
+                                       HWND dialog = FindDialog();
                                        if (!dialog) return;
                                        GetWindowRect(dialog, &rect);
                                        Press(dialog, answer);
@@ -240,8 +242,7 @@ TEST_F(SpoolerTest, PrinterSetupDialogConfirmedOrCancelledPrintsNothing) {
     ASSERT_NE(rect.right, 0) << "no dialog";
     EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2);
     EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 3);
-    PumpFor(200);
-    EXPECT_EQ(FindDialog(100), nullptr);
+    EXPECT_TRUE(DialogsOfPendingWork().empty());
     EXPECT_EQ(ui::Printer().Device(), ui::DefaultPrinterName());
   }
   EXPECT_EQ(spooler::PendingJobs(), 0);
@@ -259,7 +260,7 @@ TEST_F(SpoolerTest, CopiesChosenInThePrintDialogGoIntoThePrintersSettingsAndOneP
   bool set = false;
   const bool finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
                                    [&] {
-                                     HWND dialog = FindDialog(10000);
+                                     HWND dialog = FindDialog();
                                      if (!dialog) return;
                                      set = SetDlgItemInt(dialog, copiesEdit, 2, FALSE) != FALSE;
                                      Press(dialog, IDOK);
@@ -297,7 +298,7 @@ TEST_F(SpoolerTest, ConfirmingADialogDuringAJobFailsWithPrintingInProgress) {
         }
       },
       [&] {
-        HWND dialog = FindDialog(10000);
+        HWND dialog = FindDialog();
         if (!dialog) return;
         Press(dialog, IDOK);
         Gone(dialog);

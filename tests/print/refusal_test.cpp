@@ -56,15 +56,18 @@ struct MenuRun {
 // Chooses File > Print; the first window must be the error box, which is answered.
 MenuRun PrintExpectingTheErrorBoxFirst(TForm1& form) {
   MenuRun run;
+  tavik_test::LoopMark mark;
   run.finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
                             [&] {
-                              HWND first = FindDialog(15000);
+                              HWND first = FindDialog();
                               if (!first) return;
                               run.caption = tavik_test::TextOf(first);
                               run.text = BoxText(first);
                               Press(first, IDOK);
                               Gone(first);
-                              run.second = FindDialog(300, first);
+                              // The command goes on after the box: a dialog it opens is made by
+                              // the time the GUI thread handles a mark posted now.
+                              run.second = mark.DialogAfterPending(first);
                               if (run.second) Press(run.second, IDCANCEL);
                             });
   return run;
@@ -155,10 +158,11 @@ TEST_F(SpoolerTest, AJobTheSpoolerRefusesEndsInTheErrorBoxWithTheSystemsReason) 
   bool chosen = false;
   std::wstring text;
   HWND after = nullptr;
+  tavik_test::LoopMark mark;
   const int printerBox = 0x473;  // cmb4, the printer's name in the system's print dialog
   const bool finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
                                    [&] {
-                                     HWND dialog = FindDialog(10000);
+                                     HWND dialog = FindDialog();
                                      if (!dialog) return;
                                      HWND box = GetDlgItem(dialog, printerBox);
                                      const LRESULT at = SendMessageW(box, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -174,14 +178,15 @@ TEST_F(SpoolerTest, AJobTheSpoolerRefusesEndsInTheErrorBoxWithTheSystemsReason) 
                                      chosen = true;
                                      Press(dialog, IDOK);
                                      Gone(dialog);
-                                     HWND error = FindDialog(30000, dialog);
+                                     HWND error = FindDialog(dialog);
                                      if (!error) return;
                                      text = BoxText(error);
                                      Press(error, IDOK);
                                      Gone(error);
-                                     after = FindDialog(300, error);
-                                   },
-                                   60000);
+                                     // Any box after it is made by the time a mark posted now is handled.
+                                     after = mark.DialogAfterPending(error);
+                                     if (after) Press(after, IDOK);
+                                   });
   ASSERT_TRUE(finished);
   ASSERT_TRUE(chosen) << "the print dialog does not list " << testing::PrintToString(spooler::RefusingQueue);
   EXPECT_EQ(ui::Printer().Device(), spooler::RefusingQueue);

@@ -114,14 +114,17 @@ int PendingJobs(const std::string& queue) { return std::atoi(Shell("lpstat -o " 
 
 bool WaitForCompleted(int count, int timeoutMs) {
   bool ok = false;
-  Shell("for i in $(seq " + std::to_string(timeoutMs / 50) +
-            "); do\n"
+  // Rounds until a deadline on the clock: on a busy machine each round
+  // takes longer than its pause.
+  Shell("end=$(( $(date +%s) + " + std::to_string((timeoutMs + 999) / 1000) +
+            " ))\n"
+            "while [ \"$(date +%s)\" -le \"$end\" ]; do\n"
             "  [ \"$(lpstat -W completed -o TavikPS | wc -l)\" -ge " +
             std::to_string(count) +
             " ] && [ -z \"$(lpstat -o TavikPS)\" ] && exit 0\n"
             "  sleep 0.05\n"
             "done\nexit 1",
-        &ok, timeoutMs + 5000);
+        &ok, timeoutMs + 15000);
   return ok;
 }
 
@@ -150,10 +153,7 @@ Job LastJob() {
   // The scheduler writes the file soon after the job's state changes,
   // later when the machine is busy.
   std::string control;
-  for (int tries = 0; tries < 400 && control.empty(); ++tries) {
-    control = ReadFile(Dir() + name);
-    if (control.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  tavik_test::WaitFor([&] { return !(control = ReadFile(Dir() + name)).empty(); });
   job.found = !control.empty();
   job.hasJobName = ControlAttribute(control, "job-name", job.jobName);
   ControlAttribute(control, "document-name-supplied", job.documentName);

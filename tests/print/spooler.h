@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tavik_process.h"
+
 namespace spooler {
 
 // The spooler's folder (Unix path), or "" when CUPS_SERVER is not set.
@@ -25,14 +27,14 @@ std::wstring WindowsPath(const std::string& unixPath);
 
 // Runs a shell script on the Unix side and gives its standard output;
 // ok is false if it did not finish in time or exited non-zero.
-std::string Shell(const std::string& script, bool* ok = nullptr, int timeoutMs = 60000);
+std::string Shell(const std::string& script, bool* ok = nullptr, int timeoutMs = tavik_test::kHungMs);
 
 // Jobs the queue (TavikPS unless named) has completed so far.
 int CompletedJobs();
 // Jobs not yet completed.
 int PendingJobs(const std::string& queue = "TavikPS");
 // Waits until at least count jobs are completed and none is pending.
-bool WaitForCompleted(int count, int timeoutMs = 30000);
+bool WaitForCompleted(int count, int timeoutMs = tavik_test::kHungMs);
 
 // Attributes of the last completed job, from the scheduler's control file.
 struct Job {

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "jpeg_graphics.h"
 #include "picture_files.h"
@@ -69,7 +67,7 @@ class WicPrint : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(spooler::Dir().empty()) << "needs the private spooler: scripts/spooler.sh setup DIR, CUPS_SERVER";
-    ASSERT_TRUE(spooler::WaitForCompleted(0, 60000)) << "an earlier job is still in the queue";
+    ASSERT_TRUE(spooler::WaitForCompleted(0)) << "an earlier job is still in the queue";
     before_ = spooler::CompletedJobs();
   }
   void PrintAndRender(view::TPicture& picture, spooler::Page& page) {
@@ -134,38 +132,53 @@ TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
 
   tavik_test::Process tavik(TAVIK_EXE, SW_SHOWNORMAL, folder.c_str());
   ASSERT_TRUE(tavik.Started());
-  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr, 20000);
+  HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
   ASSERT_NE(main, nullptr) << "no main window";
   SetForegroundWindow(main);
-  ASSERT_TRUE(tavik_test::WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }, 5000));
-  // From the folder list to the file list, and down to its one picture.
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
+  // From the folder list to the file list, and down to its one picture;
+  // Down goes where Tab leaves the focus, so it waits for that.
+  HWND folders = tavik.Focus();
   PressKey(VK_TAB);
+  ASSERT_TRUE(tavik_test::WaitFor([&] {
+    HWND focus = tavik.Focus();
+    return focus && focus != folders;
+  })) << "Tab did not move the focus";
   PressKey(VK_DOWN);
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
   RECT r{};
-  ASSERT_TRUE(tavik_test::WaitFor(
-      [&] {
-        GetClientRect(images[0], &r);
-        return r.right == 60 && r.bottom == 40;
-      },
-      5000))
-      << "the display did not take the picture's size";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const tavik_test::Shot shot = tavik_test::CaptureClient(images[0]);
+  ASSERT_TRUE(tavik_test::WaitFor([&] {
+    GetClientRect(images[0], &r);
+    return r.right == 60 && r.bottom == 40;
+  })) << "the display did not take the picture's size";
+  // Read once the picture is painted, however long that takes.
+  tavik_test::Shot shot;
+  tavik_test::WaitFor([&] {
+    shot = tavik_test::CaptureClient(images[0]);
+    return shot.width >= 60 && shot.height >= 40 && shot.At(5, 5) == kRed && shot.At(55, 5) == kGreen &&
+           shot.At(5, 35) == kBlue && shot.At(55, 35) == GetSysColor(COLOR_BTNFACE);
+  });
+  ASSERT_TRUE(shot.width >= 60 && shot.height >= 40) << "the screen could not be read";
   EXPECT_EQ(shot.At(5, 5), kRed);
   EXPECT_EQ(shot.At(55, 5), kGreen);
   EXPECT_EQ(shot.At(5, 35), kBlue);
   EXPECT_EQ(shot.At(55, 35), GetSysColor(COLOR_BTNFACE)) << "transparent pixels show the display's colour";
 
-  // File > Print by the keyboard: the menu bar, File, down to Print.
+  // File > Print by the keyboard: the menu bar, File, down to Print. Each
+  // key waits for what the one before does where that shows.
   PressKey(VK_F10);
+  ASSERT_TRUE(tavik_test::WaitFor([&] {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
+  })) << "F10 did not enter the menu bar";
   PressKey(VK_DOWN);  // opens File on its first item
+  ASSERT_NE(tavik.FindWindowOf(L"#32768", nullptr), nullptr) << "Down did not open File";
   PressKey(VK_DOWN);  // past the separator
   PressKey(VK_RETURN);
-  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr, 10000);
+  HWND dialog = tavik.FindWindowOf(L"#32770", nullptr);
   ASSERT_NE(dialog, nullptr) << "no print dialog";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::wstring caption = tavik_test::TextOf(dialog);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   ASSERT_TRUE(spooler::WaitForCompleted(before_ + 1))
@@ -175,7 +188,7 @@ TEST_F(WicPrint, TavikShowsAPngPickedInItsFileListAndPrintsIt) {
   ExpectQuarters(page, 2450, 1633, kRed, kGreen, kBlue, kWhite);
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(tavik.ExitCode(10000), 0);
+  EXPECT_EQ(tavik.ExitCode(), 0);
 }
 
 }  // namespace

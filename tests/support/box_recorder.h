@@ -24,7 +24,7 @@ class BoxRecorder {
                 texts_.push_back(view.caption + L": " + view.text);
               }
               PostMessageW(box, WM_COMMAND, IDOK, 0);
-              harness::WaitFor([box] { return !IsWindowVisible(box); }, 5000);
+              harness::WaitFor([box] { return !IsWindowVisible(box); });
             }
             Sleep(10);
           }

@@ -104,6 +104,31 @@ HWND FocusOf(DWORD threadId) {
   return gti.hwndFocus;
 }
 
+namespace {
+// The first #32770 of the thread other than `except`, shown or not.
+HWND DialogOfThread(DWORD threadId, HWND except) {
+  struct Q {
+    HWND except, found;
+  } q{except, nullptr};
+  EnumThreadWindows(
+      threadId,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* query = reinterpret_cast<Q*>(p);
+        if (w == query->except || ClassOf(w) != L"#32770") return TRUE;
+        query->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+}  // namespace
+
+HWND DialogAfterSent(HWND window) {
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kHungMs, &ignored)) return nullptr;
+  return DialogOfThread(GetWindowThreadProcessId(window, nullptr), nullptr);
+}
+
 Process::Process(const char* exe, int showCommand, const wchar_t* startFolder, const std::wstring& arguments) {
   std::wstring cmd = L"\"" + WindowsPath(exe) + L"\"";
   if (!arguments.empty()) cmd += L" " + arguments;
@@ -225,9 +250,51 @@ void PressKeys(std::initializer_list<WORD> downThenUp) {
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
-void PressKey(WORD vk, int settleMs) {
-  PressKeys({vk});
-  std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+void PressKey(WORD vk) { PressKeys({vk}); }
+
+namespace {
+constexpr UINT kMarkMessage = WM_APP + 0x4D4B;
+constexpr const wchar_t* kMarkClass = L"TavikTestLoopMark";
+}  // namespace
+
+LoopMark::LoopMark() {
+  static const ATOM atom = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kMarkClass;
+    return RegisterClassW(&wc);
+  }();
+  (void)atom;
+  window_ = CreateWindowExW(0, kMarkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+LoopMark::~LoopMark() {
+  if (window_) DestroyWindow(window_);
+}
+
+void LoopMark::Post(HWND except) {
+  handled_ = false;
+  dialog_ = nullptr;
+  PostMessageW(window_, kMarkMessage, 0, reinterpret_cast<LPARAM>(except));
+}
+
+LRESULT CALLBACK LoopMark::Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != kMarkMessage) return DefWindowProcW(wnd, msg, wp, lp);
+  auto* self = reinterpret_cast<LoopMark*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  if (!self) return 0;
+  self->dialog_ = DialogOfThread(GetCurrentThreadId(), reinterpret_cast<HWND>(lp));
+  self->handled_ = true;
+  return 0;
+}
+
+HWND LoopMark::DialogAfterPending(HWND except) {
+  Post(except);
+  if (!WaitFor([this] { return Handled(); })) return nullptr;
+  HWND dialog = Dialog();
+  if (dialog) WaitFor([dialog] { return !IsWindow(dialog) || IsWindowVisible(dialog); });
+  return dialog;
 }
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -46,6 +47,13 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls);
 // The window with the keyboard focus on a GUI thread, or null.
 HWND FocusOf(DWORD threadId);
 
+// A dialog (#32770, shown or not) of the thread of `window` once that
+// thread has handled a message sent to `window` now, or null. The thread
+// handles it in the next loop it runs: its own, once what it is doing now
+// has returned, or that of a dialog it opened meanwhile, which exists by
+// then (a dialog is made before its loop runs).
+HWND DialogAfterSent(HWND window);
+
 class Process {
  public:
   // No STARTF_USESHOWWINDOW: the program gets the default show command.
@@ -67,13 +75,13 @@ class Process {
 
   // The first visible top-level window of this process with the class (and the
   // caption, and a child of that id, where given), or null after the timeout.
-  HWND FindWindowOf(const wchar_t* cls, const wchar_t* caption, int timeoutMs, int childId = 0) const;
+  HWND FindWindowOf(const wchar_t* cls, const wchar_t* caption, int timeoutMs = kHungMs, int childId = 0) const;
 
   // The window with the keyboard focus on the program's main thread.
   HWND Focus() const { return FocusOf(threadId_); }
 
   // The exit code, or -1 if the process is still running after the timeout.
-  long ExitCode(int timeoutMs) const;
+  long ExitCode(int timeoutMs = kHungMs) const;
 
  private:
   ui::UniqueKernel process_;
@@ -102,8 +110,39 @@ Shot CaptureWindow(HWND wnd);
 
 // Presses the keys in order, then releases them in reverse: {VK_MENU, 'X'} is Alt+X.
 void PressKeys(std::initializer_list<WORD> downThenUp);
-// One key pressed and released, then time for the program to act on it.
-void PressKey(WORD vk, int settleMs = 150);
+// One key pressed and released. What the key does comes later: wait for
+// that before the next key, which may go to another window.
+void PressKey(WORD vk);
+
+// Where a GUI thread's message loop has got to, for another thread to
+// know. Made on the thread it watches. A mark posted from any thread is
+// handled by the next loop that thread runs: its own, once what it is
+// handling now has returned, or the loop of a dialog it opened meanwhile,
+// which by then exists, shown or not (a dialog is made before its loop
+// runs). So once the mark is handled, Dialog() says whether a dialog
+// came of what was under way.
+class LoopMark {
+ public:
+  LoopMark();
+  LoopMark(const LoopMark&) = delete;
+  LoopMark& operator=(const LoopMark&) = delete;
+  ~LoopMark();
+  // From any thread; `except` is a dialog that does not count.
+  void Post(HWND except = nullptr);
+  bool Handled() const { return handled_; }
+  // A dialog (#32770) of the thread, other than `except`, when the mark
+  // was handled; null if none.
+  HWND Dialog() const { return dialog_; }
+  // Posts the mark and waits until it is handled; the dialog then open,
+  // shown once it shows, or null.
+  HWND DialogAfterPending(HWND except = nullptr);
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  HWND window_ = nullptr;
+  std::atomic<bool> handled_{false};
+  std::atomic<HWND> dialog_{nullptr};
+};
 
 // Each channel within the tolerance.
 bool Near(COLORREF a, COLORREF b, int tolerance);

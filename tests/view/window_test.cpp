@@ -21,6 +21,7 @@
 #include "tavik_process.h"
 #include "test_files.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/exceptions.h"
 #include "view/browser.h"
 #include "view/format_table.h"
@@ -35,8 +36,29 @@ constexpr int kFileTypeBox = 0x470;  // cmb1
 constexpr int kFileNameBox = 0x47C;  // cmb13
 constexpr int kFileNameEdit = 0x480;  // edt1
 
-using harness::App;
-using harness::PumpFor;
+// How the display looked when the window was made, before any test here
+// loaded a picture into it: the tests of one suite share the window, in
+// any order.
+struct DisplayAtStart {
+  bool seen = false;
+  int width = 0, height = 0;
+  bool empty = false, horzBar = false, vertBar = false;
+};
+DisplayAtStart displayAtStart;
+
+TForm1& App() {
+  TForm1& form = harness::App();
+  if (!displayAtStart.seen) {
+    harness::PumpPending();
+    displayAtStart = {true,
+                      form.Image1->Width(),
+                      form.Image1->Height(),
+                      form.Image1->Picture()->Graphic() == nullptr,
+                      form.ScrollBox1->HorzBarVisible(),
+                      form.ScrollBox1->VertBarVisible()};
+  }
+  return form;
+}
 using harness::PumpUntil;
 using harness::TextOf;
 using harness::WaitFor;
@@ -47,24 +69,12 @@ std::vector<HWND> Dialogs(const wchar_t* caption = nullptr) {
 }
 
 // The Open dialog: a dialog of ours that has the file-type box.
-HWND WaitForOpenDialog(int timeoutMs = 10000) {
+HWND WaitForOpenDialog(int timeoutMs = harness::kHungMs) {
   HWND found = nullptr;
   WaitFor(
       [&] {
         for (HWND d : Dialogs())
           if (GetDlgItem(d, kFileTypeBox)) found = d;
-        return found != nullptr;
-      },
-      timeoutMs);
-  return found;
-}
-
-HWND WaitForErrorBox(int timeoutMs) {
-  HWND found = nullptr;
-  WaitFor(
-      [&] {
-        auto boxes = Dialogs(L"Tavik");
-        found = boxes.empty() ? nullptr : boxes.front();
         return found != nullptr;
       },
       timeoutMs);
@@ -87,7 +97,8 @@ void ConfirmPath(HWND dialog, const std::wstring& path) {
   HWND name = GetDlgItem(dialog, kFileNameBox);
   if (!name) name = GetDlgItem(dialog, kFileNameEdit);
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, harness::kHungMs,
+                      &ignored);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
@@ -99,7 +110,7 @@ void WithWatcher(const std::function<void()>& body, const std::function<void()>&
   harness::Watcher watcher([&] {
     body();
     // Whatever is still open now would hold the GUI thread for good.
-    if (!WaitFor([] { return Dialogs().empty(); }, 3000))
+    if (!WaitFor([] { return Dialogs().empty(); }))
       for (HWND d : Dialogs()) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
   });
   act();
@@ -113,7 +124,7 @@ void PressF3() {
 
 // What the display shows at a point of Image1, after painting.
 COLORREF ScreenPixel(int x, int y) {
-  PumpFor(100);
+  harness::PumpPending();
   UpdateWindow(Form1->ScrollBox1->Handle());
   UpdateWindow(Form1->Image1->Handle());
   ui::WindowDC dc(Form1->Image1->Handle());
@@ -128,13 +139,14 @@ bool BoxesDisabled(TForm1& f) {
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
-// Start-up fills the table with the JPEG module's two entries; until that
-// module registers them, the whole-table checks have nothing to check.
+// Start-up fills the table with the JPEG module's two entries: without
+// them the whole-table checks below would have nothing to check.
 bool JpegRegistered() { return view::FindClassByExtension(L"jpeg") != nullptr; }
+constexpr const char* kJpegMissing = "start-up did not register the JPEG module's entries";
 
 TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   TForm1& form = App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   const std::wstring filter = form.OpenDialog1->Filter;
   const std::wstring mask = form.FileListBox1->Mask();
   // The system's imaging component adds its four after the JPEG pair.
@@ -150,7 +162,7 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
 
 TEST(StartUp, JpegSpellingsFindOneKind) {
   App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   const view::TGraphicClass* jpeg = view::FindClassByExtension(L"jpeg");
   for (const wchar_t* ext : {L"jpg", L"JPG", L"Jpg", L"jpeg", L"JPEG"})
     EXPECT_EQ(view::FindClassByExtension(ext), jpeg) << Narrow(ext);
@@ -160,7 +172,7 @@ TEST(StartUp, JpegSpellingsFindOneKind) {
 
 TEST(StartUp, JpegFilesOfAnySpellingReachTheJpegKind) {
   App();
-  if (!JpegRegistered()) GTEST_SKIP() << "the JPEG module has not registered its entries";
+  ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   tavik_test::TempDir dir;
   for (const wchar_t* name : {L"empty.JPG", L"empty.Jpeg", L"empty.jpg"}) {
     view::TPicture picture;
@@ -185,7 +197,7 @@ class Display : public testing::Test {
   void SetUp() override { form = &App(); }
   void Load(const std::wstring& path) {
     LoadPictureAccess::Load(*form, path);
-    PumpFor(50);
+    harness::PumpPending();
   }
   void ScrollToEnd() {
     SendMessageW(form->ScrollBox1->Handle(), WM_HSCROLL, SB_BOTTOM, 0);
@@ -196,11 +208,11 @@ class Display : public testing::Test {
 };
 
 TEST_F(Display, StartsEmptyWithoutScrollBars) {
-  EXPECT_EQ(form->Image1->Width(), 225);
-  EXPECT_EQ(form->Image1->Height(), 177);
-  EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
-  EXPECT_FALSE(form->ScrollBox1->HorzBarVisible());
-  EXPECT_FALSE(form->ScrollBox1->VertBarVisible());
+  EXPECT_EQ(displayAtStart.width, 225);
+  EXPECT_EQ(displayAtStart.height, 177);
+  EXPECT_TRUE(displayAtStart.empty) << "a picture on show at start";
+  EXPECT_FALSE(displayAtStart.horzBar);
+  EXPECT_FALSE(displayAtStart.vertBar);
   EXPECT_EQ(form->FileListBox1->Mask(), view::BuildFileMask(view::TGraphic::Class));
   EXPECT_EQ(form->OpenDialog1->Filter, view::BuildOpenFilter(view::TGraphic::Class));
 }
@@ -330,18 +342,21 @@ TEST_P(FailureOnScreen, ShowsAnEmptyViewerOrTheErrorBoxWithThePreviousPicture) {
   };
   std::wstring shown;
   bool boxSeen = false;
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
-        WaitFor([&] { return handled.load(); }, 10000);
-        HWND box = WaitForErrorBox(c.boxText ? 10000 : 1500);
-        if (!box) return;
+        if (!WaitFor([&] { return handled.load(); })) return;
+        // A failure reaches the error box before the GUI thread handles a
+        // mark posted now: the box is made by then, if there is one.
+        HWND box = mark.DialogAfterPending();
+        if (!box || !IsWindowVisible(box) || TextOf(box) != L"Tavik") return;
         boxSeen = true;
         shown = BoxText(box);
         PressOk(box);
       },
       [&] { PressF3(); });
   form.Open1->OnClick = saved;
-  PumpFor(50);
+  harness::PumpPending();
 
   if (c.boxText) {
     ASSERT_TRUE(boxSeen);
@@ -394,20 +409,43 @@ std::vector<ScreenCase> ScreenCases() {
 INSTANTIATE_TEST_SUITE_P(Rows, FailureOnScreen, testing::ValuesIn(ScreenCases()),
                          [](const testing::TestParamInfo<ScreenCase>& row) { return row.param.name; });
 
+// The dialog's file name and type as the test found them, put back when it
+// ends: the next test in the process meets the dialog as it would first.
+class DialogChoiceRestore {
+ public:
+  explicit DialogChoiceRestore(ui::TOpenDialog& dialog)
+      : dialog_(dialog), fileName_(dialog.FileName), filterIndex_(dialog.FilterIndex) {}
+  DialogChoiceRestore(const DialogChoiceRestore&) = delete;
+  DialogChoiceRestore& operator=(const DialogChoiceRestore&) = delete;
+  ~DialogChoiceRestore() {
+    dialog_.FileName = fileName_;
+    dialog_.FilterIndex = filterIndex_;
+  }
+
+ private:
+  ui::TOpenDialog& dialog_;
+  std::wstring fileName_;
+  int filterIndex_;
+};
+
 TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
   TForm1& form = App();
+  DialogChoiceRestore restore(*form.OpenDialog1);
   tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"shown.bmp", fixtures::Bitmap(fixtures::BmpKind::Bits24));
   std::vector<std::wstring> types;
   std::wstring nameAtStart = L"<none>";
   RECT rect{};
   HWND active = form.Handle();
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
         HWND dialog = WaitForOpenDialog();
         if (!dialog) return;
-        WaitFor([&] { return IsWindowVisible(dialog) != FALSE; }, 2000);
-        Sleep(200);
+        // What the dialog queued for itself while it was made is done by
+        // the time the GUI thread handles a mark posted now.
+        mark.Post();
+        if (!WaitFor([&] { return mark.Handled(); })) return;
         GetWindowRect(dialog, &rect);
         HWND typeBox = GetDlgItem(dialog, kFileTypeBox);
         const LRESULT n = SendMessageW(typeBox, CB_GETCOUNT, 0, 0);
@@ -421,7 +459,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
         ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
 
   // The pairs of the filter, "All (...)" first.
   const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Class);
@@ -452,6 +490,7 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
 
 TEST(OpenDialog, CancelKeepsPictureNameAndType) {
   TForm1& form = App();
+  DialogChoiceRestore restore(*form.OpenDialog1);
   tavik_test::TempDir dir;
   const std::wstring path = dir.Write(L"kept.bmp", fixtures::SolidBitmap(60, 40, RGB(255, 0, 0)));
   WithWatcher(
@@ -459,15 +498,19 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
         if (HWND dialog = WaitForOpenDialog()) ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
   ASSERT_EQ(form.OpenDialog1->FileName, path);
   const view::TGraphic* shown = form.Image1->Picture()->Graphic();
   std::wstring nameAtStart;
+  tavik_test::LoopMark mark;
   WithWatcher(
       [&] {
         HWND dialog = WaitForOpenDialog();
         if (!dialog) return;
-        Sleep(200);
+        // What the dialog queued for itself while it was made is done by
+        // the time the GUI thread handles a mark posted now.
+        mark.Post();
+        if (!WaitFor([&] { return mark.Handled(); })) return;
         HWND name = GetDlgItem(dialog, kFileNameBox);
         if (!name) name = GetDlgItem(dialog, kFileNameEdit);
         nameAtStart = TextOf(name);
@@ -475,12 +518,12 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
         SendMessageW(typeBox, CB_SETCURSEL, 2, 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(typeBox));
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"other.bmp"), SMTO_ABORTIFHUNG, 5000,
-                            &ignored);
+        SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"other.bmp"), SMTO_ABORTIFHUNG,
+                            harness::kHungMs, &ignored);
         Cancel(dialog);
       },
       [&] { PressF3(); });
-  PumpFor(100);
+  harness::PumpPending();
   EXPECT_NE(nameAtStart.find(L"kept.bmp"), std::wstring::npos) << Narrow(nameAtStart);
   EXPECT_EQ(form.OpenDialog1->FileName, path);
   EXPECT_EQ(form.OpenDialog1->FilterIndex, 1);
