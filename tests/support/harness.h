@@ -150,7 +150,7 @@ class OtherTavik {
   OtherTavik();
   bool Started() const { return process_.Started(); }
   // Its main window, once it shows; null after the timeout.
-  HWND MainWindow(int timeoutMs = 20000) const;
+  HWND MainWindow(int timeoutMs = kHungMs) const;
 
  private:
   tavik_test::Process process_;
