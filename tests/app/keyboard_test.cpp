@@ -139,15 +139,27 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
   std::_Exit(ui::Application->Terminated() ? 0 : 12);
 }
 
+// The child process's windows took the activation from ours while it ran,
+// and what the window system said of that waits in our queue: handled,
+// then the main window made the active one again, for the cases after this
+// one in the same process.
+void TakeBackTheActivation() {
+  App();
+  harness::PumpPending();
+  App();
+}
+
 TEST(Shortcuts, AltXEndsTheApplicationWhicheverControlHasTheFocus) {
   for (const wchar_t* name : {L"DirectoryListBox1", L"FileListBox1", L"DriveComboBox1"}) {
     SCOPED_TRACE(testing::Message() << "focus on " << std::string(name, name + wcslen(name)));
     EXPECT_EXIT(AltXFrom(name, false), testing::ExitedWithCode(0), "");
   }
+  TakeBackTheActivation();
 }
 
 TEST(Shortcuts, AltXFromTheRealKeyboardEndsTheApplication) {
   EXPECT_EXIT(AltXFrom(L"FileListBox1", true), testing::ExitedWithCode(0), "");
+  TakeBackTheActivation();
 }
 
 TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {

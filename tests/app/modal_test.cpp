@@ -435,8 +435,19 @@ TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
   std::_Exit(result == 2 && hidden && ui::Application->Terminated() ? 0 : 20 + result);
 }
 
+// The child process's windows took the activation from ours while it ran,
+// and what the window system said of that waits in our queue: handled,
+// then the main window made the active one again, for the cases after this
+// one in the same process.
+void TakeBackTheActivation() {
+  App();
+  harness::PumpPending();
+  App();
+}
+
 TEST(HelpAbout, TerminatingWhileOpenCancelsTheWindowAndEndsTheProgram) {
   EXPECT_EXIT(TerminateWhileAboutIsOpen(), testing::ExitedWithCode(0), "");
+  TakeBackTheActivation();
 }
 
 }  // namespace
