@@ -10,6 +10,7 @@
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/scroll_box.h"
+#include "ui/system_facts.h"
 
 namespace ui {
 
@@ -94,6 +95,7 @@ void THintManager::Hide() {
     SendMessageW(tip_.Get(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
   }
   shown_ = false;
+  showPending_ = false;
 }
 
 namespace {
@@ -119,10 +121,17 @@ TControl* ControlAtCursor() {
 void THintManager::Update() {
   if (!tip_) return;
   TControl* c = ControlAtCursor();
-  if (c == current_) return;
-  Hide();
-  current_ = c;
-  if (c && !c->Hint().empty() && c->ShowHintEffective()) SetTimer(timerWindow_, kHintShowTimer, kShowDelay, nullptr);
+  if (c != current_) {
+    Hide();
+    current_ = c;
+    if (c && !c->Hint().empty() && c->ShowHintEffective()) {
+      showPending_ = true;
+      since_ = TickCount();
+      SetTimer(timerWindow_, kHintShowTimer, kShowDelay, nullptr);
+    }
+    return;
+  }
+  Due(false);
 }
 
 void THintManager::Cancel() {
@@ -130,11 +139,28 @@ void THintManager::Cancel() {
 }
 
 void THintManager::Timer(UINT_PTR id) {
-  if (id == kHintHideTimer) {
-    Hide();
+  if ((id == kHintShowTimer && !showPending_) || (id == kHintHideTimer && !shown_)) {
+    KillTimer(timerWindow_, id);
     return;
   }
-  if (id != kHintShowTimer) return;
+  if (id == kHintShowTimer || id == kHintHideTimer) Due(true);
+}
+
+// Shows or hides the tip once its delay is over on the tick count. A timer
+// that comes before the count says so is set again for the rest.
+void THintManager::Due(bool fromTimer) {
+  const unsigned long elapsed = TickCount() - since_;
+  if (showPending_) {
+    if (elapsed >= kShowDelay) Show();
+    else if (fromTimer) SetTimer(timerWindow_, kHintShowTimer, kShowDelay - elapsed, nullptr);
+  } else if (shown_) {
+    if (elapsed >= kHideDelay) Hide();
+    else if (fromTimer) SetTimer(timerWindow_, kHintHideTimer, kHideDelay - elapsed, nullptr);
+  }
+}
+
+void THintManager::Show() {
+  showPending_ = false;
   KillTimer(timerWindow_, kHintShowTimer);
   if (!current_ || ControlAtCursor() != current_) return;
   std::wstring text = current_->Hint();
@@ -149,6 +175,7 @@ void THintManager::Timer(UINT_PTR id) {
   SendMessageW(tip_.Get(), TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x, pt.y + 20));
   SendMessageW(tip_.Get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
   shown_ = true;
+  since_ = TickCount();
   SetTimer(timerWindow_, kHintHideTimer, kHideDelay, nullptr);
 }
 

@@ -20,24 +20,31 @@ namespace ui {
 class TControl;
 
 // Tooltips for control hints: shown after the pointer rests 500 ms over a
-// control with a hint, hidden after 2500 ms.
+// control with a hint, hidden after 2500 ms. The delays are measured on
+// ui::TickCount(); the timers only wake the loop when one may be over.
 class THintManager {
  public:
   static constexpr UINT kShowDelay = 500;
   static constexpr UINT kHideDelay = 2500;
   void Start(HWND timerWindow);
   void Stop();
-  void Update();  // the pointer may have moved
+  void Update();  // the pointer may have moved, or a delay may be over
   void Cancel();  // a click or key press hides the tip
   void Timer(UINT_PTR id);
   HWND TipWindow() const { return tip_.Get(); }
+  // The control the pointer was last seen over (disabled ones included), or null.
+  const TControl* Under() const { return current_; }
 
  private:
   void Hide();
+  void Show();
+  void Due(bool fromTimer);
   HWND timerWindow_ = nullptr;
   UniqueWindow tip_;
   TControl* current_ = nullptr;
+  bool showPending_ = false;
   bool shown_ = false;
+  unsigned long since_ = 0;  // when the pointer came to rest, or the tip showed
 };
 
 class TApplication : public TComponent {

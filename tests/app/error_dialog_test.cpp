@@ -43,14 +43,14 @@ BoxRun RunFailingCommand(std::function<void()> raise, const wchar_t* caption = L
   BoxRun run;
   harness::HandlerSwap swap(form.Print1->OnClick, [raise](ui::TObject*) { raise(); });
   harness::Watcher watcher([&] {
-    HWND box = harness::WaitForOwnWindow(L"#32770", caption, 10000);
+    HWND box = harness::WaitForOwnWindow(L"#32770", caption, harness::kHungMs);
     if (box) {
       run.seen = true;
       run.box = harness::ReadMessageBox(box);
       run.mainEnabledWhileShown = IsWindowEnabled(form.Handle()) != FALSE;
       run.boxesShown = harness::OwnWindows(L"#32770").size();
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      run.closed = harness::WaitFor([box] { return !IsWindow(box); }, 5000);
+      run.closed = harness::WaitFor([box] { return !IsWindow(box); });
     }
     harness::CloseEverything();
   });
@@ -67,7 +67,7 @@ bool NextCommandIsHandled() {
   harness::HandlerSwap swap(form.PrinterSetup1->OnClick, [&calls](ui::TObject*) { ++calls; });
   EXPECT_EQ(form.MainMenu1->FindById(PrinterSetup1Command()), form.PrinterSetup1);
   PostMessageW(form.Handle(), WM_COMMAND, PrinterSetup1Command(), 0);
-  return harness::PumpUntil([&] { return calls == 1; }, 3000);
+  return harness::PumpUntil([&] { return calls == 1; });
 }
 
 TEST(ErrorDialog, ShowsTheMessageWithAFullStopUnderTheTitleWithStopIconAndOk) {
@@ -85,8 +85,11 @@ TEST(ErrorDialog, ShowsTheMessageWithAFullStopUnderTheTitleWithStopIconAndOk) {
   EXPECT_FALSE(run.mainEnabledWhileShown) << "the box is modal to the application";
   EXPECT_TRUE(run.closed);
 
-  // Back where the user was.
-  harness::PumpFor(100);
+  // Back where the user was, once the window system has handed the activation back.
+  harness::PumpUntil([&] {
+    return IsWindowEnabled(form.Handle()) && GetActiveWindow() == form.Handle() &&
+           GetFocus() == form.FileListBox1->Handle();
+  });
   EXPECT_TRUE(IsWindowEnabled(form.Handle()));
   EXPECT_EQ(GetActiveWindow(), form.Handle());
   EXPECT_EQ(GetFocus(), form.FileListBox1->Handle());
@@ -168,7 +171,7 @@ TEST(ErrorDialog, AnAbortShowsNothingAndTheLoopGoesOn) {
         raise();
       });
       PostMessageW(form.Handle(), WM_COMMAND, Print1Command(), 0);
-      EXPECT_TRUE(harness::PumpUntil([&] { return calls == 1; }, 3000));
+      EXPECT_TRUE(harness::PumpUntil([&] { return calls == 1; }));
       EXPECT_TRUE(NextCommandIsHandled());
     }
     EXPECT_TRUE(sentry.Stop().empty()) << "a box appeared for an abort";
@@ -194,6 +197,29 @@ class PaintFailure : public ui::TControl {
   }
 };
 
+std::atomic<int> timerTicks{0};
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++timerTicks; }
+
+// While it lives, a timer of the GUI thread ticks in whichever loop runs
+// there, a message box's included. Windows hands out a timer message only
+// when no paint is waiting, so two ticks after a moment mean that every
+// paint pending at that moment has been handled (or has failed).
+class PaintWitness {
+ public:
+  PaintWitness() : id_(SetTimer(nullptr, 0, USER_TIMER_MINIMUM, CountTick)) {}
+  PaintWitness(const PaintWitness&) = delete;
+  PaintWitness& operator=(const PaintWitness&) = delete;
+  ~PaintWitness() { KillTimer(nullptr, id_); }
+  // From any thread; on the GUI thread it runs the loop meanwhile.
+  bool PendingPaintsDone() const {
+    const int from = timerTicks;
+    return harness::WaitFor([from] { return timerTicks >= from + 2; });
+  }
+
+ private:
+  UINT_PTR id_;
+};
+
 TEST(ErrorDialog, AFailedPaintIsShownOnceAndNotRepeatedForever) {
   TForm1& form = App();
   // Top right of the tool bar, away from where the centred box covers the window.
@@ -201,35 +227,38 @@ TEST(ErrorDialog, AFailedPaintIsShownOnceAndNotRepeatedForever) {
   control->SetBounds(580, 4, 20, 20);
   control->SetParent(form.Panel3);
 
+  const PaintWitness witness;
   struct Seen {
     bool box = false;
     std::wstring text;
+    bool paintsDone = false;
     size_t boxesAfterAWhile = 0;
     int paintsWhileShown = 0;
     bool closed = false;
   } seen;
   harness::Watcher watcher([&] {
-    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", 10000);
+    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
     if (box) {
       seen.box = true;
       seen.text = harness::ReadMessageBox(box).text;
       // A failed paint that stays invalid would fail again inside the box's own loop.
-      Sleep(500);
+      seen.paintsDone = witness.PendingPaintsDone();
       seen.boxesAfterAWhile = harness::ErrorBoxes().size();
       seen.paintsWhileShown = control->paints;
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      seen.closed = harness::WaitFor([box] { return !IsWindow(box); }, 5000);
+      seen.closed = harness::WaitFor([box] { return !IsWindow(box); });
     }
     harness::CloseUntilQuiet();
   });
   control->CreateHandle();
   ASSERT_TRUE(watcher.Join());
   harness::BoxSentry sentry;
-  harness::PumpFor(500);
+  EXPECT_TRUE(witness.PendingPaintsDone());
   const auto later = sentry.Stop();
 
   ASSERT_TRUE(seen.box) << "the paint failure was not shown";
   EXPECT_EQ(seen.text, L"Paint failure.");
+  EXPECT_TRUE(seen.paintsDone) << "the box's loop did not come round";
   EXPECT_EQ(seen.boxesAfterAWhile, 1u);
   EXPECT_EQ(seen.paintsWhileShown, 1);
   EXPECT_TRUE(seen.closed);

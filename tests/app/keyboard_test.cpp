@@ -19,7 +19,7 @@ HWND H(ui::TControl* c) { return c->Handle(); }
 
 void FocusOn(ui::TControl* c) {
   c->SetFocus();
-  harness::WaitForFocus(c->Handle(), 2000);
+  EXPECT_TRUE(harness::WaitForFocus(c->Handle()));
 }
 
 // Presses Tab `presses` times and notes where the focus went each time.
@@ -28,7 +28,7 @@ std::vector<HWND> TabSequence(int presses) {
   for (int i = 0; i < presses; ++i) {
     HWND before = GetFocus();
     harness::PostKey(before, VK_TAB);
-    harness::PumpUntil([before] { return GetFocus() != before; }, 2000);
+    harness::PumpUntil([before] { return GetFocus() != before; });
     seen.push_back(GetFocus());
   }
   return seen;
@@ -56,10 +56,11 @@ TEST(TabOrder, ShiftTabFromTheRealKeyboardGoesBackwards) {
   for (int i = 0; i < 3; ++i) {
     HWND before = GetFocus();
     PressKeys({VK_SHIFT, VK_TAB});
-    harness::PumpUntil([before] { return GetFocus() != before; }, 3000);
+    harness::PumpUntil([before] { return GetFocus() != before; });
     seen.push_back(GetFocus());
   }
-  harness::PumpFor(50);
+  // The key releases too, so that no Shift stays down for what comes next.
+  harness::PumpPending();
   EXPECT_EQ(seen, (std::vector<HWND>{H(form.DriveComboBox1), H(form.FileListBox1), H(form.DirectoryListBox1)}));
 }
 
@@ -105,22 +106,22 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
     ASSERT_EQ(GetFocus(), H(c));
     OpenDialogSeen seen;
     harness::Watcher watcher([&] {
-      seen.dialog = harness::WaitForOwnWindow(L"#32770", nullptr, 30000);
+      seen.dialog = harness::WaitForOwnWindow(L"#32770", nullptr, harness::kHungMs);
       if (seen.dialog) {
         seen.owner = GetWindow(seen.dialog, GW_OWNER);
         seen.caption = harness::TextOf(seen.dialog);
         PostMessageW(seen.dialog, WM_COMMAND, IDCANCEL, 0);
-        seen.closed = harness::WaitFor([&] { return !IsWindow(seen.dialog); }, 10000);
+        seen.closed = harness::WaitFor([&] { return !IsWindow(seen.dialog); });
       }
       harness::CloseEverything();
     });
     harness::PostKey(H(c), VK_F3);
-    ASSERT_TRUE(watcher.Join(60000));
+    ASSERT_TRUE(watcher.Join());
     ASSERT_NE(seen.dialog, nullptr) << "no Open dialog appeared";
     EXPECT_EQ(seen.owner, form.Handle());
     EXPECT_EQ(seen.caption, L"Open");
     EXPECT_TRUE(seen.closed);
-    harness::PumpUntil([] { return harness::OwnWindows(L"#32770").empty(); }, 5000);
+    harness::PumpUntil([] { return harness::OwnWindows(L"#32770").empty(); });
     EXPECT_TRUE(harness::OwnWindows(L"#32770").empty());
   }
 }
@@ -134,8 +135,18 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
   if (GetFocus() != H(c)) std::_Exit(11);
   if (realKeyboard) PressKeys({VK_MENU, 'X'});
   else harness::PostAltKey(H(c), 'X');
-  harness::PumpUntil([] { return ui::Application->Terminated(); }, 5000);
+  harness::PumpUntil([] { return ui::Application->Terminated(); });
   std::_Exit(ui::Application->Terminated() ? 0 : 12);
+}
+
+// The child process's windows took the activation from ours while it ran,
+// and what the window system said of that waits in our queue: handled,
+// then the main window made the active one again, for the cases after this
+// one in the same process.
+void TakeBackTheActivation() {
+  App();
+  harness::PumpPending();
+  App();
 }
 
 TEST(Shortcuts, AltXEndsTheApplicationWhicheverControlHasTheFocus) {
@@ -143,10 +154,12 @@ TEST(Shortcuts, AltXEndsTheApplicationWhicheverControlHasTheFocus) {
     SCOPED_TRACE(testing::Message() << "focus on " << std::string(name, name + wcslen(name)));
     EXPECT_EXIT(AltXFrom(name, false), testing::ExitedWithCode(0), "");
   }
+  TakeBackTheActivation();
 }
 
 TEST(Shortcuts, AltXFromTheRealKeyboardEndsTheApplication) {
   EXPECT_EXIT(AltXFrom(L"FileListBox1", true), testing::ExitedWithCode(0), "");
+  TakeBackTheActivation();
 }
 
 TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {
@@ -160,7 +173,8 @@ TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {
   keys[VK_CONTROL] = 0x80;
   SetKeyboardState(keys);
   harness::PostKey(H(form.FileListBox1), VK_F3);
-  harness::PumpFor(300);
+  // Both keys handled; a dialog either of them opened was met by the sentry meanwhile.
+  harness::PumpPending();
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
   EXPECT_FALSE(ui::Application->Terminated());

@@ -25,15 +25,16 @@ void WithModal(ui::TForm& form, const std::function<void()>& open, const std::fu
   // Asked here: a window waiting to be made is made on the GUI thread only.
   HWND wnd = form.Handle();
   harness::Watcher watcher([&, wnd] {
-    if (harness::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; }, 10000)) {
+    if (harness::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; })) {
       harness::NoteFirstShow(form);
       // Shown first, activated and focused after.
-      harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+      harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
       act(wnd);
     }
-    if (!harness::WaitFor([wnd] { return !IsWindowVisible(wnd); }, 3000)) {
+    // What act pressed closes the window; only a hung one is closed here.
+    if (!harness::WaitFor([wnd] { return !IsWindowVisible(wnd); })) {
       harness::CloseEverything();
-      harness::WaitFor([wnd] { return !IsWindowVisible(wnd); }, 5000);
+      harness::WaitFor([wnd] { return !IsWindowVisible(wnd); });
     }
   });
   open();
@@ -56,7 +57,7 @@ bool TabTo(HWND target) {
   for (int i = 0; i < 4 && harness::GuiFocus() != target; ++i) {
     HWND before = harness::GuiFocus();
     harness::PostKey(before, VK_TAB);
-    harness::WaitFor([before] { return harness::GuiFocus() != before; }, 2000);
+    harness::WaitFor([before] { return harness::GuiFocus() != before; });
   }
   return harness::GuiFocus() == target;
 }
@@ -129,10 +130,11 @@ TEST(HelpAbout, TitleBarsShowOnlyTheCaptionAndTheFrameCannotBeResized) {
       RECT wr;
       GetWindowRect(wnd, &wr);
       DWORD_PTR hit = 0;
-      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 1, wr.bottom - 1), SMTO_ABORTIFHUNG, 5000, &hit);
+      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 1, wr.bottom - 1), SMTO_ABORTIFHUNG,
+                          harness::kHungMs, &hit);
       seen.cornerHit = static_cast<LRESULT>(hit);
-      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left, (wr.top + wr.bottom) / 2), SMTO_ABORTIFHUNG, 5000,
-                          &hit);
+      SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left, (wr.top + wr.bottom) / 2), SMTO_ABORTIFHUNG,
+                          harness::kHungMs, &hit);
       seen.edgeHit = static_cast<LRESULT>(hit);
       PressEnter();
     });
@@ -183,7 +185,7 @@ TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
     harness::PostKey(mainFocus, VK_F3);
     harness::PostAltKey(mainFocus, 'X');
     PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 3), 0);
-    seen.markerRan = harness::WaitFor([&] { return markers == 1; }, 5000);
+    seen.markerRan = harness::WaitFor([&] { return markers == 1; });
     seen.dialogs = harness::OwnWindows(L"#32770").size();
     PressEnter();
   });
@@ -194,7 +196,11 @@ TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
   EXPECT_EQ(seen.dialogs, 0u) << "F3 opened the Open dialog behind the Help window";
   EXPECT_FALSE(ui::Application->Terminated()) << "Alt+X ended the program behind the Help window";
 
-  harness::PumpFor(100);
+  // The activation and the focus come back to the main window after the Help window has gone.
+  harness::PumpUntil([&] {
+    return !IsWindowVisible(Form2->Handle()) && IsWindowEnabled(form.Handle()) && GetActiveWindow() == form.Handle() &&
+           GetFocus() == mainFocus;
+  });
   EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
   EXPECT_TRUE(IsWindowEnabled(form.Handle()));
   EXPECT_EQ(GetActiveWindow(), form.Handle());
@@ -214,7 +220,7 @@ TEST(HelpAbout, AboutFromTheMenuTabsFromTheWebAddressToTheMailboxToOk) {
     for (int i = 0; i < 3; ++i) {
       HWND before = harness::GuiFocus();
       harness::PostKey(before, VK_TAB);
-      harness::WaitFor([before] { return harness::GuiFocus() != before; }, 2000);
+      harness::WaitFor([before] { return harness::GuiFocus() != before; });
       seen.order.push_back(harness::GuiFocus());
       if (seen.order.back() == edit2) harness::EditSelection(edit2, seen.edit2Start, seen.edit2End);
     }
@@ -250,7 +256,7 @@ TEST(HelpAbout, EscapeAndTypingChangeNothing) {
       PostMessageW(h, WM_PASTE, 0, 0);
       // The Tab after them moves on only once they have all been handled.
       harness::PostKey(h, VK_TAB);
-      harness::WaitFor([h] { return harness::GuiFocus() != h; }, 2000);
+      harness::WaitFor([h] { return harness::GuiFocus() != h; });
       seen.visible.push_back(IsWindowVisible(wnd) != FALSE);
     }
     seen.text1 = harness::TextOf(Form3->Edit1->Handle());
@@ -365,7 +371,7 @@ TEST(HelpAbout, TheFocusIsRememberedFromOneShowingToTheNext) {
   HWND focus = nullptr;
   DWORD start = 1, end = 0;
   ShowModalWith(*Form3, [&](HWND wnd) {
-    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
     focus = harness::GuiFocus();
     harness::EditSelection(edit2, start, end);
     PressEnter();
@@ -385,15 +391,15 @@ TEST(HelpAbout, ShowModalOnAVisibleWindowFailsThroughTheErrorDialog) {
   } seen;
   const int result = ShowModalWith(*Form2, [&](HWND wnd) {
     PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 2), 0);
-    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", 10000);
+    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
     if (box) {
       seen.box = true;
       seen.view = harness::ReadMessageBox(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      harness::WaitFor([box] { return !IsWindow(box); }, 5000);
+      harness::WaitFor([box] { return !IsWindow(box); });
     }
     seen.stillOpen = IsWindowVisible(wnd) != FALSE;
-    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; }, 3000);
+    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
     PressEnter();
   });
   ASSERT_TRUE(seen.box);
@@ -420,7 +426,7 @@ TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
 [[noreturn]] void TerminateWhileAboutIsOpen() {
   App();
   harness::Watcher watcher([] {
-    if (harness::WaitFor([] { return IsWindowVisible(Form3->Handle()) != FALSE; }, 10000))
+    if (harness::WaitFor([] { return IsWindowVisible(Form3->Handle()) != FALSE; }))
       PostMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
   });
   const int result = Form3->ShowModal();
@@ -429,8 +435,19 @@ TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
   std::_Exit(result == 2 && hidden && ui::Application->Terminated() ? 0 : 20 + result);
 }
 
+// The child process's windows took the activation from ours while it ran,
+// and what the window system said of that waits in our queue: handled,
+// then the main window made the active one again, for the cases after this
+// one in the same process.
+void TakeBackTheActivation() {
+  App();
+  harness::PumpPending();
+  App();
+}
+
 TEST(HelpAbout, TerminatingWhileOpenCancelsTheWindowAndEndsTheProgram) {
   EXPECT_EXIT(TerminateWhileAboutIsOpen(), testing::ExitedWithCode(0), "");
+  TakeBackTheActivation();
 }
 
 }  // namespace

@@ -28,10 +28,19 @@ std::vector<std::uint8_t> Bmp(int w, int h, F colourAt) {
 }
 std::vector<std::uint8_t> Solid(int w, int h, COLORREF c) { return fixtures::SolidBmp24(w, h, c); }
 
+// A folder of its own for each test: the cases of the suite share one
+// process and one browser, which would take a folder of the same name for
+// the one it already shows and list nothing new.
+int FolderNumber() {
+  static int made = 0;
+  return ++made;
+}
+
 class Folder : public tavik_test::TempDir {
  public:
   explicit Folder(const std::wstring& name = L"viewing")
-      : TempDir(L"tavik-" + name + L"-" + std::to_wstring(GetCurrentProcessId())) {}
+      : TempDir(L"tavik-" + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(FolderNumber())) {}
   // The browser may stand in here: leave first, or the folder stays.
   ~Folder() { SetCurrentDirectoryW(L"C:\\"); }
 };
@@ -42,15 +51,16 @@ class Viewing : public harness::DisplayTest {
     DisplayTest::SetUp();
   }
   void TearDown() override {
-    harness::CloseUntilQuiet(1000);
+    harness::CloseEverything();
+    harness::PumpPending();
     if (form_->FullScreen()) form_->FullScreen1Click(form_);
     form_->ActualSize1Click(form_);
     RestoreWindowRect();
-    harness::PumpFor(50);
+    harness::PumpPending();
   }
   void Open(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
     form_->OpenPath(folder_.Write(name, bytes));
-    harness::PumpFor(50);
+    harness::PumpPending();
   }
   SIZE Area() const { return box_->FullClientSize(); }
   RECT ImageRect() const { return harness::RectInParent(image_->Handle()); }
@@ -64,8 +74,9 @@ class Viewing : public harness::DisplayTest {
     GetClientRect(wnd, &r);
     return {r.right, r.bottom};
   }
+  // What the screen shows once the picture has painted.
   COLORREF ScreenPixelOfImage(int x, int y) const {
-    harness::PumpFor(100);
+    harness::PumpPending();
     return tavik_test::CaptureClient(image_->Handle()).At(x, y);
   }
 
@@ -73,7 +84,7 @@ class Viewing : public harness::DisplayTest {
 };
 
 // Pumps the real loop while it waits, so the window can paint.
-void WaitFor(const std::function<bool()>& done) { harness::PumpUntil(done, 3000); }
+bool WaitFor(const std::function<bool()>& done) { return harness::PumpUntil(done); }
 
 int WheelStep() {
   UINT lines = 3;
@@ -135,11 +146,11 @@ TEST_F(Viewing, TheWheelGoesToWhatIsUnderThePointerNotToTheFocusedList) {
   };
   // Through the message loop, as the system delivers it: to the focus.
   PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(box_->Handle()));
-  harness::PumpFor(100);
+  harness::PumpPending();
   EXPECT_EQ(Pos().y, WheelStep());
   EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
   PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(list));
-  harness::PumpFor(100);
+  harness::PumpPending();
   EXPECT_EQ(Pos().y, WheelStep());
   EXPECT_GT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
 }
@@ -211,7 +222,7 @@ TEST_F(Viewing, CtrlWithTheMovingKeysScrollsThePictureAndTheKeysAloneStayTheList
     keys[VK_SHIFT] = c.shift ? 0x80 : 0;
     SetKeyboardState(keys);
     harness::PostKey(list, c.vk);
-    harness::PumpFor(50);
+    harness::PumpPending();
     keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ(Pos().x, c.h < 0 ? MaxPos(0) : std::min(c.h, MaxPos(0)));
@@ -221,7 +232,7 @@ TEST_F(Viewing, CtrlWithTheMovingKeysScrollsThePictureAndTheKeysAloneStayTheList
   box_->SetPosition(1, 100);
   const LRESULT before = SendMessageW(list, LB_GETCURSEL, 0, 0);
   harness::PostKey(list, VK_DOWN);
-  harness::PumpFor(100);
+  harness::PumpPending();
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), before + 1);
   EXPECT_EQ(image_->Width(), 8);
 }
@@ -264,7 +275,7 @@ TEST_F(Viewing, FitShowsALargerPictureWholeAndCentredAndASmallerOneAtItsOwnSize)
   const int before = image_->Width();
   SetWindowPos(form_->Handle(), nullptr, 0, 0, formRect_.right - formRect_.left + 200,
                formRect_.bottom - formRect_.top + 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(100);
+  harness::PumpPending();
   EXPECT_GT(image_->Width(), before);
   EXPECT_EQ(SIZE(view::FitSize({2000, 1500}, Area())).cx, image_->Width());
   // Back at actual size, exactly as before: the corner, the picture's own size.
@@ -343,14 +354,15 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     folder_.Write(L"b.bmp", Solid(300, 200, RGB(0, 160, 0)));
     Open(L"a.bmp", Solid(3000, 2000, RGB(200, 0, 0)));
     ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
-    harness::PumpFor(100);
+    ASSERT_TRUE(WaitFor([&] { return (IsZoomed(form_->Handle()) != FALSE) == maximised; }));
+    harness::PumpPending();
     RECT before;
     GetWindowRect(form_->Handle(), &before);
     const RECT boxBefore = harness::RectInParent(box_->Handle());
     const LONG style = GetWindowLongW(form_->Handle(), GWL_STYLE);
 
     harness::PostKey(form_->FileListBox1->Handle(), VK_F11);
-    harness::PumpFor(150);
+    harness::PumpPending();
     ASSERT_TRUE(form_->FullScreen());
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
@@ -379,11 +391,17 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
 
     // Down still walks the file list: the next picture, fitted.
     harness::PostKey(form_->Handle(), VK_DOWN);
-    harness::PumpFor(150);
+    harness::PumpPending();
     EXPECT_EQ(image_->Width(), 300);
 
     harness::PostKey(form_->Handle(), VK_ESCAPE);
-    harness::PumpFor(150);
+    harness::PumpPending();
+    // The window system may still be placing the window: wait for it to stand still where it was.
+    WaitFor([&] {
+      RECT r;
+      GetWindowRect(form_->Handle(), &r);
+      return !form_->FullScreen() && EqualRect(&r, &before);
+    });
     EXPECT_FALSE(form_->FullScreen());
     GetWindowRect(form_->Handle(), &now);
     EXPECT_TRUE(EqualRect(&now, &before)) << now.left << "," << now.top << "," << now.right << "," << now.bottom
@@ -400,7 +418,8 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::ActualSize);
     EXPECT_EQ(image_->Width(), 300);
     ShowWindow(form_->Handle(), SW_RESTORE);
-    harness::PumpFor(50);
+    EXPECT_TRUE(WaitFor([&] { return !IsZoomed(form_->Handle()); }));
+    harness::PumpPending();
   }
 }
 
@@ -450,13 +469,13 @@ TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
   const std::wstring first = folder_.Write(L"dropped.bmp", Solid(70, 50, RGB(0, 0, 200)));
   const std::wstring second = folder_.Write(L"other.bmp", Solid(90, 60, RGB(0, 0, 200)));
   SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({first, second})), 0);
-  harness::PumpFor(50);
+  harness::PumpPending();
   EXPECT_EQ(image_->Width(), 70);
   EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
 
   Folder other(L"dropped-folder");
   SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({other.Path()})), 0);
-  harness::PumpFor(50);
+  harness::PumpPending();
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), other.Path());
   EXPECT_EQ(form_->FileListBox1->Count(), 0);
   EXPECT_EQ(image_->Width(), 70) << "browsing leaves the picture";
@@ -467,7 +486,7 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
   folder_.Write(L"b.bmp", Solid(60, 50, RGB(0, 200, 0)));
   // The browser starts elsewhere.
   form_->OpenPath(L"C:\\");
-  harness::PumpFor(50);
+  harness::PumpPending();
   ASSERT_NE(form_->DirectoryListBox1->Directory(), folder_.Path());
   harness::Watcher watcher([&first] {
     HWND dialog = nullptr;
@@ -476,13 +495,13 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
           for (HWND d : harness::OwnWindows(L"#32770"))
             if (GetDlgItem(d, 0x470)) dialog = d;  // the file-type box names the Open dialog
           return dialog != nullptr;
-        },
-        10000);
+        });
     if (!dialog) return;
     HWND name = GetDlgItem(dialog, 0x47C);
     if (!name) name = GetDlgItem(dialog, 0x480);
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()), SMTO_ABORTIFHUNG,
+                        harness::kHungMs, &ignored);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   });
   form_->Open1Click(form_);
@@ -490,10 +509,10 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
   EXPECT_EQ(image_->Width(), 40);
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
   EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
-  harness::PumpFor(50);
-  ASSERT_TRUE(form_->FileListBox1->Focused());
+  // The focus comes back once the main window is active again.
+  ASSERT_TRUE(harness::PumpUntil([this] { return form_->FileListBox1->Focused(); }));
   harness::PostKey(form_->FileListBox1->Handle(), VK_DOWN);
-  harness::PumpFor(100);
+  harness::PumpPending();
   EXPECT_EQ(image_->Width(), 60);
 }
 

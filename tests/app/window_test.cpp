@@ -278,7 +278,7 @@ void SetClientSize(HWND wnd, int w, int h) {
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE)), TRUE,
                      static_cast<DWORD>(GetWindowLongW(wnd, GWL_EXSTYLE)));
   SetWindowPos(wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(50);
+  harness::PumpPending();
 }
 
 struct ResizeCase {
@@ -314,7 +314,7 @@ TEST(Layout, PanelsScrollBoxAndFileListFollowAResizedWindow) {
   }
   SetWindowPos(form.Handle(), nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(50);
+  harness::PumpPending();
   const RECT list = harness::RectInParent(form.FileListBox1->Handle());
   EXPECT_EQ(list.bottom - list.top, 259) << "the file list follows the window back";
 }
@@ -327,7 +327,7 @@ TEST(Layout, TheWindowItselfNeverScrollsHoweverSmall) {
   EXPECT_EQ(GetWindowLongW(form.Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
   SetWindowPos(form.Handle(), nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(50);
+  harness::PumpPending();
   RECT cr;
   GetClientRect(form.Handle(), &cr);
   EXPECT_EQ(cr.right, 617);
@@ -339,7 +339,7 @@ TEST(Layout, TheWindowItselfNeverScrollsHoweverSmall) {
   TForm1& form = App();
   if (msg == WM_COMMAND) wp = harness::MenuCommand(0, 5);  // File > Exit
   PostMessageW(form.Handle(), msg, wp, 0);
-  harness::PumpUntil([] { return ui::Application->Terminated(); }, 5000);
+  harness::PumpUntil([] { return ui::Application->Terminated(); });
   std::_Exit(ui::Application->Terminated() ? 0 : 30);
 }
 

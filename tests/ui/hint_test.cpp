@@ -5,12 +5,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdlib>
-
 #include <string>
 
 #include "harness.h"
 #include "ui/application.h"
+#include "ui/system_facts.h"
 #include "view/browser.h"
 
 namespace {
@@ -31,30 +32,61 @@ std::wstring TipText() {
   return buf;
 }
 
-// Moves the pointer and lets the loop notice where it is now.
+bool Over(const ui::TControl* c) {
+  for (const ui::TControl* under = ui::Application->Hints().Under(); under; under = under->Parent())
+    if (under == c) return true;
+  return false;
+}
+
+// Moves the pointer and waits until the loop has noticed where it is now.
 void PointAt(ui::TControl* c) {
   RECT r;
   GetWindowRect(c->Handle(), &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  harness::PumpFor(100);
+  EXPECT_TRUE(harness::PumpUntil([c] { return Over(c); }))
+      << "the hint manager did not see the pointer over " << std::string(c->Name().begin(), c->Name().end());
 }
 
 // Parks the pointer over the picture area, which has no hint.
 struct PointerAway {
   ~PointerAway() {
     PointAt(Form1->ScrollBox1);
-    harness::PumpUntil([] { return !TipShown(); }, 3000);
+    EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
   }
+};
+
+// The clock the hint manager measures its delays on, from here on moved
+// only by the test: a check that no tip shows after a rest passes the rest
+// at once instead of waiting for it and hoping the loop kept up.
+class TestClock {
+ public:
+  TestClock() : now_(GetTickCount()) {
+    ui::SetTickCountSource([this] { return now_.load(); });
+  }
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  ~TestClock() { ui::SetTickCountSource(nullptr); }
+  // The hint manager looks at the pointer, as the loop does when idle; this
+  // long passes; it looks again.
+  void Rest(unsigned long ms) {
+    ui::Application->Hints().Update();
+    now_ += ms;
+    ui::Application->Hints().Update();
+    harness::PumpPending();
+  }
+
+ private:
+  std::atomic<unsigned long> now_;
 };
 
 TEST(Hints, RestingOverADisabledSettingBoxShowsItsHintThenItHides) {
   TForm1& form = App();
   PointerAway away;
   PointAt(form.ScrollBox1);
-  harness::PumpUntil([] { return !TipShown(); }, 3000);
+  ASSERT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
   ASSERT_FALSE(IsWindowEnabled(form.Scale->Handle()));
   PointAt(form.Scale);
-  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000)) << "no tooltip over Scale";
+  ASSERT_TRUE(harness::PumpUntil(TipShown)) << "no tooltip over Scale";
   EXPECT_EQ(TipText(), L"Масштаб");
   // Near the pointer.
   RECT tip;
@@ -64,9 +96,10 @@ TEST(Hints, RestingOverADisabledSettingBoxShowsItsHintThenItHides) {
   EXPECT_LE(std::abs(tip.left - pt.x), 40);
   EXPECT_GE(tip.top, pt.y);
   EXPECT_LE(tip.top - pt.y, 40);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 10000)) << "the tooltip stayed";
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); })) << "the tooltip stayed";
   // Resting on: it does not come back by itself.
-  harness::PumpFor(1000);
+  TestClock clock;
+  clock.Rest(1000);
   EXPECT_FALSE(TipShown());
 }
 
@@ -83,7 +116,7 @@ TEST(Hints, EachSettingBoxShowsItsOwnHint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.box->Name().begin(), c.box->Name().end()));
     PointAt(c.box);
-    EXPECT_TRUE(harness::PumpUntil([&] { return TipShown() && TipText() == c.hint; }, 5000));
+    EXPECT_TRUE(harness::PumpUntil([&] { return TipShown() && TipText() == c.hint; }));
     EXPECT_EQ(TipText(), c.hint);
   }
 }
@@ -92,20 +125,24 @@ TEST(Hints, LeavingForAControlWithoutAHintHidesTheTipAndShowsNoOther) {
   TForm1& form = App();
   PointerAway away;
   PointAt(form.PixelFormat);
-  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000));
+  ASSERT_TRUE(harness::PumpUntil(TipShown));
+  TestClock clock;
   PointAt(form.DirectoryListBox1);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 3000));
-  harness::PumpFor(1200);
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+  clock.Rest(1200);
   EXPECT_FALSE(TipShown()) << "a tooltip over a control without a hint";
 }
 
 TEST(Hints, AKeyPressHidesTheTip) {
   TForm1& form = App();
   PointerAway away;
+  // A clock that stands still: only the key can hide the tip.
+  TestClock clock;
   PointAt(form.Performance);
-  ASSERT_TRUE(harness::PumpUntil(TipShown, 5000));
+  clock.Rest(ui::THintManager::kShowDelay);
+  ASSERT_TRUE(harness::PumpUntil(TipShown));
   harness::PostKey(GetFocus(), VK_SHIFT);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }, 2000));
+  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
 }
 
 TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
@@ -113,7 +150,7 @@ TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
   PointerAway away;
   harness::OtherTavik other;
   ASSERT_TRUE(other.Started());
-  HWND theirs = other.MainWindow();
+  HWND theirs = other.MainWindow(tavik_test::kHungMs);
   ASSERT_NE(theirs, nullptr);
   // Its setting box sits where ours does: over it, our hint manager must see nothing.
   HWND theirPanel = FindWindowExW(theirs, nullptr, L"TavikPanel", nullptr);
@@ -121,6 +158,7 @@ TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
   EXPECT_EQ(ui::TControl::FromHandle(theirs), nullptr);
   EXPECT_EQ(ui::TControl::FromHandle(theirPanel), nullptr);
   SetWindowPos(theirs, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  TestClock clock;
   RECT r;
   GetWindowRect(form.Scale->Handle(), &r);
   POINT offset{r.left, r.top};
@@ -128,7 +166,9 @@ TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
   POINT at{offset.x + 10, offset.y + 5};
   ClientToScreen(theirs, &at);
   SetCursorPos(at.x, at.y);
-  harness::PumpFor(1200);
+  ASSERT_TRUE(harness::PumpUntil([&] { return GetAncestor(WindowFromPoint(at), GA_ROOT) == theirs; }))
+      << "their window is not the one under the pointer";
+  clock.Rest(1200);
   EXPECT_FALSE(TipShown()) << "a tooltip for a window of another process";
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,7 @@ class ScrollBox : public harness::DisplayTest {
   void TearDown() override {
     ResizeImage(225, 177);
     RestoreWindowRect();
-    harness::PumpFor(50);
+    harness::PumpPending();
     EXPECT_EQ(image_->Left(), 0);
     EXPECT_EQ(image_->Top(), 0);
   }
@@ -36,7 +37,7 @@ class ScrollBox : public harness::DisplayTest {
   // A new size at the current (possibly scrolled) place, as a new picture gets.
   void ResizeImage(int w, int h) {
     image_->SetBounds(image_->Left(), image_->Top(), w, h);
-    harness::PumpFor(20);
+    harness::PumpPending();
   }
   void Scroll(UINT msg, WORD code, int thumb = 0) {
     SendMessageW(box_->Handle(), msg, MAKEWPARAM(code, thumb), 0);
@@ -139,6 +140,22 @@ void MouseTo(int x, int y, DWORD buttons) {
   SendInput(1, &in, sizeof(in));
 }
 
+// Where the bar shows the thumb being dragged; its position while it is not.
+int TrackPosition(HWND wnd) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_TRACKPOS;
+  GetScrollInfo(wnd, SB_HORZ, &si);
+  return si.nTrackPos;
+}
+
+HWND CaptureOf(HWND wnd) {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof(gti);
+  GetGUIThreadInfo(GetWindowThreadProcessId(wnd, nullptr), &gti);
+  return gti.hwndCapture;
+}
+
 TEST_F(ScrollBox, DraggingTheThumbMovesTheContentOnlyWhenItIsReleased) {
   ResizeImage(1000, 800);
   SCROLLBARINFO sbi{};
@@ -148,27 +165,43 @@ TEST_F(ScrollBox, DraggingTheThumbMovesTheContentOnlyWhenItIsReleased) {
   const int y = (sbi.rcScrollBar.top + sbi.rcScrollBar.bottom) / 2;
   const int x = sbi.rcScrollBar.left + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
   struct Seen {
+    bool tracking = false;
+    int stepsTracked = 0;
     int whileDragging = -1;
     int offsetWhileDragging = -1;
+    bool released = false;
   } seen;
-  HWND image = image_->Handle();
+  HWND image = image_->Handle(), box = box_->Handle();
   harness::Watcher watcher([&] {
     MouseTo(x, y, 0);
-    Sleep(100);
+    harness::WaitFor([&] {
+      POINT at;
+      GetCursorPos(&at);
+      return std::abs(at.x - x) <= 1 && std::abs(at.y - y) <= 1;
+    });
     MouseTo(x, y, MOUSEEVENTF_LEFTDOWN);
-    Sleep(100);
-    for (int step = 1; step <= 10; ++step) {
+    // The bar tracks the thumb from here on, in a loop of its own on the GUI thread.
+    seen.tracking = harness::WaitFor([&] { return CaptureOf(box) == box; });
+    // A step of 10 pixels is several positions of this extent: each step shows
+    // in the tracked position once the bar has taken it.
+    for (int step = 1; step <= 10 && seen.tracking; ++step) {
+      const int before = TrackPosition(box);
       MouseTo(x + 10 * step, y, 0);
-      Sleep(20);
+      seen.stepsTracked += harness::WaitFor([&] { return TrackPosition(box) > before; });
     }
-    Sleep(200);
-    seen.whileDragging = GetScrollPos(box_->Handle(), SB_HORZ);
+    // The bar tells the box of the last step before it takes the next message.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, harness::kHungMs, &ignored);
+    seen.whileDragging = GetScrollPos(box, SB_HORZ);
     seen.offsetWhileDragging = harness::RectInParent(image).left;
     MouseTo(x + 100, y, MOUSEEVENTF_LEFTUP);
-    Sleep(200);
+    seen.released = harness::WaitFor([&] { return CaptureOf(box) != box; });
   });
   ASSERT_TRUE(watcher.Join());
-  harness::PumpFor(100);
+  harness::PumpPending();
+  ASSERT_TRUE(seen.tracking) << "the bar did not take the thumb";
+  EXPECT_EQ(seen.stepsTracked, 10);
+  EXPECT_TRUE(seen.released);
   EXPECT_EQ(seen.offsetWhileDragging, 0) << "the content moved while the thumb was dragged";
   EXPECT_GT(Position(0), 0) << "releasing the thumb did not move the content";
   EXPECT_EQ(WindowsPosition(0), Position(0));
@@ -278,7 +311,7 @@ TEST_F(ScrollBox, AWindowLargeEnoughRemovesTheBarsAndReturnsToZero) {
                      static_cast<DWORD>(GetWindowLongW(form_->Handle(), GWL_EXSTYLE)));
   SetWindowPos(form_->Handle(), nullptr, 0, 0, want.right - want.left, want.bottom - want.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(50);
+  harness::PumpPending();
   ASSERT_GE(box_->ClientWidth(), 1000) << "the screen is too small for this test";
   ASSERT_GE(box_->ClientHeight(), 800);
   EXPECT_FALSE(box_->HorzBarVisible());
@@ -292,7 +325,7 @@ TEST_F(ScrollBox, AWindowLargeEnoughRemovesTheBarsAndReturnsToZero) {
   // Smaller again: the bars come back at position 0.
   SetWindowPos(form_->Handle(), nullptr, 0, 0, formRect_.right - formRect_.left, formRect_.bottom - formRect_.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpFor(50);
+  harness::PumpPending();
   EXPECT_TRUE(box_->HorzBarVisible());
   EXPECT_TRUE(box_->VertBarVisible());
   EXPECT_EQ(Position(0), 0);
@@ -309,14 +342,14 @@ namespace {
 TEST_F(ScrollBox, BarsThatStayTheSameAreNotSetAgain) {
   ResizeImage(1000, 800);
   Scroll(WM_VSCROLL, SB_LINEDOWN);
-  harness::PumpFor(20);
+  harness::PumpPending();
   const int before = box_->BarUpdates();
   // A layout pass, a size message of the size it has and a recount change nothing.
   box_->UpdateScrollBars();
   const SIZE client = Client();
   SendMessageW(box_->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
   form_->AlignControls();
-  harness::PumpFor(20);
+  harness::PumpPending();
   EXPECT_EQ(box_->BarUpdates(), before);
   EXPECT_EQ(WindowsPosition(1), 8);
   EXPECT_EQ(Position(1), 8);
