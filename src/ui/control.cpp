@@ -412,9 +412,7 @@ const PropertyTable& TControl::Properties() const {
            }},
           {L"Font.Style",
            [](TControl& c, V v, C) {
-             TFont& font = c.OwnFont();
-             font.Bold = false;
-             for (auto& s : DescSet(v)) font.Bold |= (s == L"fsBold");
+             c.OwnFont().Bold = DescFlags(v, {{L"fsBold", 1u}}) != 0;
            }},
           {L"Align",
            [](TControl& c, V v, C) {

@@ -85,7 +85,10 @@ const PropertyTable& TForm::Properties() const {
           {L"OnCreate", [](TForm& f, V v, C ctx) { f.OnCreate = ctx.Handler(f, L"OnCreate", v); }},
           // Forms never scroll here.
           {L"AutoScroll", &IgnoredBool<TForm>},
-          {L"Position", [](TForm& f, V v, C) { f.screenCenter_ = DescIdent(v) == L"poScreenCenter"; }},
+          {L"Position",
+           [](TForm& f, V v, C) {
+             f.screenCenter_ = DescEnum<bool>(v, {{L"poDesigned", false}, {L"poScreenCenter", true}});
+           }},
           {L"BorderStyle",
            [](TForm& f, V v, C) {
              f.borderStyle_ = DescEnum<TBorderStyle>(

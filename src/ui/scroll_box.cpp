@@ -11,7 +11,9 @@ const PropertyTable& TScrollBox::Properties() const {
       &TControl::Properties(),
       {
           {L"BorderStyle",
-           [](TScrollBox& c, const DescValue& v, LoadContext&) { c.border_ = DescIdent(v) != L"bsNone"; }},
+           [](TScrollBox& c, const DescValue& v, LoadContext&) {
+             c.border_ = DescEnum<bool>(v, {{L"bsNone", false}, {L"bsSingle", true}});
+           }},
           // The bars always come and go with the content.
           {L"AutoScroll", &IgnoredBool<TScrollBox>},
       });

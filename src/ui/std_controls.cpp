@@ -17,7 +17,10 @@ const PropertyTable& TPanel::Properties() const {
       &TControl::Properties(),
       {
           {L"BevelWidth", [](TPanel& c, V v, LoadContext&) { c.bevelWidth_ = static_cast<int>(DescInt(v)); }},
-          {L"BevelOuter", [](TPanel& c, V v, LoadContext&) { c.bevelRaised_ = DescIdent(v) == L"bvRaised"; }},
+          {L"BevelOuter",
+           [](TPanel& c, V v, LoadContext&) {
+             c.bevelRaised_ = DescEnum<bool>(v, {{L"bvNone", false}, {L"bvRaised", true}});
+           }},
       });
   return table;
 }
@@ -197,7 +200,10 @@ const PropertyTable& TEdit::Properties() const {
       {
           {L"Text", [](TEdit& c, V v, LoadContext&) { c.caption_ = DescString(v); }},
           {L"ReadOnly", [](TEdit& c, V v, LoadContext&) { c.readOnly_ = DescBool(v); }},
-          {L"BorderStyle", [](TEdit& c, V v, LoadContext&) { c.border_ = DescIdent(v) != L"bsNone"; }},
+          {L"BorderStyle",
+           [](TEdit& c, V v, LoadContext&) {
+             c.border_ = DescEnum<bool>(v, {{L"bsNone", false}, {L"bsSingle", true}});
+           }},
           {L"Ctl3D", [](TEdit& c, V v, LoadContext&) { c.ctl3d_ = DescBool(v); }},
       });
   return table;

@@ -214,3 +214,37 @@ TEST(DescriptionLoader, MissingResourceIsResNotFound) {
 }
 
 }  // namespace
+
+// Every enumerated and set property knows its names: a misspelt one is
+// refused, never taken for some other value.
+TEST(DescriptionLoader, AMisspeltEnumeratedOrSetValueIsAnInvalidPropertyValue) {
+  const struct {
+    const char* text;
+    const wchar_t* property;
+  } cases[] = {
+      {"TForm F { Position = poScreenCentre }", L"F.Position"},
+      {"TForm F { BorderStyle = bsSizable }", L"F.BorderStyle"},
+      {"TForm F { BorderIcons = [biSystemMenu, biMinimise] }", L"F.BorderIcons"},
+      {"TForm F { TPanel P1 { BevelOuter = bvRasied } }", L"P1.BevelOuter"},
+      {"TForm F { TPanel P1 { Align = alTopp } }", L"P1.Align"},
+      {"TForm F { TPanel P1 { Color = clBtnFase } }", L"P1.Color"},
+      {"TForm F { TEdit E1 { Font.Style = [fsBlod] } }", L"E1.Font.Style"},
+      {"TForm F { TEdit E1 { Font.Color = clWindowTxt } }", L"E1.Font.Color"},
+      {"TForm F { TEdit E1 { BorderStyle = bsSingel } }", L"E1.BorderStyle"},
+      {"TForm F { TEdit E1 { Anchors = [akLeft, akTopp] } }", L"E1.Anchors"},
+      {"TForm F { TScrollBox S1 { BorderStyle = bsNon } }", L"S1.BorderStyle"},
+      {"TForm F { TComboBox C1 { Style = csDropDownLst } }", L"C1.Style"},
+      {"TForm F { TBitBtn B1 { Kind = bkOk } }", L"B1.Kind"},
+      {"TForm F { TOpenDialog D1 { Options = [ofFileMustExists] } }", L"D1.Options"},
+  };
+  for (const auto& c : cases) {
+    ui::TForm form;
+    ui::LoadContext ctx(form, nullptr);
+    try {
+      ui::LoadDescriptionText(form, L"TForm", c.text, ctx);
+      ADD_FAILURE() << "loaded: " << c.text;
+    } catch (const ui::EReadError& e) {
+      EXPECT_EQ(e.Message(), std::wstring(L"Error reading ") + c.property + L": Invalid property value") << c.text;
+    }
+  }
+}
