@@ -16,7 +16,6 @@ class Exception : public std::exception {
   Exception(std::wstring_view pattern, std::initializer_list<FormatArg> args);
 
   const std::wstring& Message() const { return message_; }
-  void SetMessage(std::wstring m) { message_ = std::move(m); }
   // Where the exception was made: the best code address we have for it.
   const void* Address() const { return address_; }
   virtual const wchar_t* ClassName() const { return L"Exception"; }

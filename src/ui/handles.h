@@ -196,7 +196,6 @@ class PaintScope {
   ~PaintScope() { EndPaint(wnd_, &ps_); }
   HDC Dc() const { return ps_.hdc; }
   const RECT& Rect() const { return ps_.rcPaint; }
-  bool Erase() const { return ps_.fErase != FALSE; }
 
  private:
   HWND wnd_;

@@ -188,11 +188,6 @@ std::wstring TEdit::Text() const {
   return text;
 }
 
-void TEdit::SetText(const std::wstring& text) {
-  caption_ = text;
-  if (HandleAllocated()) SetWindowTextW(Handle(), text.c_str());
-}
-
 const PropertyTable& TEdit::Properties() const {
   using V = const DescValue&;
   static const PropertyTableOf<TEdit> table(

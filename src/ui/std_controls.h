@@ -79,7 +79,6 @@ class TEdit : public TControl {
   TEdit();
   const wchar_t* ClassName() const override { return L"TEdit"; }
   std::wstring Text() const;
-  void SetText(const std::wstring& text);
   bool ReadOnly() const { return readOnly_; }
   const PropertyTable& Properties() const override;
 

@@ -87,7 +87,6 @@ class TJPEGImage : public TGraphic {
   // Whether the picture is shown the way its EXIF orientation says (on
   // by default). A change matters only to a file that is not as stored:
   // then it discards the decoded bitmap and notifies a change.
-  bool AutoOrient() const { return autoOrient_; }
   void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
 

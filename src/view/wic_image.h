@@ -43,7 +43,6 @@ class TWICImage : public TGraphic {
 
   // Whether the orientation tag is followed (on by default); a change
   // that alters the picture notifies a change.
-  bool AutoOrient() const { return autoOrient_; }
   void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
 
