@@ -9,6 +9,7 @@
 #include "ui/exceptions.h"
 #include "ui/format.h"
 #include "ui/handles.h"
+#include "ui/paths.h"
 #include "ui/system_facts.h"
 #include "view/browser_fs.h"
 #include "view/list_fill.h"
@@ -25,65 +26,6 @@ constexpr int kHourglassIndex = 100;
 
 void ChangeDirOrRaise(const std::wstring& path) {
   if (DWORD code = Fs().SetCurrentDir(path)) RaiseInOutError(code);
-}
-
-std::wstring Lower(std::wstring s) {
-  if (!s.empty()) CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
-  return s;
-}
-
-int CompareNoCase(const std::wstring& a, size_t na, const std::wstring& b, size_t nb) {
-  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(na), b.c_str(),
-                        static_cast<int>(nb));
-}
-
-// Sorts names alphabetically, letter case ignored. Comparing the system's
-// sort keys, made once per name, keeps a long folder cheap to order.
-void SortNoCase(std::vector<std::wstring>& names) {
-  std::vector<std::string> keys(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    const int len = static_cast<int>(names[i].size());
-    const int bytes = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
-                                   nullptr, 0);
-    keys[i].resize(static_cast<size_t>(std::max(bytes, 0)));
-    LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, names[i].c_str(), len,
-                 reinterpret_cast<LPWSTR>(keys[i].data()), bytes);
-  }
-  std::vector<size_t> order(names.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
-  std::vector<std::wstring> sorted;
-  sorted.reserve(names.size());
-  for (size_t i : order) sorted.push_back(std::move(names[i]));
-  names = std::move(sorted);
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareNoCase(a, a.size(), b, b.size()) == CSTR_EQUAL;
-}
-bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
-  return s.size() >= prefix.size() && CompareNoCase(s, prefix.size(), prefix, prefix.size()) == CSTR_EQUAL;
-}
-
-std::wstring JoinPath(const std::wstring& dir, const std::wstring& name) {
-  if (!dir.empty() && dir.back() == L'\\') return dir + name;
-  return dir + L"\\" + name;
-}
-
-bool IsServerPath(const std::wstring& p) { return p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\'; }
-
-// "C:" for a drive path, "\\server\share" for a server path, else "".
-std::wstring DrivePart(const std::wstring& p) {
-  if (p.size() >= 2 && p[1] == L':') return p.substr(0, 2);
-  if (!IsServerPath(p)) return L"";
-  size_t server = p.find(L'\\', 2);
-  if (server == std::wstring::npos) return p;
-  size_t share = p.find(L'\\', server + 1);
-  return p.substr(0, share);
-}
-
-wchar_t DriveLetter(const std::wstring& p) {
-  return p.size() >= 2 && p[1] == L':' ? static_cast<wchar_t>(std::towlower(p[0])) : 0;
 }
 
 // Critical-error prompts off for a scope, so a drive without a medium
@@ -200,7 +142,7 @@ void TBrowserListBox::KeyChar(wchar_t ch) {
   }
   search_ += ch;
   for (int i = 0; i < Count(); ++i)
-    if (StartsWithNoCase(Item(i), search_)) {
+    if (ui::StartsWithNoCase(Item(i), search_)) {
       SetItemIndex(i);
       TypedSelection();
       return;
@@ -233,7 +175,7 @@ void TFileListBox::SetMask(const std::wstring& mask) {
 }
 
 void TFileListBox::SetDirectory(const std::wstring& dir) {
-  if (EqualNoCase(dir, directory_)) return;
+  if (ui::EqualNoCase(dir, directory_)) return;
   if (!onScreen_) {
     directory_ = dir;
     return;
@@ -248,7 +190,7 @@ std::wstring TFileListBox::SelectedFilePath() const {
   const int index = ItemIndex();
   if (index < 0 || Count() == 0) return L"";
   if (SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) <= 0) return L"";
-  return JoinPath(directory_, Item(index));
+  return ui::JoinPath(directory_, Item(index));
 }
 
 void TFileListBox::ReadFileNames() {
@@ -259,14 +201,14 @@ void TFileListBox::ReadFileNames() {
   // the list first would hide its scroll bar only to show it again.
   try {
     for (const std::wstring& pattern : SplitMask(mask_))
-      Fs().Find(JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
+      Fs().Find(ui::JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
         constexpr DWORD skip =
             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
         if (fd.dwFileAttributes & skip) return;
         names.emplace_back(fd.cFileName);
         if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       });
-    SortNoCase(names);
+    ui::SortNoCase(names);
   } catch (...) {
     SetShown({});
     if (OnListed) OnListed();
@@ -282,7 +224,7 @@ bool TFileListBox::SelectName(const std::wstring& name) {
     ReadFileNames();
   }
   for (int i = 0; i < Count(); ++i)
-    if (EqualNoCase(Item(i), name)) {
+    if (ui::EqualNoCase(Item(i), name)) {
       SetItemIndex(i);
       return true;
     }
@@ -356,7 +298,7 @@ void TDirectoryListBox::Notification(ui::TComponent* dying) {
   if (dying == fileList_) fileList_ = nullptr;
 }
 
-wchar_t TDirectoryListBox::Drive() const { return DriveLetter(directory_); }
+wchar_t TDirectoryListBox::Drive() const { return ui::DriveLetter(directory_); }
 
 void TDirectoryListBox::SetDrive(wchar_t letter) {
   const wchar_t bare[3] = {static_cast<wchar_t>(std::towlower(letter)), L':', L'\0'};
@@ -365,8 +307,8 @@ void TDirectoryListBox::SetDrive(wchar_t letter) {
 
 void TDirectoryListBox::SetDirectory(const std::wstring& path) {
   if (path.empty()) return;
-  if (caseSensitive_ ? path == directory_ : EqualNoCase(path, directory_)) return;
-  const wchar_t letter = DriveLetter(path);
+  if (caseSensitive_ ? path == directory_ : ui::EqualNoCase(path, directory_)) return;
+  const wchar_t letter = ui::DriveLetter(path);
   if (letter && letter != Drive() && driveCombo_) driveCombo_->ShowDrive(letter);
   ChangeTo(path);
 }
@@ -379,8 +321,8 @@ void TDirectoryListBox::ChangeTo(const std::wstring& path) {
 }
 
 void TDirectoryListBox::BuildEntries() {
-  const std::wstring drive = DrivePart(directory_);
-  const bool server = IsServerPath(directory_);
+  const std::wstring drive = ui::DrivePart(directory_);
+  const bool server = ui::IsServerPath(directory_);
   const DWORD flags = Fs().VolumeFlags(drive + L"\\");
   keepsCase_ = (flags & (FILE_CASE_PRESERVED_NAMES | FILE_CASE_SENSITIVE_SEARCH)) != 0;
   caseSensitive_ = (flags & FILE_CASE_SENSITIVE_SEARCH) != 0;
@@ -408,29 +350,29 @@ void TDirectoryListBox::BuildEntries() {
   const int current = static_cast<int>(entries_.size()) - 1;
 
   std::vector<std::wstring> subfolders;
-  Fs().Find(JoinPath(directory_, L"*.*"), [&subfolders](const WIN32_FIND_DATAW& fd) {
+  Fs().Find(ui::JoinPath(directory_, L"*.*"), [&subfolders](const WIN32_FIND_DATAW& fd) {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return;
     const std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") return;
     subfolders.push_back(name);
   });
-  SortNoCase(subfolders);
+  ui::SortNoCase(subfolders);
   for (auto& name : subfolders) entries_.push_back({std::move(name), TDirEntryKind::Subfolder});
 
   std::vector<std::wstring> texts;
   texts.reserve(entries_.size());
-  for (auto& e : entries_) texts.push_back(keepsCase_ ? e.name : Lower(e.name));
+  for (auto& e : entries_) texts.push_back(keepsCase_ ? e.name : ui::LowerCase(e.name));
   SetShown(std::move(texts));
   SetItemIndex(current);
 }
 
 std::wstring TDirectoryListBox::EntryPath(int i) const {
   if (i < 0 || i >= static_cast<int>(entries_.size())) return L"";
-  const std::wstring drive = DrivePart(directory_);
+  const std::wstring drive = ui::DrivePart(directory_);
   const TDirEntry& e = entries_[static_cast<size_t>(i)];
   if (i == 0) return drive + L"\\";
-  if (e.kind == TDirEntryKind::Subfolder) return JoinPath(directory_, e.name);
+  if (e.kind == TDirEntryKind::Subfolder) return ui::JoinPath(directory_, e.name);
   if (e.kind == TDirEntryKind::Current) return directory_;
   // An ancestor: the folder's text up to its (i+1)-th "\" after the drive.
   const std::wstring after = directory_.substr(drive.size());
@@ -486,7 +428,7 @@ bool TDirectoryListBox::DrawItem(DRAWITEMSTRUCT& dis) {
 
 // ---- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox() : drive_(DriveLetter(Fs().CurrentDir())) { ownerDraw_ = true; }
+TDriveComboBox::TDriveComboBox() : drive_(ui::DriveLetter(Fs().CurrentDir())) { ownerDraw_ = true; }
 
 TDriveComboBox::~TDriveComboBox() { SetDirList(nullptr); }
 
@@ -560,7 +502,7 @@ void TDriveComboBox::BuildEntries() {
         break;
     }
   }
-  for (auto& e : entries_) e.text = Lower(std::move(e.text));
+  for (auto& e : entries_) e.text = ui::LowerCase(std::move(e.text));
 }
 
 void TDriveComboBox::InitHandle() {
