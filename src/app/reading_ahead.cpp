@@ -4,16 +4,16 @@
 #include <windows.h>
 
 #include "app/unit1.h"
+#include "browser/file_list_box.h"
 #include "ui/paths.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 
 namespace {
 
-std::wstring EntryPath(const view::TFileListBox& list, int index) {
+std::wstring EntryPath(const browser::TFileListBox& list, int index) {
   std::wstring path = list.Directory();
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   return path + list.Item(index);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "gdi_count.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
@@ -18,7 +20,6 @@
 #include "ui/handles.h"
 #include "ui/paths.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
 #include "view/image.h"
 #include "view/read_ahead.h"
 
@@ -152,7 +153,7 @@ class ReadAheadWindow : public testing::Test {
   }
 
   TForm1* form = nullptr;
-  view::TFileListBox* list = nullptr;
+  browser::TFileListBox* list = nullptr;
   int decodes = 0, running = 0;
   std::vector<std::wstring> captions;
 
