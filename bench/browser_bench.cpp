@@ -22,8 +22,9 @@
 #include "app/unit1.h"
 #include "bench_common.h"
 #include "bitmap_file.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "ui/application.h"
-#include "view/browser.h"
 #include "view/image.h"
 
 namespace {
@@ -211,7 +212,7 @@ int wmain(int argc, wchar_t** argv) {
   CreateTavikForms(app);
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
-  view::TFileListBox& list = *Form1->FileListBox1;
+  browser::TFileListBox& list = *Form1->FileListBox1;
   list.SetMask(kMask);
   HWND floorList = MakeFloorList();
   std::vector<std::wstring> names;

@@ -17,8 +17,8 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "bench_common.h"
+#include "browser/file_list_box.h"
 #include "ui/application.h"
-#include "view/browser.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 

@@ -15,8 +15,9 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "bench_common.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "ui/application.h"
-#include "view/browser.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 
@@ -49,7 +50,7 @@ void ChooseSettings(const bench::JpegSettings& s) {
   Form1->Performance->SetItemIndex(s.performance);
 }
 
-void ShowFirst(view::TFileListBox& list) {
+void ShowFirst(browser::TFileListBox& list) {
   list.SetItemIndex(0);
   list.Click();
   bench::Pump();
@@ -57,7 +58,7 @@ void ShowFirst(view::TFileListBox& list) {
 
 // One key to the file list, as a user presses it, and everything it
 // brings about: the load, the resize, the decode and the paints.
-double Key(view::TFileListBox& list, UINT vk) {
+double Key(browser::TFileListBox& list, UINT vk) {
   const auto start = Clock::now();
   PostMessageW(list.Handle(), WM_KEYDOWN, vk, 1);
   bench::Pump();
@@ -65,7 +66,7 @@ double Key(view::TFileListBox& list, UINT vk) {
 }
 
 void StepFigure(const char* label, const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
-  view::TFileListBox& list = *Form1->FileListBox1;
+  browser::TFileListBox& list = *Form1->FileListBox1;
   ChooseSettings(s);
   ShowFirst(list);
   HWND image = Form1->Image1->Handle();
@@ -83,7 +84,7 @@ void StepFigure(const char* label, const std::vector<std::wstring>& files, const
 }
 
 void WalkFigure(const std::vector<std::wstring>& files, int pairs) {
-  view::TFileListBox& list = *Form1->FileListBox1;
+  browser::TFileListBox& list = *Form1->FileListBox1;
   ChooseSettings({});
   HWND image = Form1->Image1->Handle();
   const int steps = static_cast<int>(files.size()) - 1;
@@ -122,7 +123,7 @@ bool WaitReadAhead() {
 // direction), a pause, then the timed step to the third. The floor is the
 // same picture read, decoded and blitted.
 void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, int pairs) {
-  view::TFileListBox& list = *Form1->FileListBox1;
+  browser::TFileListBox& list = *Form1->FileListBox1;
   ChooseSettings({});
   HWND image = Form1->Image1->Handle();
   bench::Pairs p;
@@ -147,7 +148,7 @@ void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, 
 // Where a step's time goes before the paint: the key handled (the load,
 // without the decode), and its parts measured alone.
 void StepParts(const std::vector<std::wstring>& files, int rounds) {
-  view::TFileListBox& list = *Form1->FileListBox1;
+  browser::TFileListBox& list = *Form1->FileListBox1;
   std::vector<double> key, release, load, read;
   for (int i = 0; i < rounds; ++i) {
     ShowFirst(list);

@@ -18,6 +18,7 @@
 #include "app/unit2.h"
 #include "app/unit3.h"
 #include "bench_common.h"
+#include "browser/kinds.h"
 #include "ui/application.h"
 #include "view/jpeg_image.h"
 #include "view/kinds.h"
@@ -106,6 +107,7 @@ int Parts() {
   // As CreateTavikForms does, step by step.
   start = Clock::now();
   view::RegisterViewKinds();
+  browser::RegisterBrowserKinds();
   view::RegisterJPEGFormats();
   view::RegisterWICFormats();
   app.SetTitle(L"Tavik");

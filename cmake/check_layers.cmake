@@ -1,13 +1,16 @@
-# Fails when a source file includes a header of a layer above its own, or
+# Fails when a source file includes a header of a layer it may not use, or
 # when the platform-free readers include a Win32 header. Layers from the
-# bottom: formats, ui, view, print, app; ui does not use formats.
+# bottom: formats, ui, browser and view beside each other, print, app; ui
+# does not use formats, the browser uses ui only, and neither the viewer nor
+# printing uses the browser.
 # Run: cmake -DTAVIK_SRC=src -P cmake/check_layers.cmake
 set(allowed_formats formats)
 set(allowed_ui ui)
+set(allowed_browser ui browser)
 set(allowed_view formats ui view)
 set(allowed_print formats ui view print)
-set(allowed_app formats ui view print app)
-set(layers formats ui view print app)
+set(allowed_app formats ui browser view print app)
+set(layers formats ui browser view print app)
 set(faults "")
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE files "${TAVIK_SRC}/${layer}/*.h" "${TAVIK_SRC}/${layer}/*.cpp")

@@ -4,7 +4,8 @@
 #include <shellapi.h>
 
 #include "app/unit1.h"
-#include "view/browser.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 
 namespace {
 

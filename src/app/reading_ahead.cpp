@@ -4,22 +4,23 @@
 #include <windows.h>
 
 #include "app/unit1.h"
+#include "browser/file_list_box.h"
+#include "ui/paths.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 
 namespace {
 
-std::wstring EntryPath(const view::TFileListBox& list, int index) {
+std::wstring EntryPath(const browser::TFileListBox& list, int index) {
   std::wstring path = list.Directory();
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   return path + list.Item(index);
 }
 
 bool IsJpegPath(const std::wstring& path) {
-  return view::FindClassByExtension(view::PathExtension(path)) == &view::TJPEGImage::Class;
+  return view::FindClassByExtension(ui::PathExtension(path)) == &view::TJPEGImage::Class;
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void TForm1::NoteListStep() {
 void TForm1::ReadAheadStep(const std::wstring& path) {
   if (HandleAllocated()) KillTimer(Handle(), kReadAheadTimer);
   // Never waited for: a key held down passes over pictures.
-  if (!view::SamePath(path, readAhead_.Path())) readAhead_.Cancel();
+  if (!ui::SamePath(path, readAhead_.Path())) readAhead_.Cancel();
 }
 
 void TForm1::ReadAheadHandOver(const std::wstring& path) {
@@ -90,14 +91,14 @@ void TForm1::ReadAheadIdle() {
   if (now - quietSince_ < kReadAheadPauseMs) return;
   KillTimer(Handle(), kReadAheadTimer);
   const int index = FileListBox1->ItemIndex();
-  if (index < 0 || !view::SamePath(shownPath_, FileListBox1->SelectedFilePath())) return;
+  if (index < 0 || !ui::SamePath(shownPath_, FileListBox1->SelectedFilePath())) return;
   shownIndex_ = index;
   const int next = index + stepDirection_;
   if (next < 0 || next >= FileListBox1->Count()) return;
   const std::wstring path = EntryPath(*FileListBox1, next);
   if (!IsJpegPath(path)) return;
   const view::TReadAheadRule rule = ReadAheadRuleNow();
-  if (view::SamePath(readAhead_.Path(), path) && readAhead_.Rule() == rule) return;
+  if (ui::SamePath(readAhead_.Path(), path) && readAhead_.Rule() == rule) return;
   readAhead_.Start(path, rule);
 }
 

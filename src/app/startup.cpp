@@ -4,12 +4,14 @@
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
+#include "browser/kinds.h"
 #include "view/jpeg_image.h"
 #include "view/kinds.h"
 #include "view/wic_image.h"
 
 void CreateTavikForms(ui::TApplication& app) {
   view::RegisterViewKinds();
+  browser::RegisterBrowserKinds();
   view::RegisterJPEGFormats();
   view::RegisterWICFormats();
   app.SetTitle(app::msg::Title);

@@ -16,20 +16,22 @@
 
 namespace view {
 class TImage;
+}  // namespace view
+namespace browser {
 class TDriveComboBox;
 class TDirectoryListBox;
 class TFileListBox;
-}  // namespace view
+}  // namespace browser
 
 class TForm1 : public ui::TForm {
  public:
   const wchar_t* ClassName() const override { return L"TForm1"; }
 
   ui::TPanel* Panel1 = nullptr;
-  view::TDirectoryListBox* DirectoryListBox1 = nullptr;
-  view::TFileListBox* FileListBox1 = nullptr;
+  browser::TDirectoryListBox* DirectoryListBox1 = nullptr;
+  browser::TFileListBox* FileListBox1 = nullptr;
   ui::TPanel* Panel3 = nullptr;
-  view::TDriveComboBox* DriveComboBox1 = nullptr;
+  browser::TDriveComboBox* DriveComboBox1 = nullptr;
   ui::TComboBox* Scale = nullptr;
   ui::TComboBox* PixelFormat = nullptr;
   ui::TComboBox* ColorSpace = nullptr;

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/unit1.h"
-#include "view/browser.h"
+#include "browser/file_list_box.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 

@@ -1,5 +1,6 @@
 #include "view/format_table.h"
 
+#include "ui/paths.h"
 #include "view/bitmap.h"
 #include "view/icon.h"
 #include "view/metafile.h"
@@ -7,18 +8,13 @@
 
 namespace view {
 
-std::wstring LowerExtension(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
 void TFileFormatsList::Add(const std::wstring& extension, const std::wstring& description,
                            const TGraphicClass* graphicClass) {
-  entries_.push_back({LowerExtension(extension), description, graphicClass});
+  entries_.push_back({ui::LowerCase(extension), description, graphicClass});
 }
 
 const TGraphicClass* TFileFormatsList::FindExt(const std::wstring& extension) const {
-  const std::wstring ext = LowerExtension(extension);
+  const std::wstring ext = ui::LowerCase(extension);
   if (ext.empty()) return nullptr;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (it->extension == ext) return it->graphicClass;
@@ -75,12 +71,6 @@ std::wstring BuildFileMask(const TGraphicClass& graphicClass) {
 
 const TGraphicClass* FindClassByExtension(const std::wstring& extension) {
   return FileFormats().FindExt(extension);
-}
-
-std::wstring PathExtension(const std::wstring& path) {
-  const std::size_t at = path.find_last_of(L".\\:");
-  if (at == std::wstring::npos || path[at] != L'.') return {};
-  return path.substr(at + 1);
 }
 
 }  // namespace view

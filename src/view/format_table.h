@@ -38,10 +38,4 @@ std::wstring BuildOpenFilter(const TGraphicClass& graphicClass);
 std::wstring BuildFileMask(const TGraphicClass& graphicClass);
 const TGraphicClass* FindClassByExtension(const std::wstring& extension);
 
-// The text after the path's last ".", when no "\" or ":" follows it; else empty.
-std::wstring PathExtension(const std::wstring& path);
-
-// The active code page's lower-casing, as the table folds extensions.
-std::wstring LowerExtension(std::wstring text);
-
 }  // namespace view

@@ -1,6 +1,7 @@
 #include "view/picture.h"
 
 #include "ui/exceptions.h"
+#include "ui/paths.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 
@@ -16,7 +17,7 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
 }
 
 void TPicture::LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare) {
-  const std::wstring ext = PathExtension(path);
+  const std::wstring ext = ui::PathExtension(path);
   const TGraphicClass* kind = FindClassByExtension(ext);
   if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
   std::unique_ptr<TGraphic> graphic = kind->create();

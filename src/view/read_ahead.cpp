@@ -7,6 +7,7 @@
 #include "formats/jpeg_decoder.h"
 #include "formats/orientation.h"
 #include "ui/handles.h"
+#include "ui/paths.h"
 
 namespace view {
 
@@ -101,11 +102,6 @@ TFileStamp StampOf(const std::wstring& path) {
   return s;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 TReadAhead::~TReadAhead() {
   std::unique_ptr<TReadAheadResult> dropped;
   {
@@ -151,7 +147,7 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, boo
   std::unique_ptr<TReadAheadResult> dropped;
   std::unique_lock<std::mutex> lock(mutex_);
   if (state_ == State::Idle) return nullptr;
-  if (!SamePath(path, path_)) {
+  if (!ui::SamePath(path, path_)) {
     ++job_;
     dropped = DropLocked();
     return nullptr;

@@ -43,9 +43,6 @@ struct TFileStamp {
 bool operator==(const TFileStamp& a, const TFileStamp& b);
 TFileStamp StampOf(const std::wstring& path);
 
-// Letter case ignored, as the file system does.
-bool SamePath(const std::wstring& a, const std::wstring& b);
-
 struct TReadAheadResult {
   std::wstring path;
   TFileStamp stamp;  // taken before the bytes were read

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "browser/file_list_box.h"
 #include "harness.h"
 #include "ui/application.h"
 #include "ui/exceptions.h"
-#include "view/browser.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "browser/directory_list_box.h"
+#include "browser/drive_combo_box.h"
+#include "browser/file_list_box.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "ui/application.h"
-#include "view/browser.h"
 
 namespace {
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "bitmap_file.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
 #include "ui/menus.h"
 #include "ui/shortcut.h"
-#include "view/browser.h"
 #include "view/image.h"
 
 namespace {

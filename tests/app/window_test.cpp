@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "harness.h"
 #include "ui/application.h"
-#include "view/browser.h"
 #include "view/image.h"
 
 namespace {

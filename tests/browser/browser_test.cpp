@@ -19,13 +19,15 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "bitmap_file.h"
+#include "browser/directory_list_box.h"
+#include "browser/drive_combo_box.h"
+#include "browser/file_list_box.h"
+#include "browser/file_system.h"
 #include "harness.h"
 #include "test_files.h"
 #include "ui/application.h"
 #include "ui/exceptions.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
-#include "view/browser_fs.h"
 #include "view/image.h"
 
 namespace {
@@ -111,7 +113,7 @@ std::wstring ControlText(HWND wnd, UINT lenMsg, UINT textMsg, int i) {
 }
 
 // The entries as the list draws them; the control must hold the same names.
-std::vector<std::wstring> Items(const view::TBrowserListBox& list) {
+std::vector<std::wstring> Items(const browser::TBrowserListBox& list) {
   std::vector<std::wstring> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list.Item(i));
   std::vector<std::wstring> held;
@@ -123,7 +125,7 @@ std::vector<std::wstring> Items(const view::TBrowserListBox& list) {
   return out;
 }
 
-std::wstring CurrentDir() { return view::Fs().CurrentDir(); }
+std::wstring CurrentDir() { return browser::Fs().CurrentDir(); }
 
 std::wstring Lower(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
@@ -146,7 +148,7 @@ class LoadSpy {
   std::vector<std::wstring> paths;
 
  private:
-  view::TFileListBox& list_;
+  browser::TFileListBox& list_;
   ui::TNotifyEvent saved_;
 };
 
@@ -154,7 +156,7 @@ class LoadSpy {
 // put it back, so the next test finds it where the browser left it.
 class CwdRestore {
  public:
-  CwdRestore() : saved_(view::Fs().CurrentDir()) {}
+  CwdRestore() : saved_(browser::Fs().CurrentDir()) {}
   CwdRestore(const CwdRestore&) = delete;
   CwdRestore& operator=(const CwdRestore&) = delete;
   ~CwdRestore() { SetCurrentDirectoryW(saved_.c_str()); }
@@ -165,14 +167,14 @@ class CwdRestore {
 
 class FsSwap {
  public:
-  explicit FsSwap(view::FileSystem* fs) { view::SetFileSystem(fs); }
+  explicit FsSwap(browser::FileSystem* fs) { browser::SetFileSystem(fs); }
   FsSwap(const FsSwap&) = delete;
   FsSwap& operator=(const FsSwap&) = delete;
-  ~FsSwap() { view::SetFileSystem(nullptr); }
+  ~FsSwap() { browser::SetFileSystem(nullptr); }
 };
 
 // Opens a folder as the user would: highlight its entry, press Enter.
-void OpenByEnter(view::TDirectoryListBox& dirs, const std::wstring& name) {
+void OpenByEnter(browser::TDirectoryListBox& dirs, const std::wstring& name) {
   int index = -1;
   for (int i = 0; i < dirs.Count(); ++i)
     if (_wcsicmp(dirs.Item(i).c_str(), name.c_str()) == 0) index = i;
@@ -182,7 +184,7 @@ void OpenByEnter(view::TDirectoryListBox& dirs, const std::wstring& name) {
   harness::PumpPending();
 }
 
-view::TFileListBox& ShowFolder(const std::wstring& dir, const std::wstring& mask = kPictureMask) {
+browser::TFileListBox& ShowFolder(const std::wstring& dir, const std::wstring& mask = kPictureMask) {
   TForm1& form = App();
   form.FileListBox1->SetMask(mask);
   form.DirectoryListBox1->SetDirectory(dir);
@@ -210,7 +212,7 @@ TEST(BrowserWiring, TheDescriptionLinksDriveBoxFolderListAndFileListWithTheirLoo
 TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) {
   const Fixture& tree = Tree();
   TForm1& form = App();
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   dirs.SetDirectory(tree.root);
   const std::wstring p = dirs.Directory();
   EXPECT_EQ(_wcsicmp(p.c_str(), tree.root.c_str()), 0);
@@ -230,9 +232,9 @@ TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) 
   std::wstring expectedPath = p.substr(0, 2);
   for (size_t i = 0; i < pieces.size(); ++i) {
     SCOPED_TRACE(i);
-    const view::TDirEntry& e = dirs.Entries()[i];
+    const browser::TDirEntry& e = dirs.Entries()[i];
     EXPECT_EQ(e.name, pieces[i]);
-    EXPECT_EQ(e.kind, i + 1 < pieces.size() ? view::TDirEntryKind::Ancestor : view::TDirEntryKind::Current);
+    EXPECT_EQ(e.kind, i + 1 < pieces.size() ? browser::TDirEntryKind::Ancestor : browser::TDirEntryKind::Current);
     expectedPath = i == 0 ? pieces[0] : (i == 1 ? expectedPath : expectedPath + L"\\") + pieces[i];
     EXPECT_EQ(dirs.EntryPath(static_cast<int>(i)), expectedPath);
     EXPECT_EQ(dirs.Item(static_cast<int>(i)), dirs.KeepsCase() ? pieces[i] : Lower(pieces[i]));
@@ -241,7 +243,7 @@ TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) 
     const int i = static_cast<int>(pieces.size() + j);
     SCOPED_TRACE(i);
     EXPECT_EQ(dirs.Entries()[static_cast<size_t>(i)].name, subfolders[j]);
-    EXPECT_EQ(dirs.Entries()[static_cast<size_t>(i)].kind, view::TDirEntryKind::Subfolder);
+    EXPECT_EQ(dirs.Entries()[static_cast<size_t>(i)].kind, browser::TDirEntryKind::Subfolder);
     EXPECT_EQ(dirs.EntryPath(i), p + L"\\" + subfolders[j]);
   }
   // The current entry is the highlighted one, and opening it changes nothing.
@@ -255,21 +257,21 @@ TEST(FolderList, ShowsAncestorsCurrentAndVisibleSubfoldersSortedWithTheirPaths) 
 
 TEST(FolderList, AtADriveRootTheRootIsTheCurrentEntryAndSubfolderPathsHaveOneBackslash) {
   TForm1& form = App();
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   dirs.SetDirectory(L"C:\\");
   ASSERT_GE(dirs.Entries().size(), 2u);
   EXPECT_EQ(dirs.Directory(), L"C:\\");
   EXPECT_EQ(dirs.Entries()[0].name, L"C:\\");
-  EXPECT_EQ(dirs.Entries()[0].kind, view::TDirEntryKind::Current);
+  EXPECT_EQ(dirs.Entries()[0].kind, browser::TDirEntryKind::Current);
   EXPECT_EQ(dirs.EntryPath(0), L"C:\\");
   EXPECT_EQ(dirs.ItemIndex(), 0);
-  EXPECT_EQ(dirs.Entries()[1].kind, view::TDirEntryKind::Subfolder);
+  EXPECT_EQ(dirs.Entries()[1].kind, browser::TDirEntryKind::Subfolder);
   EXPECT_EQ(dirs.EntryPath(1), L"C:\\" + dirs.Entries()[1].name);
 }
 
 TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
   const Fixture& tree = Tree();
-  view::TDirectoryListBox& dirs = *App().DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *App().DirectoryListBox1;
   dirs.SetDirectory(tree.root);
   const std::wstring root = dirs.Directory();
   OpenByEnter(dirs, L"pics");
@@ -301,7 +303,7 @@ TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
 
 // A server path without a drive letter, answered by a file system that
 // lets us into any folder of it and finds nothing there.
-class FakeShare : public view::FileSystem {
+class FakeShare : public browser::FileSystem {
  public:
   DWORD SetCurrentDir(const std::wstring& path) override {
     current = path;
@@ -321,11 +323,11 @@ TEST(FolderList, InAServerPathTheShareIsTheTopEntryAndNoDriveIsShown) {
   TForm1& form = App();
   FakeShare share;
   FsSwap swap(&share);
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   dirs.SetDirectory(share.current);
   EXPECT_EQ(share.roots.back(), L"\\\\server\\share\\");
   ASSERT_EQ(Items(dirs), (std::vector<std::wstring>{L"\\\\server\\share\\", L"Pics", L"Sub"}));
-  EXPECT_EQ(dirs.Entries()[2].kind, view::TDirEntryKind::Current);
+  EXPECT_EQ(dirs.Entries()[2].kind, browser::TDirEntryKind::Current);
   EXPECT_EQ(dirs.EntryPath(0), L"\\\\server\\share\\");
   EXPECT_EQ(dirs.EntryPath(1), L"\\\\server\\share\\Pics");
   EXPECT_EQ(dirs.EntryPath(2), L"\\\\server\\share\\Pics\\Sub");
@@ -334,9 +336,9 @@ TEST(FolderList, InAServerPathTheShareIsTheTopEntryAndNoDriveIsShown) {
   // The share's root itself: one entry, the current one.
   dirs.SetDirectory(L"\\\\server\\share");
   ASSERT_EQ(dirs.Count(), 1);
-  EXPECT_EQ(dirs.Entries()[0].kind, view::TDirEntryKind::Current);
+  EXPECT_EQ(dirs.Entries()[0].kind, browser::TDirEntryKind::Current);
   // A drive box made here has no drive to show.
-  auto box = std::make_unique<view::TDriveComboBox>();
+  auto box = std::make_unique<browser::TDriveComboBox>();
   box->SetParent(form.Panel3);
   box->SetVisible(false);
   box->CreateHandle();
@@ -348,7 +350,7 @@ TEST(FolderList, InAServerPathTheShareIsTheTopEntryAndNoDriveIsShown) {
 
 TEST(FileList, ListsOnlyVisiblePictureFilesSortedIgnoringCase) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.root);
+  browser::TFileListBox& files = ShowFolder(tree.root);
   const std::vector<std::wstring> expected = {L"a.bmp", L"b.bmp", L"C.JPG", L"d.Jpeg",
                                               L"e.ico", L"f.emf", L"g.WMF", L"readonly.bmp"};
   EXPECT_EQ(Items(files), expected);
@@ -359,14 +361,14 @@ TEST(FileList, ListsOnlyVisiblePictureFilesSortedIgnoringCase) {
 
 TEST(FileList, AFileMatchedByTwoPatternsIsListedTwice) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.root, L"*.bmp;a*");
+  browser::TFileListBox& files = ShowFolder(tree.root, L"*.bmp;a*");
   const std::vector<std::wstring> expected = {L"a.bmp", L"a.bmp", L"b.bmp", L"readonly.bmp"};
   EXPECT_EQ(Items(files), expected);
 }
 
 TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.root);
+  browser::TFileListBox& files = ShowFolder(tree.root);
   files.SetItemIndex(1);
   EXPECT_EQ(files.SelectedFilePath(), files.Directory() + L"\\b.bmp");
 
@@ -383,12 +385,12 @@ TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
 
 // Passes everything to the real file system, noting the cursor after each
 // file found.
-class CursorWatch : public view::FileSystem {
+class CursorWatch : public browser::FileSystem {
  public:
   void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
     // Only the file list's own search for bitmaps counts.
     const bool bitmaps = pattern.size() >= 5 && pattern.compare(pattern.size() - 5, 5, L"*.bmp") == 0;
-    view::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
+    browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
       each(fd);
       if (bitmaps) cursors.push_back(GetCursor());
     });
@@ -406,7 +408,7 @@ TEST(FileList, AHundredAndFiftyPicturesAreListedInOrderWithTheHourglassFromTheHu
     FsSwap swap(&watch);
     ShowFolder(tree.Path(L"many"));
   }
-  view::TFileListBox& files = *Form1->FileListBox1;
+  browser::TFileListBox& files = *Form1->FileListBox1;
   ASSERT_EQ(files.Count(), 150);
   for (int i = 0; i < 150; ++i) {
     wchar_t name[16];
@@ -426,7 +428,7 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
   TForm1& form = App();
   CwdRestore restore;
   SetCurrentDirectoryW(L"C:\\");
-  auto list = std::make_unique<view::TFileListBox>();
+  auto list = std::make_unique<browser::TFileListBox>();
   list->SetParent(form.Panel1);
   list->SetVisible(false);
   list->SetBounds(1, 120, 143, 100);
@@ -447,7 +449,7 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
 
 TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  browser::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
   ASSERT_EQ(files.Count(), 4);
   files.SetFocus();
   files.SetItemIndex(0);
@@ -466,7 +468,7 @@ TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
 
 TEST(FileSelection, AMouseClickOnANameLoadsIt) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  browser::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
   LoadSpy spy;
   RECT r{};
   SendMessageW(files.Handle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
@@ -492,7 +494,7 @@ class FakeTicks {
 
 TEST(FileSelection, TypeAheadAndBackspaceWithTheHalfSecondBuffer) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.root);
+  browser::TFileListBox& files = ShowFolder(tree.root);
   // a.bmp b.bmp C.JPG d.Jpeg e.ico f.emf g.WMF readonly.bmp
   struct Step {
     unsigned long atMs;
@@ -536,7 +538,7 @@ TEST(FileSelection, TypeAheadAndBackspaceWithTheHalfSecondBuffer) {
 
 TEST(FileSelection, BackspaceInAnEmptyListLoadsTheEmptyPathAndEmptiesTheViewer) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  browser::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
   FakeTicks ticks;
   {
     LoadSpy spy;
@@ -556,7 +558,7 @@ TEST(FileSelection, BackspaceInAnEmptyListLoadsTheEmptyPathAndEmptiesTheViewer) 
 
 TEST(FileSelection, AListingAFolderChangeOrAMaskChangeLeavesThePictureOnShow) {
   const Fixture& tree = Tree();
-  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  browser::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
   files.SetItemIndex(0);
   SendMessageW(files.Handle(), WM_KEYDOWN, VK_DOWN, 1);
   const view::TGraphic* shown = Form1->Image1->Picture()->Graphic();
@@ -583,15 +585,15 @@ TEST(BrowserErrors, TheErrorCodeChoosesTheInOutErrorText) {
       {106, L"Invalid numeric input"}, {21, L"I/O error 21"},  {0, L"I/O error 0"},
       {1, L"I/O error 1"},    {102, L"I/O error 102"},
   };
-  for (const auto& row : table) EXPECT_EQ(view::InOutErrorMessage(row.code), row.text) << row.code;
+  for (const auto& row : table) EXPECT_EQ(browser::InOutErrorMessage(row.code), row.text) << row.code;
 }
 
 TEST(BrowserErrors, AFolderRemovedBetweenListingAndOpeningLeavesBothListsAsTheyWere) {
   const Fixture& tree = Tree();
   TForm1& form = App();
   MakeDir(tree.Path(L"gone"));
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
-  view::TFileListBox& files = ShowFolder(tree.root);
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TFileListBox& files = ShowFolder(tree.root);
   const auto entriesBefore = Items(dirs);
   const auto filesBefore = Items(files);
   const std::wstring dirBefore = dirs.Directory();
@@ -616,7 +618,7 @@ TEST(BrowserErrors, AFolderRemovedBetweenListingAndOpeningLeavesBothListsAsTheyW
 }
 
 // Drives of every kind; q: is a drive that is not ready.
-class FakeDrives : public view::FileSystem {
+class FakeDrives : public browser::FileSystem {
  public:
   DWORD LogicalDrives() override {
     return Bit('a') | Bit('c') | Bit('d') | Bit('q') | Bit('r') | Bit('x') | Bit('w') | Bit('y') | Bit('z');
@@ -647,7 +649,7 @@ class FakeDrives : public view::FileSystem {
   }
   DWORD SetCurrentDir(const std::wstring& path) override {
     if (towlower(path[0]) == L'q') return 21;
-    return view::FileSystem::SetCurrentDir(path);
+    return browser::FileSystem::SetCurrentDir(path);
   }
   std::vector<UINT> modes;
 
@@ -663,22 +665,22 @@ TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
   FsSwap swap(&fake);
   const UINT modeBefore = SetErrorMode(0);
   SetErrorMode(modeBefore & ~SEM_FAILCRITICALERRORS);
-  auto box = std::make_unique<view::TDriveComboBox>();
+  auto box = std::make_unique<browser::TDriveComboBox>();
   box->SetParent(form.Panel3);
   box->SetBounds(450, 3, 144, 22);
   box->CreateHandle();
   const struct {
     wchar_t letter;
     const wchar_t* text;
-    view::GlyphKind glyph;
+    browser::GlyphKind glyph;
   } expected[] = {
-      {L'a', L"a:", view::GlyphKind::Floppy},
-      {L'c', L"c: [system]", view::GlyphKind::HardDisk},
-      {L'd', L"d: []", view::GlyphKind::Optical},
-      {L'q', L"q:", view::GlyphKind::Floppy},
-      {L'r', L"r: [ram disk]", view::GlyphKind::Ram},
-      {L'y', L"y: [share label]", view::GlyphKind::Network},
-      {L'z', L"z: \\\\server\\pictures", view::GlyphKind::Network},
+      {L'a', L"a:", browser::GlyphKind::Floppy},
+      {L'c', L"c: [system]", browser::GlyphKind::HardDisk},
+      {L'd', L"d: []", browser::GlyphKind::Optical},
+      {L'q', L"q:", browser::GlyphKind::Floppy},
+      {L'r', L"r: [ram disk]", browser::GlyphKind::Ram},
+      {L'y', L"y: [share label]", browser::GlyphKind::Network},
+      {L'z', L"z: \\\\server\\pictures", browser::GlyphKind::Network},
   };
   ASSERT_EQ(box->Entries().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -702,8 +704,8 @@ TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
 TEST(DriveBox, ADriveThatIsNotReadyReportsIoError21AndRebuildsNothing) {
   const Fixture& tree = Tree();
   TForm1& form = App();
-  view::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TFileListBox& files = ShowFolder(tree.Path(L"pics"));
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   const auto entriesBefore = Items(dirs);
   const auto filesBefore = Items(files);
   FakeDrives fake;
@@ -729,7 +731,7 @@ TEST(DriveBox, ChoosingADriveGoesToItsOwnCurrentFolderAndTheSameDriveIsNoChange)
     GTEST_SKIP() << "needs a drive Z: beside C: (under Wine: the whole file system); this machine has none";
   const Fixture& tree = Tree();
   TForm1& form = App();
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   ShowFolder(tree.Path(L"pics"));
   form.DriveComboBox1->SetDrive(L'c');  // already there: nothing moves
   EXPECT_EQ(dirs.Directory(), tree.Path(L"pics"));
@@ -770,7 +772,7 @@ class ErrorBoxReader {
 
 TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn) {
   const Fixture& tree = Tree();
-  view::TDirectoryListBox& dirs = *App().DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *App().DirectoryListBox1;
   MakeDir(tree.Path(L"gone"));
   ShowFolder(tree.root);
   const std::wstring before = dirs.Directory();
@@ -791,9 +793,9 @@ TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn)
 
 TEST(BrowserLinks, ALinkIsDroppedWhenItsTargetIsDestroyed) {
   TForm1& form = App();
-  auto box = std::make_unique<view::TDriveComboBox>();
-  auto dirs = std::make_unique<view::TDirectoryListBox>();
-  auto files = std::make_unique<view::TFileListBox>();
+  auto box = std::make_unique<browser::TDriveComboBox>();
+  auto dirs = std::make_unique<browser::TDirectoryListBox>();
+  auto files = std::make_unique<browser::TFileListBox>();
   for (ui::TControl* c : {static_cast<ui::TControl*>(box.get()), static_cast<ui::TControl*>(dirs.get()),
                           static_cast<ui::TControl*>(files.get())}) {
     c->SetParent(form.Panel1);
@@ -823,7 +825,7 @@ COLORREF PixelOf(HWND wnd, int x, int y) {
 TEST(BrowserDrawing, FolderGlyphsStandAtTheirOffsetsWithTheBackgroundShowingThrough) {
   const Fixture& tree = Tree();
   TForm1& form = App();
-  view::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
   dirs.SetDirectory(tree.root);
   // Show the first subfolder ("alpha") near the top, not highlighted.
   int alpha = -1;

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "gdi_count.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
 #include "picture_files.h"
 #include "test_files.h"
 #include "ui/handles.h"
+#include "ui/paths.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
 #include "view/image.h"
 #include "view/read_ahead.h"
 
@@ -132,7 +134,7 @@ class ReadAheadWindow : public testing::Test {
   }
   bool WaitHeld(const std::wstring& path) {
     return harness::PumpUntil(
-        [&] { return form->ReadAhead().Holding() && view::SamePath(form->ReadAhead().Path(), path); });
+        [&] { return form->ReadAhead().Holding() && ui::SamePath(form->ReadAhead().Path(), path); });
   }
   void Step(UINT vk, int index) {
     harness::PostKey(list->Handle(), vk);
@@ -151,7 +153,7 @@ class ReadAheadWindow : public testing::Test {
   }
 
   TForm1* form = nullptr;
-  view::TFileListBox* list = nullptr;
+  browser::TFileListBox* list = nullptr;
   int decodes = 0, running = 0;
   std::vector<std::wstring> captions;
 
@@ -357,7 +359,7 @@ TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingFo
   Show(0);
   Step(VK_DOWN, 1);  // the last step went down: c is next
   ASSERT_TRUE(harness::PumpUntil(
-      [&] { return form->ReadAhead().Running() && view::SamePath(form->ReadAhead().Path(), big); }));
+      [&] { return form->ReadAhead().Running() && ui::SamePath(form->ReadAhead().Path(), big); }));
   const view::TReadAhead::Tally before = form->ReadAhead().Counts();
   ResetCounts();
   Step(VK_UP, 0);
@@ -393,7 +395,7 @@ TEST_F(ReadAheadWindow, AKeyHeldDownPassesOverPicturesWithoutDecodingThem) {
   ExpectShownIsADecodeOf(paths[3]);
   // Reading ahead goes on from where the user stopped, not from those passed over.
   const std::wstring now = form->ReadAhead().Path();
-  EXPECT_TRUE(now.empty() || view::SamePath(now, paths[4]));
+  EXPECT_TRUE(now.empty() || ui::SamePath(now, paths[4]));
   EXPECT_LE(form->ReadAhead().Counts().started, started + 1);
 }
 

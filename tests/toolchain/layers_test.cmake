@@ -6,9 +6,11 @@ function(make_tree root)
   file(WRITE "${root}/formats/reader.h" "#pragma once\n#include <cstdint>\n")
   file(WRITE "${root}/formats/reader.cpp" "#include \"formats/reader.h\"\n#include <vector>\n")
   file(WRITE "${root}/ui/form.h" "#pragma once\n#include <windows.h>\n")
+  file(WRITE "${root}/browser/file_list_box.h" "#pragma once\n#include \"ui/form.h\"\n")
   file(WRITE "${root}/view/picture.cpp" "#include \"ui/form.h\"\n#include \"formats/reader.h\"\n")
   file(WRITE "${root}/print/page.cpp" "#include \"view/picture.h\"\n")
-  file(WRITE "${root}/app/unit1.cpp" "#include \"print/page.h\"\n#include \"ui/form.h\"\n")
+  file(WRITE "${root}/app/unit1.cpp"
+       "#include \"print/page.h\"\n#include \"browser/file_list_box.h\"\n#include \"ui/form.h\"\n")
 endfunction()
 
 function(run_check root expect_ok what)
@@ -37,6 +39,10 @@ set(cases
   "readers above themselves|formats/reader.cpp|#include \"view/picture.h\""
   "the class library on a viewer header|ui/form.cpp|#include \"view/picture.h\""
   "the viewer on the program|view/picture.cpp|#include \"app/unit1.h\""
+  "the browser on a viewer header|browser/file_list_box.h|#include \"view/picture.h\""
+  "the browser on the readers|browser/file_list_box.h|#include \"formats/reader.h\""
+  "the viewer on the browser|view/picture.cpp|#include \"browser/file_list_box.h\""
+  "printing on the browser|print/page.cpp|#include \"browser/file_list_box.h\""
   "printing on the program|print/page.cpp|#  include \"app/unit1.h\""
   "a header not named by its layer|view/picture.cpp|#include \"form.h\"")
 foreach(entry IN LISTS cases)

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "browser/directory_list_box.h"
 #include "harness.h"
 #include "ui/application.h"
 #include "ui/system_facts.h"
-#include "view/browser.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/paths.h"
 #include "view/bitmap.h"
 #include "view/format_table.h"
 #include "view/icon.h"
@@ -101,7 +102,7 @@ TEST(PathExtension, TakesTheTextAfterTheLastDotOfTheName) {
       {L"", L""},                       {L"C:photo", L""},               {L"a.b.ico", L"ico"},
       {L"C:\\x.y\\", L""},              {L"D:.emf", L"emf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(view::PathExtension(c.path), c.ext) << "path \"" << c.path << "\"";
+  for (const auto& c : cases) EXPECT_EQ(ui::PathExtension(c.path), c.ext) << "path \"" << c.path << "\"";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "app/unit1.h"
+#include "browser/file_list_box.h"
 #include "gdi_pictures.h"
 #include "harness.h"
 #include "tavik_process.h"
@@ -23,7 +24,6 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/exceptions.h"
-#include "view/browser.h"
 #include "view/format_table.h"
 #include "view/image.h"
 

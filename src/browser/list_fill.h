@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-namespace view {
+namespace browser {
 
 class ListFill {
  public:
@@ -30,4 +30,4 @@ class ListFill {
   static inline WNDPROC ownerProc_ = nullptr;
 };
 
-}  // namespace view
+}  // namespace browser

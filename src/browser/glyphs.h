@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-namespace view {
+namespace browser {
 
 enum class GlyphKind { OpenFolder, CurrentFolder, ClosedFolder, Floppy, HardDisk, Network, Optical, Ram };
 
 SIZE GlyphSize(GlyphKind kind);
 void DrawGlyph(HDC dc, GlyphKind kind, int x, int y);
 
-}  // namespace view
+}  // namespace browser

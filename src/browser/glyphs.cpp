@@ -1,4 +1,4 @@
-#include "view/browser_glyphs.h"
+#include "browser/glyphs.h"
 
 #include <array>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include "ui/graphics.h"
 #include "ui/handles.h"
 
-namespace view {
+namespace browser {
 
 namespace {
 
@@ -218,4 +218,4 @@ void DrawGlyph(HDC dc, GlyphKind kind, int x, int y) {
   SetStretchBltMode(dc, oldMode);
 }
 
-}  // namespace view
+}  // namespace browser

@@ -1,7 +1,8 @@
 // What the folder browser asks of the machine: drives, volumes, the
-// process's current folder and wildcard search. Tests put a FileSystem of
-// their own in place to give a drive that is not ready or a folder that
-// went away; the program always uses the real one.
+// process's current folder and wildcard search, and how a refused change
+// of folder is reported. Tests put a FileSystem of their own in place to
+// give a drive that is not ready or a folder that went away; the program
+// always uses the real one.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace view {
+namespace browser {
 
 class FileSystem {
  public:
@@ -37,4 +38,9 @@ FileSystem& Fs();
 // Tests only: nullptr puts the real one back.
 void SetFileSystem(FileSystem* fs);
 
-}  // namespace view
+// The EInOutError text for a system error code.
+std::wstring InOutErrorMessage(unsigned long code);
+// Makes the folder the process's current one, or raises EInOutError.
+void ChangeDirOrRaise(const std::wstring& path);
+
+}  // namespace browser

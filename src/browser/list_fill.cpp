@@ -1,6 +1,6 @@
-#include "view/list_fill.h"
+#include "browser/list_fill.h"
 
-namespace view {
+namespace browser {
 
 ListFill::ListFill(HWND list)
     : list_(list), listProc_(reinterpret_cast<WNDPROC>(GetClassLongPtrW(list, GCLP_WNDPROC))) {
@@ -22,4 +22,4 @@ LRESULT CALLBACK ListFill::OwnerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(ownerProc_, wnd, msg, wp, lp);
 }
 
-}  // namespace view
+}  // namespace browser

@@ -1,12 +1,15 @@
-#include "view/browser_fs.h"
+#include "browser/file_system.h"
 
 #include <winnetwk.h>
 
 #include <cwctype>
 
+#include "browser/browser_messages.h"
+#include "ui/exceptions.h"
+#include "ui/format.h"
 #include "ui/handles.h"
 
-namespace view {
+namespace browser {
 
 DWORD FileSystem::LogicalDrives() { return GetLogicalDrives(); }
 
@@ -76,4 +79,14 @@ FileSystem& Fs() {
 
 void SetFileSystem(FileSystem* fs) { Override() = fs; }
 
-}  // namespace view
+std::wstring InOutErrorMessage(unsigned long code) {
+  for (const msg::InOutText& t : msg::InOutTexts)
+    if (t.code == code) return t.text;
+  return ui::Format(msg::InOutOther, {code});
+}
+
+void ChangeDirOrRaise(const std::wstring& path) {
+  if (DWORD code = Fs().SetCurrentDir(path)) throw ui::EInOutError(InOutErrorMessage(code));
+}
+
+}  // namespace browser

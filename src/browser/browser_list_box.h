@@ -1,0 +1,43 @@
+// What the folder list and the file list share: an owner-drawn list of
+// names with type-ahead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/std_controls.h"
+
+namespace browser {
+
+// Typed characters gather in a search buffer that starts afresh after
+// 500 ms without a key, and the first name beginning with it (letter case
+// ignored) is selected.
+class TBrowserListBox : public ui::TListBox {
+ public:
+  int Count() const { return static_cast<int>(shown_.size()); }
+  // The text of entry i as the list shows it.
+  const std::wstring& Item(int i) const { return shown_[static_cast<size_t>(i)]; }
+  int ItemIndex() const;
+  // Changes the highlight only; no handler runs.
+  void SetItemIndex(int index);
+
+ protected:
+  TBrowserListBox();
+  void SetShown(std::vector<std::wstring> texts);
+  void InitHandle() override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Type-ahead (or Backspace) has just selected an entry.
+  virtual void TypedSelection() {}
+  int TextHeight() const;
+  // Fills an entry's background and sets its text colours, highlighted when selected.
+  void PaintEntryBackground(const DRAWITEMSTRUCT& dis) const;
+  void PaintFocus(const DRAWITEMSTRUCT& dis) const;
+
+ private:
+  void KeyChar(wchar_t ch);
+  std::vector<std::wstring> shown_;
+  std::wstring search_;
+  unsigned long lastKey_ = 0;
+};
+
+}  // namespace browser

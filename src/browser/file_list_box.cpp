@@ -1,0 +1,144 @@
+#include "browser/file_list_box.h"
+
+#include <utility>
+#include <vector>
+
+#include "browser/file_system.h"
+#include "ui/handles.h"
+#include "ui/paths.h"
+
+namespace browser {
+
+namespace {
+
+constexpr int kHourglassIndex = 100;
+
+// The cursor in force is put back however a listing ends.
+class CursorRestore {
+ public:
+  CursorRestore() : saved_(GetCursor()) {}
+  CursorRestore(const CursorRestore&) = delete;
+  CursorRestore& operator=(const CursorRestore&) = delete;
+  ~CursorRestore() { SetCursor(saved_); }
+
+ private:
+  HCURSOR saved_;
+};
+
+std::vector<std::wstring> SplitMask(const std::wstring& mask) {
+  std::vector<std::wstring> out;
+  size_t start = 0;
+  while (start <= mask.size()) {
+    size_t end = mask.find(L';', start);
+    if (end == std::wstring::npos) end = mask.size();
+    if (end > start) out.push_back(mask.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+TFileListBox::TFileListBox() : directory_(Fs().CurrentDir()) {}
+
+void TFileListBox::SetMask(const std::wstring& mask) {
+  if (mask == mask_) return;
+  mask_ = mask;
+  if (onScreen_) ReadFileNames();
+}
+
+void TFileListBox::SetDirectory(const std::wstring& dir) {
+  if (ui::EqualNoCase(dir, directory_)) return;
+  if (!onScreen_) {
+    directory_ = dir;
+    return;
+  }
+  // The folder becomes ours only once the system let us into it.
+  ChangeDirOrRaise(dir);
+  directory_ = dir;
+  ReadFileNames();
+}
+
+std::wstring TFileListBox::SelectedFilePath() const {
+  const int index = ItemIndex();
+  if (index < 0 || Count() == 0) return L"";
+  if (SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) <= 0) return L"";
+  return ui::JoinPath(directory_, Item(index));
+}
+
+void TFileListBox::ReadFileNames() {
+  ChangeDirOrRaise(directory_);
+  CursorRestore cursor;
+  std::vector<std::wstring> names;
+  // The old entries go with the new ones coming in, in one step: emptying
+  // the list first would hide its scroll bar only to show it again.
+  try {
+    for (const std::wstring& pattern : SplitMask(mask_))
+      Fs().Find(ui::JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
+        constexpr DWORD skip =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
+        if (fd.dwFileAttributes & skip) return;
+        names.emplace_back(fd.cFileName);
+        if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      });
+    ui::SortNoCase(names);
+  } catch (...) {
+    SetShown({});
+    if (OnListed) OnListed();
+    throw;
+  }
+  SetShown(std::move(names));
+  if (OnListed) OnListed();
+}
+
+bool TFileListBox::SelectName(const std::wstring& name) {
+  if (!onScreen_) {
+    onScreen_ = true;
+    ReadFileNames();
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (ui::EqualNoCase(Item(i), name)) {
+      SetItemIndex(i);
+      return true;
+    }
+  return false;
+}
+
+void TFileListBox::CommandNotify(WORD code) {
+  if (code == LBN_SELCHANGE) Click();
+}
+
+bool TFileListBox::DrawItem(DRAWITEMSTRUCT& dis) {
+  ui::SelectObjectScope font(dis.hDC, FontHandle());
+  PaintEntryBackground(dis);
+  if (dis.itemID < static_cast<UINT>(Count())) {
+    const std::wstring& name = Item(static_cast<int>(dis.itemID));
+    ExtTextOutW(dis.hDC, dis.rcItem.left + 2, dis.rcItem.top, ETO_CLIPPED, &dis.rcItem, name.c_str(),
+                static_cast<UINT>(name.size()), nullptr);
+  }
+  PaintFocus(dis);
+  return true;
+}
+
+void TFileListBox::BeforeFirstShow() {
+  // Listed while the window is hidden, the list and its scroll bar are laid
+  // out before anything paints, not redone on screen. A failure is left to
+  // the first paint, which reports it as ever.
+  if (onScreen_ || !listBeforeShow_) return;
+  try {
+    ReadFileNames();
+    onScreen_ = true;
+  } catch (...) {
+  }
+}
+
+LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  // The first listing waits until the list is on screen, by when the mask is set.
+  if (msg == WM_PAINT && !onScreen_) {
+    onScreen_ = true;
+    ReadFileNames();
+  }
+  return TBrowserListBox::WndProc(msg, wp, lp);
+}
+
+}  // namespace browser
