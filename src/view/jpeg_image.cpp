@@ -110,9 +110,8 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
 
 namespace {
 
-// libjpeg's block smoothing of progressive files stays on.
 formats::JpegParameters ParametersOf(const TJPEGDecodeSettings& s) {
-  return {s.scale, s.pixelFormat == jf8Bit, s.grayscale, s.performance == jpBestSpeed, true};
+  return {s.scale, s.pixelFormat == jf8Bit, s.grayscale, s.performance == jpBestSpeed};
 }
 
 }  // namespace
