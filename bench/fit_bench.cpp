@@ -39,7 +39,7 @@ double KeyToPixelsMs(bool down) {
 
 int ReductionShown() {
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Form1->Image1->Picture()->Graphic());
-  return jpeg ? 1 << static_cast<int>(jpeg->Scale()) : 0;
+  return jpeg ? view::ReductionOf(jpeg->Scale()) : 0;
 }
 
 }  // namespace

@@ -86,13 +86,15 @@ void EnormousClaims(const std::wstring& temp) {
   struct Claim {
     const char* name;
     bool progressive;
-    int w, h, scale, pixelFormat;
+    int w, h;
+    view::TJPEGScale scale;
+    view::TJPEGPixelFormat pixelFormat;
   };
   const Claim claims[] = {
-      {"progressive 64250x64250, 1:1 24-bit", true, 64250, 64250, 0, 0},
-      {"progressive 64250x64250, 1:8 8-bit", true, 64250, 64250, 3, 1},
-      {"baseline 22500x33300, 1:1 24-bit", false, 22500, 33300, 0, 0},
-      {"baseline 22500x33300, 1:1 8-bit", false, 22500, 33300, 0, 1},
+      {"progressive 64250x64250, 1:1 24-bit", true, 64250, 64250, view::jsFullSize, view::jf24Bit},
+      {"progressive 64250x64250, 1:8 8-bit", true, 64250, 64250, view::jsEighth, view::jf8Bit},
+      {"baseline 22500x33300, 1:1 24-bit", false, 22500, 33300, view::jsFullSize, view::jf24Bit},
+      {"baseline 22500x33300, 1:1 8-bit", false, 22500, 33300, view::jsFullSize, view::jf8Bit},
   };
   std::printf("enormous claims\n  %-38s %10s %14s  %s\n", "file and setting", "refused ms", "peak commit +MB",
               "error");
@@ -102,8 +104,10 @@ void EnormousClaims(const std::wstring& temp) {
     bench::WriteBytes(path, file);
     view::TJPEGImage jpeg;
     jpeg.LoadFromFile(path);
-    jpeg.SetScale(static_cast<view::TJPEGScale>(c.scale));
-    jpeg.SetPixelFormat(static_cast<view::TJPEGPixelFormat>(c.pixelFormat));
+    view::TJPEGDecodeSettings settings;
+    settings.scale = c.scale;
+    settings.pixelFormat = c.pixelFormat;
+    jpeg.SetDecodeSettings(settings);
     const double peakBefore = CommittedMB(true);
     const auto start = Clock::now();
     std::string error = "none";
@@ -164,13 +168,11 @@ int wmain(int argc, wchar_t** argv) {
       for (int run = 0; run < 3; ++run) {
         floorMs = std::min(floorMs, FloorMs(file, s));
         {
-          // The graphic's own decode, without the window around it.
+          // The graphic's own decode at the boxes' settings, without the
+          // window around it.
           view::TJPEGImage jpeg;
           jpeg.LoadFromFile(path);
-          jpeg.SetScale(static_cast<view::TJPEGScale>(s.scale));
-          jpeg.SetPixelFormat(static_cast<view::TJPEGPixelFormat>(s.pixelFormat));
-          jpeg.SetGrayscale(s.grey != 0);
-          jpeg.SetPerformance(static_cast<view::TJPEGPerformance>(s.performance));
+          jpeg.SetDecodeSettings(Form1->JPEGBoxSettings());
           const auto start = Clock::now();
           jpeg.DIBNeeded();
           decodeMs = std::min(decodeMs, Ms(start));

@@ -27,11 +27,7 @@ bool IsJpegPath(const std::wstring& path) {
 
 view::TReadAheadRule TForm1::ReadAheadRuleNow() const {
   view::TReadAheadRule rule;
-  rule.settings.scale = static_cast<view::TJPEGScale>(Scale->ItemIndex());
-  rule.settings.pixelFormat = static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex());
-  rule.settings.grayscale = ColorSpace->ItemIndex() != 0;
-  rule.settings.performance = static_cast<view::TJPEGPerformance>(Performance->ItemIndex());
-  rule.settings.autoOrient = AutoOrient1->Checked();
+  rule.settings = JPEGBoxSettings();
   rule.mode = Image1->ZoomMode();
   rule.area = ScrollBox1->FullClientSize();
   rule.factor = Image1->Factor();

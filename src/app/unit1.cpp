@@ -105,44 +105,48 @@ void TForm1::FormCreate(ui::TObject*) {
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
 }
 
+view::TJPEGDecodeSettings TForm1::JPEGBoxSettings() const {
+  // Each box lists its setting's values in the order of their enumeration
+  // (TForm1.tvd), so an item index is the value it stands for.
+  view::TJPEGDecodeSettings s;
+  s.scale = static_cast<view::TJPEGScale>(Scale->ItemIndex());
+  s.pixelFormat = static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex());
+  s.grayscale = ColorSpace->ItemIndex() != 0;
+  s.performance = static_cast<view::TJPEGPerformance>(Performance->ItemIndex());
+  s.autoOrient = AutoOrient1->Checked();
+  return s;
+}
+
 namespace {
 
 // The boxes' settings given to a new JPEG graphic before it is shown, so
 // that the display takes its size once, not the full size first. When that
 // size cannot be worked out, the graphic keeps its own settings and
 // SetJPEGOptions meets the failure, as it would for a change of setting.
-void PrepareJPEG(view::TGraphic& graphic, int pixelFormat, int scale, int colorSpace, int performance) {
+void PrepareJPEG(view::TGraphic& graphic, const view::TJPEGDecodeSettings& settings) {
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(&graphic);
   if (!jpeg) return;
-  const view::TJPEGPixelFormat oldPixelFormat = jpeg->PixelFormat();
-  const view::TJPEGScale oldScale = jpeg->Scale();
-  const bool oldGrayscale = jpeg->Grayscale();
-  const view::TJPEGPerformance oldPerformance = jpeg->Performance();
-  jpeg->SetPixelFormat(static_cast<view::TJPEGPixelFormat>(pixelFormat));
-  jpeg->SetScale(static_cast<view::TJPEGScale>(scale));
-  jpeg->SetGrayscale(colorSpace != 0);
-  jpeg->SetPerformance(static_cast<view::TJPEGPerformance>(performance));
+  const view::TJPEGDecodeSettings old = jpeg->DecodeSettings();
+  jpeg->SetDecodeSettings(settings);
   try {
     jpeg->Width();
   } catch (const ui::Exception&) {
-    jpeg->SetPixelFormat(oldPixelFormat);
-    jpeg->SetScale(oldScale);
-    jpeg->SetGrayscale(oldGrayscale);
-    jpeg->SetPerformance(oldPerformance);
+    jpeg->SetDecodeSettings(old);
   }
 }
 
 }  // namespace
 
 void TForm1::LoadPicture(const std::wstring& path) {
+  view::TJPEGDecodeSettings settings = JPEGBoxSettings();
   // Fitted or zoomed, the picture control picks the scale from the full size.
-  const int scale = Image1->ZoomMode() == view::TZoomMode::ActualSize ? Scale->ItemIndex() : 0;
+  if (Image1->ZoomMode() != view::TZoomMode::ActualSize) settings.scale = view::jsFullSize;
   ReadAheadStep(path);
   try {
-    Image1->Picture()->LoadByExtension(path, [this, scale](view::TGraphic& graphic) {
+    Image1->Picture()->LoadByExtension(path, [this, settings](view::TGraphic& graphic) {
       // Turned (or not) before it shows, so the display takes its size once.
       ApplyOrientation(graphic);
-      PrepareJPEG(graphic, PixelFormat->ItemIndex(), scale, ColorSpace->ItemIndex(), Performance->ItemIndex());
+      PrepareJPEG(graphic, settings);
     });
   } catch (const ui::EInvalidGraphic&) {
     // Not a picture we can read: an empty viewer, without a word.
@@ -170,12 +174,10 @@ void TForm1::FileListBox1DblClick(ui::TObject*) {
 void TForm1::SetJPEGOptions(ui::TObject*) {
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
   if (jpeg) {
-    jpeg->SetPixelFormat(static_cast<view::TJPEGPixelFormat>(PixelFormat->ItemIndex()));
     // Fitted or zoomed, the picture control picks the scale.
-    if (Image1->ZoomMode() == view::TZoomMode::ActualSize)
-      jpeg->SetScale(static_cast<view::TJPEGScale>(Scale->ItemIndex()));
-    jpeg->SetGrayscale(ColorSpace->ItemIndex() != 0);
-    jpeg->SetPerformance(static_cast<view::TJPEGPerformance>(Performance->ItemIndex()));
+    using ScaleToo = view::TJPEGImage::TScaleToo;
+    const bool actualSize = Image1->ZoomMode() == view::TZoomMode::ActualSize;
+    jpeg->SetDecodeSettings(JPEGBoxSettings(), actualSize ? ScaleToo::Yes : ScaleToo::No);
   }
   const bool enabled = jpeg != nullptr;
   Scale->SetEnabled(enabled && Image1->ZoomMode() == view::TZoomMode::ActualSize);

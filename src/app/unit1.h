@@ -11,6 +11,7 @@
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
 #include "view/graphic.h"
+#include "view/jpeg_image.h"
 #include "view/read_ahead.h"
 #include "view/zoom.h"
 
@@ -94,6 +95,9 @@ class TForm1 : public ui::TForm {
   // were shown without a decode of their own.
   const view::TReadAhead& ReadAhead() const { return readAhead_; }
   int ReadAheadHandOvers() const { return handOvers_; }
+  // The JPEG settings as the four boxes show them, turned by the
+  // orientation tag or not as the View menu says.
+  view::TJPEGDecodeSettings JPEGBoxSettings() const;
 
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;

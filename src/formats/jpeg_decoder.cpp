@@ -326,7 +326,8 @@ JpegPlan JpegDecoder::Prepare(const JpegParameters& p) {
   j_decompress_ptr c = &s.cinfo;
   c->scale_num = 1;
   c->scale_denom = 1u << p.scaleShift;
-  c->do_block_smoothing = p.smoothing ? TRUE : FALSE;
+  // The early scans of a progressive file show smoothed, not as blocks.
+  c->do_block_smoothing = TRUE;
   // libjpeg has no grey from four components: those come out as inks,
   // which we turn into light and then grey ourselves.
   const bool fourComponent = c->out_color_space == JCS_CMYK;

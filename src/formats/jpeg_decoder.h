@@ -78,7 +78,6 @@ struct JpegParameters {
   bool eightBit = false;
   bool grayscale = false;
   bool bestSpeed = false;
-  bool smoothing = true;
 };
 
 enum class JpegOutput : std::uint8_t {

@@ -110,9 +110,8 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
 
 namespace {
 
-// libjpeg's block smoothing of progressive files stays on.
 formats::JpegParameters ParametersOf(const TJPEGDecodeSettings& s) {
-  return {s.scale, s.pixelFormat == jf8Bit, s.grayscale, s.performance == jpBestSpeed, true};
+  return {ReductionShiftOf(s.scale), s.pixelFormat == jf8Bit, s.grayscale, s.performance == jpBestSpeed};
 }
 
 }  // namespace
@@ -263,6 +262,14 @@ void TJPEGImage::ReportRunning(void* self, std::uint8_t percent, bool redrawNow,
 
 TJPEGDecodeSettings TJPEGImage::DecodeSettings() const {
   return {scale_, pixelFormat_, grayscale_, performance_, autoOrient_};
+}
+
+void TJPEGImage::SetDecodeSettings(const TJPEGDecodeSettings& settings, TScaleToo scale) {
+  SetPixelFormat(settings.pixelFormat);
+  if (scale == TScaleToo::Yes) SetScale(settings.scale);
+  SetGrayscale(settings.grayscale);
+  SetPerformance(settings.performance);
+  SetAutoOrient(settings.autoOrient);
 }
 
 bool TJPEGImage::HoldsData(const std::uint8_t* data, std::size_t size) const {

@@ -21,11 +21,16 @@ class EJPEG : public ui::EInvalidGraphic {
 };
 
 
-// The settings' values are the item indexes of the four boxes.
+// A scale stands for libjpeg's reduction of both sides by 1, 2, 4 or 8,
+// its value for the power of two; the functions below convert.
 enum TJPEGScale : std::uint8_t { jsFullSize, jsHalf, jsQuarter, jsEighth };
 enum TJPEGPixelFormat : std::uint8_t { jf24Bit, jf8Bit };
 enum TJPEGPerformance : std::uint8_t { jpBestQuality, jpBestSpeed };
 
+// The power of two the scale reduces by, 0 to 3.
+constexpr unsigned ReductionShiftOf(TJPEGScale s) { return s; }
+// libjpeg's reduction at the scale: 1, 2, 4 or 8.
+constexpr int ReductionOf(TJPEGScale s) { return 1 << ReductionShiftOf(s); }
 // The scale of libjpeg's reduction 1, 2, 4 or 8.
 constexpr TJPEGScale ScaleOfReduction(int d) {
   return d >= 8 ? jsEighth : d >= 4 ? jsQuarter : d >= 2 ? jsHalf : jsFullSize;
@@ -110,6 +115,12 @@ class TJPEGImage : public TGraphic {
 
   // The settings the next decode would use.
   TJPEGDecodeSettings DecodeSettings() const;
+  // All of them in one call. Each goes through its own setter, so every
+  // changed value is reported as a change of its own, in the order pixel
+  // format, scale, grey, performance, orientation. TScaleToo::No leaves
+  // the scale as it is: fitted or zoomed, the display picks it.
+  enum class TScaleToo : std::uint8_t { Yes, No };
+  void SetDecodeSettings(const TJPEGDecodeSettings& settings, TScaleToo scale = TScaleToo::Yes);
   // Whether the loaded file is exactly these bytes.
   bool HoldsData(const std::uint8_t* data, std::size_t size) const;
   // Takes a bitmap that DecodeJPEG made from these bytes at DecodeSettings(),

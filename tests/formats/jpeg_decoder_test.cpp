@@ -91,13 +91,13 @@ TEST(JpegPlan, EnormousClaimsAreRefusedFromTheHeaderAloneAtTheChosenScaleAndDept
     bool fits;
   };
   const Case cases[] = {
-      {"progressive 64250 x 64250 at 1:1", &progressive, {0, false, false, false, true}, false},
+      {"progressive 64250 x 64250 at 1:1", &progressive, {0, false, false, false}, false},
       // A small output, but its coefficients are held for the whole image.
-      {"progressive 64250 x 64250 at 1:8", &progressive, {3, false, false, true, true}, false},
-      {"baseline 22500 x 33300 at 1:1, 24-bit", &baseline, {0, false, false, false, true}, false},
-      {"baseline 22500 x 33300 at 1:1, 8-bit speed", &baseline, {0, true, false, true, true}, false},
-      {"baseline 22500 x 33300 at 1:8, 24-bit", &baseline, {3, false, false, false, true}, true},
-      {"baseline 22500 x 33300 at 1:4, 8-bit quality", &baseline, {2, true, false, false, true}, true},
+      {"progressive 64250 x 64250 at 1:8", &progressive, {3, false, false, true}, false},
+      {"baseline 22500 x 33300 at 1:1, 24-bit", &baseline, {0, false, false, false}, false},
+      {"baseline 22500 x 33300 at 1:1, 8-bit speed", &baseline, {0, true, false, true}, false},
+      {"baseline 22500 x 33300 at 1:8, 24-bit", &baseline, {3, false, false, false}, true},
+      {"baseline 22500 x 33300 at 1:4, 8-bit quality", &baseline, {2, true, false, false}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,7 +248,7 @@ TEST(JpegDecode, FourComponentFilesComeOutGreyAgainstAReferenceConversion) {
         shape.ycck = c.ycck;
         shape.adobeMarker = c.adobe;
         const std::vector<std::uint8_t> bytes = MakeJpeg(shape);
-        const Decoded out = DecodeAll(bytes, {0, eightBit, true, bestSpeed, true});
+        const Decoded out = DecodeAll(bytes, {0, eightBit, true, bestSpeed});
         ASSERT_EQ(out.plan.output, JpegOutput::CmykGrey8);
         ASSERT_EQ(out.plan.bitCount, 8);
         ASSERT_EQ(out.palette.size(), 236u);
