@@ -6,6 +6,7 @@
 #include "formats/exif_reader.h"
 #include "formats/jpeg_decoder.h"
 #include "formats/orientation.h"
+#include "ui/barrier.h"
 #include "ui/handles.h"
 
 namespace view {
@@ -133,7 +134,7 @@ void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
     path_ = path;
     rule_ = rule;
     state_ = State::Queued;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    if (!thread_.joinable()) thread_ = std::thread([this] { ui::Barrier([this] { Work(); }, ui::Answer()); });
   }
   wake_.notify_all();
 }
@@ -197,11 +198,11 @@ void TReadAhead::Work() {
     state_ = State::Running;
     ++tally_.started;
     const std::uint64_t job = job_;
-    const std::wstring path = path_;
-    const TReadAheadRule rule = rule_;
     lock.unlock();
     bool stopped = false;
-    std::unique_ptr<TReadAheadResult> result = Run(path, rule, job, stopped);
+    // Nothing may leave the thread: a decode that cannot even begin, for
+    // want of memory, is a picture not read ahead.
+    std::unique_ptr<TReadAheadResult> result = ui::Barrier([&] { return Run(job, stopped); }, ui::Answer(nullptr));
     lock.lock();
     if (stopped) {
       ++tally_.stopped;
@@ -222,10 +223,15 @@ void TReadAhead::Work() {
   }
 }
 
-std::unique_ptr<TReadAheadResult> TReadAhead::Run(const std::wstring& path, const TReadAheadRule& rule,
-                                                  std::uint64_t job, bool& stopped) {
+std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopped) {
   auto result = std::make_unique<TReadAheadResult>();
-  result->path = path;
+  TReadAheadRule rule;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result->path = path_;
+    rule = rule_;
+  }
+  const std::wstring& path = result->path;
   StopCheck stop{&job_, job};
   try {
     result->stamp = StampOf(path);

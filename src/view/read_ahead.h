@@ -90,8 +90,9 @@ class TReadAhead {
  private:
   enum class State { Idle, Queued, Running, Held };
   void Work();
-  std::unique_ptr<TReadAheadResult> Run(const std::wstring& path, const TReadAheadRule& rule,
-                                        std::uint64_t job, bool& stopped);
+  // Reads the request of that number and decodes it; stopped says it was
+  // ended part of the way by a newer one.
+  std::unique_ptr<TReadAheadResult> Run(std::uint64_t job, bool& stopped);
   std::unique_ptr<TReadAheadResult> DropLocked();
 
   mutable std::mutex mutex_;
