@@ -40,8 +40,10 @@ void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect
 }
 
 // The whole file, shared with writers and deleters: reading ahead must
-// never get in the user's way. Empty when it cannot be read.
-std::vector<std::uint8_t> ReadWhole(const std::wstring& path) {
+// never get in the user's way. Empty when it cannot be read. A stop takes
+// effect after the piece under way, not after the whole file.
+std::vector<std::uint8_t> ReadWhole(const std::wstring& path, const StopCheck& stop,
+                                    const TReadAhead::Pieces& pieces) {
   ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return {};
@@ -54,9 +56,11 @@ std::vector<std::uint8_t> ReadWhole(const std::wstring& path) {
     std::size_t got = 0;
     while (got < bytes.size()) {
       DWORD n = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 24));
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, pieces.bytes));
       if (!ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr) || n == 0) break;
       got += n;
+      if (pieces.afterEach) pieces.afterEach();
+      stop.ThrowIfStale();
     }
     if (got != bytes.size()) bytes.clear();
   }
@@ -185,6 +189,11 @@ bool TReadAhead::Holding() const {
   return state_ == State::Held;
 }
 
+void TReadAhead::SetPieces(Pieces pieces) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pieces_ = std::move(pieces);
+}
+
 TReadAhead::Tally TReadAhead::Counts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return tally_;
@@ -226,17 +235,19 @@ void TReadAhead::Work() {
 std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopped) {
   auto result = std::make_unique<TReadAheadResult>();
   TReadAheadRule rule;
+  Pieces pieces;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     result->path = path_;
     rule = rule_;
+    pieces = pieces_;
   }
   const std::wstring& path = result->path;
   StopCheck stop{&job_, job};
   try {
     result->stamp = StampOf(path);
     if (!result->stamp.valid) return result;
-    result->bytes = ReadWhole(path);
+    result->bytes = ReadWhole(path, stop, pieces);
     if (result->bytes.empty()) return result;
     stop.ThrowIfStale();
     const std::uint8_t* data = result->bytes.data();
