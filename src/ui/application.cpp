@@ -5,6 +5,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "ui/barrier.h"
 #include "ui/control.h"
 #include "ui/error_text.h"
 #include "ui/menus.h"
@@ -363,15 +364,22 @@ std::vector<HWND> TApplication::DisableTaskWindows(HWND except) {
   struct Ctx {
     HWND except;
     std::vector<HWND>* out;
-  } ctx{except, &windows};
+    std::exception_ptr failure;
+  } ctx{except, &windows, nullptr};
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND w, LPARAM lp) -> BOOL {
+      [](HWND w, LPARAM lp) noexcept -> BOOL {
         auto* c = reinterpret_cast<Ctx*>(lp);
-        if (w != c->except && IsWindowVisible(w) && IsWindowEnabled(w)) c->out->push_back(w);
-        return TRUE;
+        return Barrier(
+            [&] {
+              if (w != c->except && IsWindowVisible(w) && IsWindowEnabled(w)) c->out->push_back(w);
+              return TRUE;
+            },
+            Keep(c->failure, FALSE));
       },
       reinterpret_cast<LPARAM>(&ctx));
+  // Nothing is disabled yet: a list that could not be made fails whole.
+  if (ctx.failure) std::rethrow_exception(ctx.failure);
   for (HWND w : windows) EnableWindow(w, FALSE);
   return windows;
 }
@@ -398,16 +406,19 @@ void TApplication::ShowFatalException(std::exception_ptr e) noexcept {
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
-  try {
-    if (msg == WM_TIMER && Application) {
-      Application->hints_.Timer(wp);
-      return 0;
-    }
-  } catch (...) {
-    if (Application) Application->HandleException(std::current_exception());
-    return 0;
-  }
-  return DefWindowProcW(wnd, msg, wp, lp);
+  return Barrier(
+      [&] {
+        if (msg == WM_TIMER && Application) {
+          Application->hints_.Timer(wp);
+          return LRESULT{0};
+        }
+        return DefWindowProcW(wnd, msg, wp, lp);
+      },
+      Report(LRESULT{0}));
+}
+
+void ReportException(std::exception_ptr e) noexcept {
+  if (Application) Application->HandleException(std::move(e));
 }
 
 int RunApplication(const std::function<void(TApplication&)>& createForms, int showCommand) {

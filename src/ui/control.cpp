@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/application.h"
+#include "ui/barrier.h"
 #include "ui/exceptions.h"
 #include "ui/form.h"
 #include "ui/messages.h"
@@ -358,14 +358,13 @@ LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp
     self->handle_ = nullptr;
     return DefSubclassProc(wnd, msg, wp, lp);
   }
-  try {
-    return self->WndProc(msg, wp, lp);
-  } catch (...) {
-    // A paint that failed must not leave the region invalid, or it fails forever.
-    if (msg == WM_PAINT) ValidateRect(wnd, nullptr);
-    Application->HandleException(std::current_exception());
-    return 0;
-  }
+  return Barrier([&] { return self->WndProc(msg, wp, lp); },
+                 [&](std::exception_ptr e) noexcept {
+                   // A paint that failed must not leave the region invalid, or it fails forever.
+                   if (msg == WM_PAINT) ValidateRect(wnd, nullptr);
+                   ReportException(std::move(e));
+                   return LRESULT{0};
+                 });
 }
 
 TFont& TControl::OwnFont() {

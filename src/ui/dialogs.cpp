@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/application.h"
+#include "ui/barrier.h"
 
 namespace ui {
 
@@ -45,15 +46,19 @@ void PlaceDialog(HWND dialog, HWND active) {
 }
 
 // The explorer dialog's hook runs in its child dialog; the real dialog is
-// its parent. Nothing here can throw.
+// its parent.
 UINT_PTR CALLBACK OpenHook(HWND child, UINT msg, WPARAM, LPARAM lp) noexcept {
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<OPENFILENAMEW*>(lp)->lCustData);
-    return 0;
-  }
-  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == CDN_INITDONE)
-    PlaceDialog(GetParent(child), reinterpret_cast<HWND>(GetWindowLongPtrW(child, GWLP_USERDATA)));
-  return 0;
+  return Barrier(
+      [&] {
+        if (msg == WM_INITDIALOG) {
+          SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<OPENFILENAMEW*>(lp)->lCustData);
+          return UINT_PTR{0};
+        }
+        if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == CDN_INITDONE)
+          PlaceDialog(GetParent(child), reinterpret_cast<HWND>(GetWindowLongPtrW(child, GWLP_USERDATA)));
+        return UINT_PTR{0};
+      },
+      Report(UINT_PTR{0}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/application.h"
+#include "ui/barrier.h"
 #include "ui/exceptions.h"
 #include "ui/form_loader.h"
 #include "ui/menus.h"
@@ -44,12 +45,8 @@ void TForm::Create() {
   TForm* main = Application ? Application->MainForm() : nullptr;
   if (main && main != this) CreateHandleOnDemand();
   else CreateHandle();
-  if (!OnCreate) return;
-  try {
-    OnCreate(this);
-  } catch (...) {
-    Application->HandleException(std::current_exception());
-  }
+  // A failing handler is shown; the form is made all the same.
+  if (OnCreate) Barrier([this] { OnCreate(this); }, Report());
 }
 
 void TForm::ScaleForScreen(LoadContext& ctx) {

@@ -4,6 +4,7 @@
 
 
 #include "ui/application.h"
+#include "ui/barrier.h"
 #include "ui/dialogs.h"
 #include "ui/exceptions.h"
 #include "ui/handles.h"
@@ -15,15 +16,20 @@ namespace ui {
 namespace {
 
 // Places the dialog when it opens; the window that was active travels in
-// lCustData. Only Win32 calls here: nothing can throw.
-UINT_PTR CALLBACK PlacementHook(HWND dialog, UINT message, WPARAM, LPARAM lp) {
+// lCustData. Unplaced, the dialog still opens as the system sets it up.
+UINT_PTR CALLBACK PlacementHook(HWND dialog, UINT message, WPARAM, LPARAM lp) noexcept {
   if (message != WM_INITDIALOG) return 0;
-  const auto* pd = reinterpret_cast<const PRINTDLGW*>(lp);
-  RECT r;
-  GetWindowRect(dialog, &r);
-  const POINT at = CommonDialogPosition(reinterpret_cast<HWND>(pd->lCustData), SIZE{r.right - r.left, r.bottom - r.top});
-  SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
+  return Barrier(
+      [&] {
+        const auto* pd = reinterpret_cast<const PRINTDLGW*>(lp);
+        RECT r;
+        GetWindowRect(dialog, &r);
+        const POINT at =
+            CommonDialogPosition(reinterpret_cast<HWND>(pd->lCustData), SIZE{r.right - r.left, r.bottom - r.top});
+        SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return UINT_PTR{TRUE};
+      },
+      Report(UINT_PTR{TRUE}));
 }
 
 // Runs PrintDlgW on copies of the printer's settings, owned by the

@@ -3,10 +3,10 @@
 #include <commdlg.h>
 
 #include <cstring>
-#include <exception>
 #include <memory>
 
 #include "ui/application.h"
+#include "ui/barrier.h"
 #include "ui/exceptions.h"
 #include "ui/messages.h"
 
@@ -101,13 +101,13 @@ void TPrinter::SetPrinter(UniqueGlobal devMode, UniqueGlobal devNames) {
 
 BOOL CALLBACK TPrinter::AbortProc(HDC, int) {
   // Called by the system while the job is sent: the windows stay alive,
-  // and the job goes on. Nothing may leave here but the answer.
-  try {
-    if (Application) Application->ProcessMessages();
-  } catch (...) {
-    if (Application) Application->HandleException(std::current_exception());
-  }
-  return TRUE;
+  // and the job goes on.
+  return Barrier(
+      [] {
+        if (Application) Application->ProcessMessages();
+        return TRUE;
+      },
+      Report(TRUE));
 }
 
 void TPrinter::BeginDoc() {

@@ -6,6 +6,7 @@
 #include "formats/exif_reader.h"
 #include "formats/jpeg_decoder.h"
 #include "formats/orientation.h"
+#include "ui/barrier.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
 
@@ -40,8 +41,10 @@ void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect
 }
 
 // The whole file, shared with writers and deleters: reading ahead must
-// never get in the user's way. Empty when it cannot be read.
-std::vector<std::uint8_t> ReadWhole(const std::wstring& path) {
+// never get in the user's way. Empty when it cannot be read. A stop takes
+// effect after the piece under way, not after the whole file.
+std::vector<std::uint8_t> ReadWhole(const std::wstring& path, const StopCheck& stop,
+                                    const TReadAhead::Pieces& pieces) {
   ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return {};
@@ -54,9 +57,11 @@ std::vector<std::uint8_t> ReadWhole(const std::wstring& path) {
     std::size_t got = 0;
     while (got < bytes.size()) {
       DWORD n = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 24));
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, pieces.bytes));
       if (!ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr) || n == 0) break;
       got += n;
+      if (pieces.afterEach) pieces.afterEach();
+      stop.ThrowIfStale();
     }
     if (got != bytes.size()) bytes.clear();
   }
@@ -129,7 +134,7 @@ void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
     path_ = path;
     rule_ = rule;
     state_ = State::Queued;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    if (!thread_.joinable()) thread_ = std::thread([this] { ui::Barrier([this] { Work(); }, ui::Answer()); });
   }
   wake_.notify_all();
 }
@@ -180,6 +185,11 @@ bool TReadAhead::Holding() const {
   return state_ == State::Held;
 }
 
+void TReadAhead::SetPieces(Pieces pieces) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pieces_ = std::move(pieces);
+}
+
 TReadAhead::Tally TReadAhead::Counts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return tally_;
@@ -193,11 +203,11 @@ void TReadAhead::Work() {
     state_ = State::Running;
     ++tally_.started;
     const std::uint64_t job = job_;
-    const std::wstring path = path_;
-    const TReadAheadRule rule = rule_;
     lock.unlock();
     bool stopped = false;
-    std::unique_ptr<TReadAheadResult> result = Run(path, rule, job, stopped);
+    // Nothing may leave the thread: a decode that cannot even begin, for
+    // want of memory, is a picture not read ahead.
+    std::unique_ptr<TReadAheadResult> result = ui::Barrier([&] { return Run(job, stopped); }, ui::Answer(nullptr));
     lock.lock();
     if (stopped) {
       ++tally_.stopped;
@@ -218,15 +228,22 @@ void TReadAhead::Work() {
   }
 }
 
-std::unique_ptr<TReadAheadResult> TReadAhead::Run(const std::wstring& path, const TReadAheadRule& rule,
-                                                  std::uint64_t job, bool& stopped) {
+std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopped) {
   auto result = std::make_unique<TReadAheadResult>();
-  result->path = path;
+  TReadAheadRule rule;
+  Pieces pieces;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    result->path = path_;
+    rule = rule_;
+    pieces = pieces_;
+  }
+  const std::wstring& path = result->path;
   StopCheck stop{&job_, job};
   try {
     result->stamp = StampOf(path);
     if (!result->stamp.valid) return result;
-    result->bytes = ReadWhole(path);
+    result->bytes = ReadWhole(path, stop, pieces);
     if (result->bytes.empty()) return result;
     stop.ThrowIfStale();
     const std::uint8_t* data = result->bytes.data();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,11 +85,22 @@ class TReadAhead {
   };
   Tally Counts() const;
 
+  // How files are read: in pieces, so that a stop need not wait for the
+  // rest of a large one.
+  struct Pieces {
+    std::size_t bytes = std::size_t{1} << 24;  // 16 MiB
+    std::function<void()> afterEach;  // on the thread, after each piece
+  };
+  // Tests only: smaller pieces, and a look between them, for the decodes
+  // begun after the call.
+  void SetPieces(Pieces pieces);
+
  private:
   enum class State { Idle, Queued, Running, Held };
   void Work();
-  std::unique_ptr<TReadAheadResult> Run(const std::wstring& path, const TReadAheadRule& rule,
-                                        std::uint64_t job, bool& stopped);
+  // Reads the request of that number and decodes it; stopped says it was
+  // ended part of the way by a newer one.
+  std::unique_ptr<TReadAheadResult> Run(std::uint64_t job, bool& stopped);
   std::unique_ptr<TReadAheadResult> DropLocked();
 
   mutable std::mutex mutex_;
@@ -103,6 +115,7 @@ class TReadAhead {
   TReadAheadRule rule_;
   std::unique_ptr<TReadAheadResult> held_;
   Tally tally_;
+  Pieces pieces_;
 };
 
 }  // namespace view

@@ -453,4 +453,46 @@ TEST(ReadAhead, ATakeWaitsForTheDecodeOfThatPictureAndDropsAnyOther) {
   ExpectSamePixels(*r->decoded.bitmap, *direct->DecodedBitmap());
 }
 
+// A stop while the file is being read ends the read after the piece under
+// way: a step elsewhere, or the window closing, does not wait for the
+// rest of a large file. Small pieces make a modest file several.
+TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
+  const std::vector<std::uint8_t> photo = Photo(800, 600);
+  const std::wstring path = WriteTempFile(L"ahead-pieces.jpg", photo);
+  constexpr std::size_t kPiece = 4096;
+  const int wholeFile = static_cast<int>((photo.size() + kPiece - 1) / kPiece);
+  ASSERT_GE(wholeFile, 4) << "too small a file to tell a stop from the end";
+
+  // Unstopped, the file is read in all its pieces and decoded.
+  {
+    view::TReadAhead ahead;
+    std::atomic<int> pieces{0};
+    ahead.SetPieces({kPiece, [&] { ++pieces; }});
+    ahead.Start(path, {});
+    std::unique_ptr<view::TReadAheadResult> r = ahead.Take(path, true);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->bytes, photo);
+    EXPECT_NE(r->decoded.bitmap, nullptr);
+    EXPECT_EQ(pieces, wholeFile);
+  }
+
+  view::TReadAhead ahead;
+  std::atomic<int> pieces{0};
+  std::atomic<bool> cancelled{false};
+  // The first piece read holds the thread until the read-ahead is stopped.
+  ahead.SetPieces({kPiece, [&] {
+                     if (++pieces == 1) harness::WaitFor([&] { return cancelled.load(); });
+                   }});
+  ahead.Start(path, {});
+  ASSERT_TRUE(harness::WaitFor([&] { return pieces == 1; }));
+  ahead.Cancel();
+  cancelled = true;
+  ASSERT_TRUE(harness::WaitFor([&] {
+    const view::TReadAhead::Tally t = ahead.Counts();
+    return t.stopped + t.finished + t.discarded == 1;
+  }));
+  EXPECT_EQ(ahead.Counts().stopped, 1);
+  EXPECT_EQ(pieces, 1) << "read on after the stop";
+}
+
 }  // namespace
