@@ -37,46 +37,6 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
   };
 }
 
-std::vector<ui::FieldBinding> TForm1::Fields() {
-  return {
-      Field(L"Panel1", Panel1),
-      Field(L"DirectoryListBox1", DirectoryListBox1),
-      Field(L"FileListBox1", FileListBox1),
-      Field(L"Panel3", Panel3),
-      Field(L"DriveComboBox1", DriveComboBox1),
-      Field(L"Scale", Scale),
-      Field(L"PixelFormat", PixelFormat),
-      Field(L"ColorSpace", ColorSpace),
-      Field(L"Performance", Performance),
-      Field(L"MainMenu1", MainMenu1),
-      Field(L"File1", File1),
-      Field(L"Open1", Open1),
-      Field(L"N1", N1),
-      Field(L"Print1", Print1),
-      Field(L"PrinterSetup1", PrinterSetup1),
-      Field(L"N2", N2),
-      Field(L"Exit1", Exit1),
-      Field(L"OpenDialog1", OpenDialog1),
-      Field(L"PrinterSetupDialog1", PrinterSetupDialog1),
-      Field(L"PrintDialog1", PrintDialog1),
-      Field(L"ScrollBox1", ScrollBox1),
-      Field(L"Image1", Image1),
-      Field(L"N3", N3),
-      Field(L"N4", N4),
-      Field(L"N5", N5),
-      Field(L"N6", N6),
-      Field(L"Label1", Label1),
-      Field(L"View1", View1),
-      Field(L"FitToWindow1", FitToWindow1),
-      Field(L"ActualSize1", ActualSize1),
-      Field(L"ZoomIn1", ZoomIn1),
-      Field(L"ZoomOut1", ZoomOut1),
-      Field(L"N7", N7),
-      Field(L"FullScreen1", FullScreen1),
-      Field(L"N8", N8),
-      Field(L"AutoOrient1", AutoOrient1),
-  };
-}
 
 void TForm1::FormCreate(ui::TObject*) {
   Scale->SetItemIndex(0);

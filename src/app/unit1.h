@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "browser/directory_list_box.h"
+#include "browser/drive_combo_box.h"
+#include "browser/file_list_box.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/menus.h"
@@ -11,59 +14,51 @@
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
 #include "view/graphic.h"
+#include "view/image.h"
 #include "view/jpeg_image.h"
 #include "view/read_ahead.h"
 #include "view/zoom.h"
-
-namespace view {
-class TImage;
-}  // namespace view
-namespace browser {
-class TDriveComboBox;
-class TDirectoryListBox;
-class TFileListBox;
-}  // namespace browser
 
 class TForm1 : public ui::TForm {
  public:
   const wchar_t* ClassName() const override { return L"TForm1"; }
 
-  ui::TPanel* Panel1 = nullptr;
-  browser::TDirectoryListBox* DirectoryListBox1 = nullptr;
-  browser::TFileListBox* FileListBox1 = nullptr;
-  ui::TPanel* Panel3 = nullptr;
-  browser::TDriveComboBox* DriveComboBox1 = nullptr;
-  ui::TComboBox* Scale = nullptr;
-  ui::TComboBox* PixelFormat = nullptr;
-  ui::TComboBox* ColorSpace = nullptr;
-  ui::TComboBox* Performance = nullptr;
-  ui::TMainMenu* MainMenu1 = nullptr;
-  ui::TMenuItem* File1 = nullptr;
-  ui::TMenuItem* Open1 = nullptr;
-  ui::TMenuItem* N1 = nullptr;
-  ui::TMenuItem* Print1 = nullptr;
-  ui::TMenuItem* PrinterSetup1 = nullptr;
-  ui::TMenuItem* N2 = nullptr;
-  ui::TMenuItem* Exit1 = nullptr;
-  ui::TOpenDialog* OpenDialog1 = nullptr;
-  ui::TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
-  ui::TPrintDialog* PrintDialog1 = nullptr;
-  ui::TScrollBox* ScrollBox1 = nullptr;
-  view::TImage* Image1 = nullptr;
-  ui::TMenuItem* N3 = nullptr;
-  ui::TMenuItem* N4 = nullptr;
-  ui::TMenuItem* N5 = nullptr;
-  ui::TMenuItem* N6 = nullptr;
-  ui::TLabel* Label1 = nullptr;
-  ui::TMenuItem* View1 = nullptr;
-  ui::TMenuItem* FitToWindow1 = nullptr;
-  ui::TMenuItem* ActualSize1 = nullptr;
-  ui::TMenuItem* ZoomIn1 = nullptr;
-  ui::TMenuItem* ZoomOut1 = nullptr;
-  ui::TMenuItem* N7 = nullptr;
-  ui::TMenuItem* FullScreen1 = nullptr;
-  ui::TMenuItem* N8 = nullptr;
-  ui::TMenuItem* AutoOrient1 = nullptr;
+  ui::TPanel* Panel1 = Field(L"Panel1", Panel1);
+  browser::TDirectoryListBox* DirectoryListBox1 = Field(L"DirectoryListBox1", DirectoryListBox1);
+  browser::TFileListBox* FileListBox1 = Field(L"FileListBox1", FileListBox1);
+  ui::TPanel* Panel3 = Field(L"Panel3", Panel3);
+  browser::TDriveComboBox* DriveComboBox1 = Field(L"DriveComboBox1", DriveComboBox1);
+  ui::TComboBox* Scale = Field(L"Scale", Scale);
+  ui::TComboBox* PixelFormat = Field(L"PixelFormat", PixelFormat);
+  ui::TComboBox* ColorSpace = Field(L"ColorSpace", ColorSpace);
+  ui::TComboBox* Performance = Field(L"Performance", Performance);
+  ui::TMainMenu* MainMenu1 = Field(L"MainMenu1", MainMenu1);
+  ui::TMenuItem* File1 = Field(L"File1", File1);
+  ui::TMenuItem* Open1 = Field(L"Open1", Open1);
+  ui::TMenuItem* N1 = Field(L"N1", N1);
+  ui::TMenuItem* Print1 = Field(L"Print1", Print1);
+  ui::TMenuItem* PrinterSetup1 = Field(L"PrinterSetup1", PrinterSetup1);
+  ui::TMenuItem* N2 = Field(L"N2", N2);
+  ui::TMenuItem* Exit1 = Field(L"Exit1", Exit1);
+  ui::TOpenDialog* OpenDialog1 = Field(L"OpenDialog1", OpenDialog1);
+  ui::TPrinterSetupDialog* PrinterSetupDialog1 = Field(L"PrinterSetupDialog1", PrinterSetupDialog1);
+  ui::TPrintDialog* PrintDialog1 = Field(L"PrintDialog1", PrintDialog1);
+  ui::TScrollBox* ScrollBox1 = Field(L"ScrollBox1", ScrollBox1);
+  view::TImage* Image1 = Field(L"Image1", Image1);
+  ui::TMenuItem* N3 = Field(L"N3", N3);
+  ui::TMenuItem* N4 = Field(L"N4", N4);
+  ui::TMenuItem* N5 = Field(L"N5", N5);
+  ui::TMenuItem* N6 = Field(L"N6", N6);
+  ui::TLabel* Label1 = Field(L"Label1", Label1);
+  ui::TMenuItem* View1 = Field(L"View1", View1);
+  ui::TMenuItem* FitToWindow1 = Field(L"FitToWindow1", FitToWindow1);
+  ui::TMenuItem* ActualSize1 = Field(L"ActualSize1", ActualSize1);
+  ui::TMenuItem* ZoomIn1 = Field(L"ZoomIn1", ZoomIn1);
+  ui::TMenuItem* ZoomOut1 = Field(L"ZoomOut1", ZoomOut1);
+  ui::TMenuItem* N7 = Field(L"N7", N7);
+  ui::TMenuItem* FullScreen1 = Field(L"FullScreen1", FullScreen1);
+  ui::TMenuItem* N8 = Field(L"N8", N8);
+  ui::TMenuItem* AutoOrient1 = Field(L"AutoOrient1", AutoOrient1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -101,7 +96,6 @@ class TForm1 : public ui::TForm {
 
  protected:
   std::vector<ui::HandlerBinding> Handlers() override;
-  std::vector<ui::FieldBinding> Fields() override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:

@@ -60,7 +60,7 @@ void TForm::ScaleForScreen(LoadContext& ctx) {
 }
 
 void TForm::BindFields() {
-  for (auto& f : Fields()) {
+  for (auto& f : fields_) {
     TComponent* c = FindComponent(f.name);
     if (!c) throw EResNotFound(msg::MissingField, {f.name, ClassName()});
     if (!f.bind(c)) throw EInvalidOperation(msg::FieldMismatch, {ClassName(), f.name, c->Name(), c->ClassName()});

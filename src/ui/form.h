@@ -18,11 +18,6 @@ struct HandlerBinding {
   const wchar_t* name;
   TNotifyEvent handler;
 };
-struct FieldBinding {
-  const wchar_t* name;
-  // Stores the component in the form's field; false if its kind does not fit.
-  std::function<bool(TComponent*)> bind;
-};
 
 class TForm : public TControl {
  public:
@@ -70,19 +65,24 @@ class TForm : public TControl {
  protected:
   // What a form class offers its description, by name.
   virtual std::vector<HandlerBinding> Handlers() { return {}; }
-  virtual std::vector<FieldBinding> Fields() { return {}; }
 
   template <class F>
   HandlerBinding Handler(const wchar_t* name, void (F::*method)(TObject*)) {
     F* self = static_cast<F*>(this);
     return {name, [self, method](TObject* sender) { (self->*method)(sender); }};
   }
+  // A form class declares each component it uses as
+  //   ui::TLabel* Label1 = Field(L"Label1", Label1);
+  // so that no field can be left out of the binding: Create() fills it with
+  // the component of that name, and fails if the description has none or
+  // one of another kind.
   template <class T>
-  static FieldBinding Field(const wchar_t* name, T*& slot) {
-    return {name, [&slot](TComponent* c) {
-              slot = dynamic_cast<T*>(c);
-              return slot != nullptr;
-            }};
+  T* Field(const wchar_t* name, T*& slot) {
+    fields_.push_back({name, [&slot](TComponent* c) {
+                         slot = dynamic_cast<T*>(c);
+                         return slot != nullptr;
+                       }});
+    return nullptr;
   }
 
   void FillCreateParams(CreateParams& p) override;
@@ -95,6 +95,12 @@ class TForm : public TControl {
   void CenterOnScreen();
   void FocusFirstOrRemembered();
 
+  struct FieldBinding {
+    const wchar_t* name;
+    // Stores the component in the form's field; false if its kind does not fit.
+    std::function<bool(TComponent*)> bind;
+  };
+  std::vector<FieldBinding> fields_;
   int clientWidth_ = 0, clientHeight_ = 0;
   TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
   bool sysMenu_ = true, minimize_ = true, maximize_ = true;

@@ -248,3 +248,53 @@ TEST(DescriptionLoader, AMisspeltEnumeratedOrSetValueIsAnInvalidPropertyValue) {
     }
   }
 }
+
+namespace {
+
+// A form class's fields bind to its description's components by name at
+// creation; a name the description lacks, or a component of another kind,
+// stops the creation instead of leaving a null field for later.
+class THelpFields : public ui::TForm {
+ public:
+  const wchar_t* ClassName() const override { return L"TForm2"; }
+  ui::TLabel* Label1 = Field(L"Label1", Label1);
+  ui::TBitBtn* BitBtn1 = Field(L"BitBtn1", BitBtn1);
+};
+class TMissingField : public THelpFields {
+ public:
+  ui::TLabel* Label9 = Field(L"Label9", Label9);
+};
+class TWrongKind : public THelpFields {
+ public:
+  ui::TLabel* Button = Field(L"BitBtn1", Button);
+};
+
+TEST(FormFields, BindByNameOrStopTheCreation) {
+  {
+    THelpFields form;
+    form.Create();
+    ASSERT_NE(form.Label1, nullptr);
+    EXPECT_EQ(form.Label1, form.FindComponent(L"Label1"));
+    EXPECT_EQ(form.BitBtn1, form.FindComponent(L"BitBtn1"));
+  }
+  {
+    TMissingField form;
+    try {
+      form.Create();
+      ADD_FAILURE() << "created without its Label9";
+    } catch (const ui::EResNotFound& e) {
+      EXPECT_EQ(e.Message(), L"Component Label9 not found in the window description of TForm2");
+    }
+  }
+  {
+    TWrongKind form;
+    try {
+      form.Create();
+      ADD_FAILURE() << "a button bound to a label field";
+    } catch (const ui::EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), L"Field TForm2.BitBtn1 does not match the component BitBtn1 of kind TBitBtn");
+    }
+  }
+}
+
+}  // namespace
