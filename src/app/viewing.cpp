@@ -19,7 +19,7 @@ void TForm1::ChangeZoom(const std::function<void()>& change) {
 void TForm1::ShowChosenScale() {
   if (Image1->ZoomMode() == view::TZoomMode::ActualSize) return;
   if (auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic()))
-    Scale->SetItemIndex(static_cast<int>(jpeg->Scale()));
+    Scale->SetItemIndex(static_cast<int>(jpeg->Scale()));  // the box lists the scales in order
 }
 
 void TForm1::FitToWindow1Click(ui::TObject*) {

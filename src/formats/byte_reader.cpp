@@ -41,13 +41,13 @@ ByteView ByteView::Slice(ByteRange range) const noexcept {
 
 bool ByteReader::Take(std::uint64_t count, ByteRange& range) noexcept {
   if (count > Remaining()) return false;
-  range = {position_, static_cast<std::size_t>(count)};
+  range = {position_, count};
   position_ += range.size;
   return true;
 }
 
 ByteRange ByteReader::TakeAtMost(std::uint64_t count) noexcept {
-  const std::size_t taken = count < Remaining() ? static_cast<std::size_t>(count) : Remaining();
+  const std::size_t taken = count < Remaining() ? count : Remaining();
   const ByteRange range{position_, taken};
   position_ += taken;
   return range;

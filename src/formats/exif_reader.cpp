@@ -80,9 +80,9 @@ Orientation JpegOrientation(ByteView file) noexcept {
     const std::uint64_t body = at + 4, bodySize = length - 2;
     // A block that runs past the end of the file is cut: ignored whole.
     if (!file.Has(body, bodySize)) return kAsStored;
-    if (marker == 0xE1 && bodySize >= 6 && StartsWith(file, static_cast<std::size_t>(body), "Exif\0\0", 6))
+    if (marker == 0xE1 && bodySize >= 6 && StartsWith(file, body, "Exif\0\0", 6))
       return TiffOrientation(
-          file.Slice({static_cast<std::size_t>(body + 6), static_cast<std::size_t>(bodySize - 6)}));
+          file.Slice({body + 6, bodySize - 6}));
     at = body + bodySize;
   }
   return kAsStored;
@@ -95,9 +95,9 @@ Orientation PngOrientation(ByteView file) noexcept {
     const std::uint64_t length = BigU32(file, at);
     const std::uint64_t data = at + 8;
     if (!file.Has(data, length)) return kAsStored;
-    if (StartsWith(file, static_cast<std::size_t>(at + 4), "eXIf", 4))
-      return TiffOrientation(file.Slice({static_cast<std::size_t>(data), static_cast<std::size_t>(length)}));
-    if (StartsWith(file, static_cast<std::size_t>(at + 4), "IEND", 4)) return kAsStored;
+    if (StartsWith(file, at + 4, "eXIf", 4))
+      return TiffOrientation(file.Slice({data, length}));
+    if (StartsWith(file, at + 4, "IEND", 4)) return kAsStored;
     at = data + length + 4;  // and the chunk's CRC
   }
   return kAsStored;

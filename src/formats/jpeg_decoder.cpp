@@ -138,9 +138,11 @@ std::uint64_t WholeImageBytes(j_decompress_ptr c, bool multiScan) {
   if (multiScan) {
     for (int i = 0; i < c->num_components; ++i) {
       const jpeg_component_info& comp = c->comp_info[i];
-      const std::uint64_t across = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor;
-      const std::uint64_t down = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor;
-      bytes += across * static_cast<std::uint64_t>(comp.h_samp_factor) * down * comp.v_samp_factor * sizeof(JBLOCK);
+      // libjpeg has checked the factors (1 to 4) by now.
+      const auto h = static_cast<std::uint64_t>(comp.h_samp_factor), v = static_cast<std::uint64_t>(comp.v_samp_factor);
+      const std::uint64_t across = (comp.width_in_blocks + h - 1) / h;
+      const std::uint64_t down = (comp.height_in_blocks + v - 1) / v;
+      bytes += across * h * down * v * sizeof(JBLOCK);
     }
   }
   if (c->quantize_colors && c->two_pass_quantize && c->out_color_components == 3)

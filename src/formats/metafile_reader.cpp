@@ -97,7 +97,7 @@ MetafileFault CheckWindowsFraming(ByteView body, std::uint64_t& creations) {
     const std::uint16_t function = body.U16(offset + 4);
     if (function == kMetaEof) return MetafileFault::None;
     if (CreatesObject(function)) ++creations;
-    offset += static_cast<std::size_t>(words * 2);
+    offset += words * 2;
   }
   return MetafileFault::NoEndRecord;
 }

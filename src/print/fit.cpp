@@ -37,24 +37,25 @@ TPrintRect FitToPage(int width, int height, int pageWidth, int pageHeight, int p
   if (pixelsPerInchX != pixelsPerInchY)
     h = Assign(h * static_cast<float>(pixelsPerInchY) / static_cast<float>(pixelsPerInchX));
   const float a = Assign(w / h);
+  const float pageW = static_cast<float>(pageWidth), pageH = static_cast<float>(pageHeight);
 
   // Enlarge a picture smaller than the area both ways: a landscape or
   // square one to the full width, a portrait one to the full height.
-  if (pageWidth > w && pageHeight > h) {
+  if (pageW > w && pageH > h) {
     if (w >= h) {
-      w = Assign(static_cast<float>(pageWidth));
+      w = Assign(pageW);
       h = Assign(w / a);
     } else {
-      h = Assign(static_cast<float>(pageHeight));
+      h = Assign(pageH);
       w = Assign(h * a);
     }
   }
-  if (w > pageWidth) {
-    w = Assign(static_cast<float>(pageWidth));
+  if (w > pageW) {
+    w = Assign(pageW);
     h = Assign(w / a);
   }
-  if (h > pageHeight) {
-    h = Assign(static_cast<float>(pageHeight));
+  if (h > pageH) {
+    h = Assign(pageH);
     w = Assign(h * a);
   }
   return TPrintRect{static_cast<int>(w), static_cast<int>(h)};

@@ -33,7 +33,7 @@ std::u32string DecodeUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    int extra = 0;
+    std::size_t extra = 0;
     char32_t cp = 0;
     char32_t minimum = 0;
     if ((lead & 0xE0) == 0xC0) {
@@ -51,10 +51,10 @@ std::u32string DecodeUtf8(std::string_view text) {
     } else {
       Fail(line, "invalid UTF-8: unexpected byte");
     }
-    if (text.size() - i <= static_cast<size_t>(extra)) {
+    if (text.size() - i <= extra) {
       Fail(line, "invalid UTF-8: truncated sequence");
     }
-    for (int k = 1; k <= extra; ++k) {
+    for (std::size_t k = 1; k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       if ((next & 0xC0) != 0x80) {
         Fail(line, "invalid UTF-8: truncated sequence");

@@ -4,7 +4,7 @@ namespace ui {
 
 COLORREF ColorToRGB(TColor c) {
   if (c & 0x80000000UL) return GetSysColor(static_cast<int>(c & 0xFF));
-  return static_cast<COLORREF>(c);
+  return c;
 }
 
 bool ColorFromIdent(const std::wstring& ident, TColor& out) {

@@ -10,12 +10,12 @@ std::wstring TMenuItem::MenuText() const {
 
 void TMenuItem::SetEnabled(bool on) {
   enabled_ = on;
-  if (owner_) EnableMenuItem(owner_, id_, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  if (owner_) EnableMenuItem(owner_, id_, MF_BYCOMMAND | (on ? UINT{MF_ENABLED} : UINT{MF_GRAYED}));
 }
 
 void TMenuItem::SetChecked(bool on) {
   checked_ = on;
-  if (owner_) CheckMenuItem(owner_, id_, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  if (owner_) CheckMenuItem(owner_, id_, MF_BYCOMMAND | (on ? UINT{MF_CHECKED} : UINT{MF_UNCHECKED}));
 }
 
 void TMenuItem::Click() {
@@ -50,7 +50,7 @@ void TMenuItem::AppendTo(HMENU menu, UINT& nextId) {
     AppendMenuW(menu, MF_SEPARATOR, id_, nullptr);
     return;
   }
-  UINT flags = MF_STRING | (enabled_ ? MF_ENABLED : MF_GRAYED) | (checked_ ? MF_CHECKED : MF_UNCHECKED);
+  UINT flags = MF_STRING | (enabled_ ? UINT{MF_ENABLED} : UINT{MF_GRAYED}) | (checked_ ? UINT{MF_CHECKED} : UINT{MF_UNCHECKED});
   if (items_.empty()) {
     AppendMenuW(menu, flags, id_, MenuText().c_str());
     return;

@@ -35,7 +35,7 @@ TBytes TStream::ReadRest() {
   const std::uint64_t size = Remaining();
   TBytes bytes;
   if (size == 0) return bytes;
-  if (size <= SIZE_MAX) bytes.owned.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (size <= SIZE_MAX) bytes.owned.reset(new (std::nothrow) std::uint8_t[size]);
   if (!bytes.owned) throw EOutOfMemory(msg::OutOfMemory);
   bytes.data = bytes.owned.get();
   bytes.size = static_cast<std::size_t>(size);
@@ -110,9 +110,9 @@ void TMemoryStream::SetSize(std::uint64_t size) {
     return;
   }
   std::unique_ptr<std::uint8_t[]> grown;
-  if (size <= SIZE_MAX) grown.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (size <= SIZE_MAX) grown.reset(new (std::nothrow) std::uint8_t[size]);
   if (!grown) throw EStreamError(msg::MemoryStreamGrow);
-  if (data_) std::memcpy(grown.get(), data_.get(), static_cast<std::size_t>(std::min(size, size_)));
+  if (data_) std::memcpy(grown.get(), data_.get(), std::min(size, size_));
   data_ = std::move(grown);
   size_ = size;
 }
@@ -121,7 +121,7 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   SetSize(0);
   SetSize(source.Remaining());
   position_ = 0;
-  source.ReadBuffer(data_.get(), static_cast<std::size_t>(size_));
+  source.ReadBuffer(data_.get(), size_);
 }
 
 }  // namespace ui

@@ -30,7 +30,7 @@ void TIcon::LoadFromStream(ui::TStream& stream) {
   failed_ = false;
   data_.LoadFromStream(stream);
   const formats::IconHeader header =
-      formats::ReadIconHeader({data_.Memory(), static_cast<std::size_t>(data_.Size())});
+      formats::ReadIconHeader({data_.Memory(), data_.Size()});
   if (header.status == formats::Status::ReadError) throw ui::EReadError(ui::msg::StreamRead);
   if (header.status != formats::Status::Ok) throw ui::EInvalidGraphic(msg::InvalidIcon);
   Changed();
@@ -41,7 +41,7 @@ HICON TIcon::Handle() {
   // A failure is reported once; repainting must not raise it again and again.
   failed_ = true;
   const formats::IconDirectory directory =
-      formats::ReadIconDirectory({data_.Memory(), static_cast<std::size_t>(data_.Size())});
+      formats::ReadIconDirectory({data_.Memory(), data_.Size()});
   if (directory.status == formats::Status::ReadError) throw ui::EReadError(ui::msg::StreamRead);
   if (directory.status != formats::Status::Ok) throw ui::EInvalidGraphic(msg::InvalidIcon);
   const int w = Width(), h = Height();

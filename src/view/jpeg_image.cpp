@@ -35,7 +35,7 @@ namespace {
 constexpr formats::JpegLimits Limits{formats::kMaxDibPixels, std::uint64_t{1} << 30};
 
 formats::JpegDecoder Reader(const ui::TMemoryStream& data, const formats::JpegProgress& progress = {}) {
-  return formats::JpegDecoder(data.Memory(), static_cast<std::size_t>(data.Size()), &RaiseJPEGError, Limits,
+  return formats::JpegDecoder(data.Memory(), data.Size(), &RaiseJPEGError, Limits,
                               progress);
 }
 
@@ -154,7 +154,7 @@ void TJPEGImage::LoadFromStream(ui::TStream& stream) {
   imageHeight_ = static_cast<int>(header.height);
   grayscaleFile_ = header.greyFile;
   multiScan_ = header.multiScan;
-  orientation_ = formats::JpegOrientation({data_.Memory(), static_cast<std::size_t>(data_.Size())});
+  orientation_ = formats::JpegOrientation({data_.Memory(), data_.Size()});
 }
 
 int TJPEGImage::Width() const {
@@ -273,7 +273,7 @@ void TJPEGImage::SetDecodeSettings(const TJPEGDecodeSettings& settings, TScaleTo
 }
 
 bool TJPEGImage::HoldsData(const std::uint8_t* data, std::size_t size) const {
-  return static_cast<std::size_t>(data_.Size()) == size && (size == 0 || std::memcmp(data_.Memory(), data, size) == 0);
+  return data_.Size() == size && (size == 0 || std::memcmp(data_.Memory(), data, size) == 0);
 }
 
 void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {

@@ -177,7 +177,7 @@ int TWICImage::Height() const {
 void TWICImage::LoadFromStream(ui::TStream& stream) {
   ui::TMemoryStream data;
   data.LoadFromStream(stream);
-  const formats::ByteView file{data.Memory(), static_cast<std::size_t>(data.Size())};
+  const formats::ByteView file{data.Memory(), data.Size()};
   std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file);
   alpha_ = AnyTransparent(*decoded);
   decoded_ = std::move(decoded);

@@ -118,6 +118,30 @@ TEST(JpegSettings, OnlyAChangedValueDropsTheBitmapAndNotifies) {
   }
 }
 
+// The form hands the four boxes over in one call; fitted or zoomed, the
+// view owns the scale, and the call must leave it.
+TEST(JpegSettings, OneCallSetsEveryValueAndTheScaleOnlyWhenAsked) {
+  auto jpeg = Load(MakeJpeg(JpegShape{}));
+  jpeg->SetScale(view::jsQuarter);
+  view::TJPEGDecodeSettings wanted = jpeg->DecodeSettings();
+  wanted.scale = view::jsHalf;
+  wanted.pixelFormat = view::jf8Bit;
+  wanted.grayscale = true;
+  wanted.performance = view::jpBestSpeed;
+  wanted.autoOrient = !wanted.autoOrient;
+
+  jpeg->SetDecodeSettings(wanted, view::TJPEGImage::TScaleToo::No);
+  view::TJPEGDecodeSettings got = jpeg->DecodeSettings();
+  EXPECT_EQ(got.scale, view::jsQuarter);
+  EXPECT_EQ(got.pixelFormat, view::jf8Bit);
+  EXPECT_TRUE(got.grayscale);
+  EXPECT_EQ(got.performance, view::jpBestSpeed);
+  EXPECT_EQ(got.autoOrient, wanted.autoOrient);
+
+  jpeg->SetDecodeSettings(wanted, view::TJPEGImage::TScaleToo::Yes);
+  EXPECT_EQ(jpeg->DecodeSettings().scale, view::jsHalf);
+}
+
 TEST(JpegPalette, EightBitAndGreyBitmapsCarryTheColourMap) {
   JpegShape shape;
   shape.width = 120;
