@@ -28,6 +28,8 @@ inline constexpr const wchar_t* Printing = L"Printing in progress";
 inline constexpr const wchar_t* InvalidPrinter = L"Printer selected is not valid";
 inline constexpr const wchar_t* NoDefaultPrinter = L"There is no default printer currently selected";
 inline constexpr const wchar_t* WindowCreate = L"Error creating window %s";
+inline constexpr const wchar_t* LibraryNotLoaded = L"The system library %s could not be loaded";
+inline constexpr const wchar_t* FunctionNotLoaded = L"The function %s was not found in the system library %s";
 inline constexpr const wchar_t* AppErrorCaption = L"Application Error";
 inline constexpr const wchar_t* ExceptionAt = L"Exception %s in module %s at %p.";
 

@@ -9,6 +9,7 @@
 #include "ui/barrier.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
+#include "ui/process_setup.h"
 
 namespace view {
 
@@ -134,7 +135,10 @@ void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
     path_ = path;
     rule_ = rule;
     state_ = State::Queued;
-    if (!thread_.joinable()) thread_ = std::thread([this] { ui::Barrier([this] { Work(); }, ui::Answer()); });
+    if (!thread_.joinable()) thread_ = std::thread([this] {
+        ui::NoSystemErrorBoxesOnThisThread();
+        ui::Barrier([this] { Work(); }, ui::Answer());
+      });
   }
   wake_.notify_all();
 }
