@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-#include "jpeg_fixtures.h"
+#include "fixtures/jpeg.h"
 
 namespace bench {
 
@@ -48,11 +48,11 @@ void Settle(int ms) {
 }
 
 std::vector<std::uint8_t> MakeJpeg(int w, int h, unsigned seed, bool progressive) {
-  jpegtest::JpegShape shape;
+  fixtures::JpegShape shape;
   shape.width = w;
   shape.height = h;
-  shape.coding = progressive ? jpegtest::Coding::Progressive : jpegtest::Coding::Baseline;
-  return jpegtest::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
+  shape.coding = progressive ? fixtures::Coding::Progressive : fixtures::Coding::Baseline;
+  return fixtures::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
     for (int x = 0; x < w; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int noise = (seed >> 16) & 31;

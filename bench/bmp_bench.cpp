@@ -15,7 +15,7 @@
 
 #include "app/startup.h"
 #include "app/unit1.h"
-#include "bitmap_file.h"
+#include "fixtures/bmp.h"
 #include "test_files.h"
 #include "ui/application.h"
 #include "ui/handles.h"

@@ -21,9 +21,9 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "bench_common.h"
-#include "bitmap_file.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
+#include "fixtures/bmp.h"
 #include "ui/application.h"
 #include "view/image.h"
 

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "picture_files.h"
+#include "fixtures/bytes.h"
+#include "fixtures/image.h"
+#include "fixtures/png.h"
 #include "ui/streams.h"
 #include "view/jpeg_bitmap.h"
 #include "view/wic_image.h"
@@ -37,13 +39,13 @@ void TurnBitmaps() {
 }
 
 void DecodePng() {
-  const picture_files::Bytes png = picture_files::Png(
-      picture_files::MakeImage(3000, 2000,
+  const fixtures::Bytes png = fixtures::Png(
+      fixtures::MakeImage(3000, 2000,
                                [](int x, int y) {
-                                 return picture_files::Rgba{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x + y),
+                                 return fixtures::Rgba{std::uint8_t(x), std::uint8_t(y), std::uint8_t(x + y),
                                                             std::uint8_t(x * y)};
                                }),
-      picture_files::PngKind::Rgba8);
+      fixtures::PngKind::Rgba8);
   ui::TMemoryStream stream;
   stream.SetSize(png.size());
   std::copy(png.begin(), png.end(), const_cast<std::uint8_t*>(stream.Memory()));

@@ -4,23 +4,27 @@
 #include <string>
 #include <vector>
 
-#include "exif_fixtures.h"
-#include "fixtures.h"
-#include "jpeg_fixtures.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
+#include "fixtures/exif.h"
+#include "fixtures/ico.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/metafile.h"
+#include "fixtures/tiff.h"
 
 namespace {
 
-using namespace formats_test;
+using namespace fixtures;
 
-bool Write(const std::string& path, const Bytes& bytes) {
+bool Write(const std::string& path, const ByteWriter& bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   const bool ok = std::fwrite(bytes.vector().data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && ok;
 }
 
-std::vector<Bytes> BitmapSeeds() {
-  std::vector<Bytes> seeds;
+std::vector<ByteWriter> BitmapSeeds() {
+  std::vector<ByteWriter> seeds;
   const std::uint32_t depths[] = {1, 4, 8, 16, 24, 32};
   for (std::uint32_t depth : depths) {
     BmpFields f;
@@ -54,7 +58,7 @@ std::vector<Bytes> BitmapSeeds() {
   return seeds;
 }
 
-std::vector<Bytes> IconSeeds() {
+std::vector<ByteWriter> IconSeeds() {
   return {
       MakeIcon({BitmapEntry(16, 4), BitmapEntry(32, 8), PngEntry(0)}),
       MakeIcon({BitmapEntry(16, 1)}, 0),
@@ -62,7 +66,7 @@ std::vector<Bytes> IconSeeds() {
   };
 }
 
-std::vector<Bytes> MetafileSeeds() {
+std::vector<ByteWriter> MetafileSeeds() {
   EmfFields odd;
   odd.frame[0] = -500;
   odd.devicePixels[0] = 1920;
@@ -84,8 +88,8 @@ std::vector<Bytes> MetafileSeeds() {
 // arithmetic coding, grey, RGB-coded, CMYK and YCCK with and without the
 // Adobe marker, scaled sizes, and the damage the tests use.
 std::vector<std::vector<std::uint8_t>> JpegSeeds() {
-  using jpegtest::Coding;
-  using jpegtest::JpegShape;
+  using fixtures::Coding;
+  using fixtures::JpegShape;
   std::vector<std::vector<std::uint8_t>> seeds;
   JpegShape shape;
   shape.width = 33;
@@ -95,37 +99,37 @@ std::vector<std::vector<std::uint8_t>> JpegSeeds() {
     shape.coding = coding;
     for (int components : {1, 3, 4}) {
       shape.components = components;
-      seeds.push_back(jpegtest::MakeJpeg(shape));
+      seeds.push_back(fixtures::MakeJpeg(shape));
     }
   }
   shape.coding = Coding::Baseline;
   shape.components = 3;
   shape.rgbCoded = true;
-  seeds.push_back(jpegtest::MakeJpeg(shape));
+  seeds.push_back(fixtures::MakeJpeg(shape));
   shape.rgbCoded = false;
   shape.components = 4;
   shape.ycck = true;
-  seeds.push_back(jpegtest::MakeJpeg(shape));
+  seeds.push_back(fixtures::MakeJpeg(shape));
   shape.adobeMarker = false;
-  seeds.push_back(jpegtest::MakeJpeg(shape));
+  seeds.push_back(fixtures::MakeJpeg(shape));
   shape.components = 3;
   shape.ycck = false;
   shape.adobeMarker = true;
-  const std::vector<std::uint8_t> plain = jpegtest::MakeJpeg(shape);
-  seeds.push_back(jpegtest::StrayScanHeader(plain));
-  seeds.push_back(jpegtest::ClaimSize(plain, 4000, 3000));
+  const std::vector<std::uint8_t> plain = fixtures::MakeJpeg(shape);
+  seeds.push_back(fixtures::StrayScanHeader(plain));
+  seeds.push_back(fixtures::ClaimSize(plain, 4000, 3000));
   shape.coding = Coding::Progressive;
-  seeds.push_back(jpegtest::BadProgression(jpegtest::MakeJpeg(shape)));
+  seeds.push_back(fixtures::BadProgression(fixtures::MakeJpeg(shape)));
   return seeds;
 }
 
-std::vector<Bytes> ExifSeeds() {
-  std::vector<Bytes> seeds;
+std::vector<ByteWriter> ExifSeeds() {
+  std::vector<ByteWriter> seeds;
   for (bool big : {false, true}) {
     TiffFields f;
     f.bigEndian = big;
     f.value = big ? 8 : 6;
-    const Bytes tiff = MakeTiff(f);
+    const ByteWriter tiff = MakeTiff(f);
     seeds.push_back(tiff);
     seeds.push_back(MakeExifJpeg(tiff, big));
     seeds.push_back(MakeExifPng(tiff, big));
@@ -136,7 +140,7 @@ std::vector<Bytes> ExifSeeds() {
 template <class Seeds>
 bool WriteAll(const std::string& folder, const Seeds& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
-    if (!Write(folder + "/seed" + std::to_string(i), Bytes(seeds[i]))) return false;
+    if (!Write(folder + "/seed" + std::to_string(i), ByteWriter(seeds[i]))) return false;
   }
   return true;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 class ETestAbort : public ui::EAbort {
  public:
@@ -25,12 +25,12 @@ class ETestAbort : public ui::EAbort {
 };
 
 // Print1's command id: its handler is the one the tests replace.
-UINT Print1Command() { return harness::MenuCommand(0, 2); }
-UINT PrinterSetup1Command() { return harness::MenuCommand(0, 3); }
+UINT Print1Command() { return tavik_test::MenuCommand(0, 2); }
+UINT PrinterSetup1Command() { return tavik_test::MenuCommand(0, 3); }
 
 struct BoxRun {
   bool seen = false;
-  harness::BoxView box;
+  tavik_test::BoxView box;
   bool mainEnabledWhileShown = true;
   size_t boxesShown = 0;
   bool closed = false;
@@ -41,18 +41,18 @@ struct BoxRun {
 BoxRun RunFailingCommand(std::function<void()> raise, const wchar_t* caption = L"Tavik") {
   TForm1& form = App();
   BoxRun run;
-  harness::HandlerSwap swap(form.Print1->OnClick, [raise](ui::TObject*) { raise(); });
-  harness::Watcher watcher([&] {
-    HWND box = harness::WaitForOwnWindow(L"#32770", caption, harness::kHungMs);
+  tavik_test::HandlerSwap swap(form.Print1->OnClick, [raise](ui::TObject*) { raise(); });
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", caption, tavik_test::kHungMs);
     if (box) {
       run.seen = true;
-      run.box = harness::ReadMessageBox(box);
+      run.box = tavik_test::ReadMessageBox(box);
       run.mainEnabledWhileShown = IsWindowEnabled(form.Handle()) != FALSE;
-      run.boxesShown = harness::OwnWindows(L"#32770").size();
+      run.boxesShown = tavik_test::OwnWindows(L"#32770").size();
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      run.closed = harness::WaitFor([box] { return !IsWindow(box); });
+      run.closed = tavik_test::WaitFor([box] { return !IsWindow(box); });
     }
-    harness::CloseEverything();
+    tavik_test::CloseEverything();
   });
   EXPECT_EQ(form.MainMenu1->FindById(Print1Command()), form.Print1);
   PostMessageW(form.Handle(), WM_COMMAND, Print1Command(), 0);
@@ -64,16 +64,16 @@ BoxRun RunFailingCommand(std::function<void()> raise, const wchar_t* caption = L
 bool NextCommandIsHandled() {
   TForm1& form = App();
   int calls = 0;
-  harness::HandlerSwap swap(form.PrinterSetup1->OnClick, [&calls](ui::TObject*) { ++calls; });
+  tavik_test::HandlerSwap swap(form.PrinterSetup1->OnClick, [&calls](ui::TObject*) { ++calls; });
   EXPECT_EQ(form.MainMenu1->FindById(PrinterSetup1Command()), form.PrinterSetup1);
   PostMessageW(form.Handle(), WM_COMMAND, PrinterSetup1Command(), 0);
-  return harness::PumpUntil([&] { return calls == 1; });
+  return tavik_test::WaitFor([&] { return calls == 1; });
 }
 
 TEST(ErrorDialog, ShowsTheMessageWithAFullStopUnderTheTitleWithStopIconAndOk) {
   TForm1& form = App();
   form.FileListBox1->SetFocus();
-  ASSERT_TRUE(harness::WaitForFocus(form.FileListBox1->Handle()));
+  ASSERT_TRUE(tavik_test::WaitForFocus(form.FileListBox1->Handle()));
 
   BoxRun run = RunFailingCommand([] { throw ui::Exception(L"Test failure"); });
   ASSERT_TRUE(run.seen) << "no error box";
@@ -86,7 +86,7 @@ TEST(ErrorDialog, ShowsTheMessageWithAFullStopUnderTheTitleWithStopIconAndOk) {
   EXPECT_TRUE(run.closed);
 
   // Back where the user was, once the window system has handed the activation back.
-  harness::PumpUntil([&] {
+  tavik_test::WaitFor([&] {
     return IsWindowEnabled(form.Handle()) && GetActiveWindow() == form.Handle() &&
            GetFocus() == form.FileListBox1->Handle();
   });
@@ -164,14 +164,14 @@ TEST(ErrorDialog, AnAbortShowsNothingAndTheLoopGoesOn) {
                                           [] { throw ETestAbort(L"derived and silent"); }};
   for (const auto& raise : aborts) {
     int calls = 0;
-    harness::BoxSentry sentry;
+    tavik_test::BoxSentry sentry;
     {
-      harness::HandlerSwap swap(form.Print1->OnClick, [&](ui::TObject*) {
+      tavik_test::HandlerSwap swap(form.Print1->OnClick, [&](ui::TObject*) {
         ++calls;
         raise();
       });
       PostMessageW(form.Handle(), WM_COMMAND, Print1Command(), 0);
-      EXPECT_TRUE(harness::PumpUntil([&] { return calls == 1; }));
+      EXPECT_TRUE(tavik_test::WaitFor([&] { return calls == 1; }));
       EXPECT_TRUE(NextCommandIsHandled());
     }
     EXPECT_TRUE(sentry.Stop().empty()) << "a box appeared for an abort";
@@ -213,7 +213,7 @@ class PaintWitness {
   // From any thread; on the GUI thread it runs the loop meanwhile.
   bool PendingPaintsDone() const {
     const int from = timerTicks;
-    return harness::WaitFor([from] { return timerTicks >= from + 2; });
+    return tavik_test::WaitFor([from] { return timerTicks >= from + 2; });
   }
 
  private:
@@ -236,23 +236,23 @@ TEST(ErrorDialog, AFailedPaintIsShownOnceAndNotRepeatedForever) {
     int paintsWhileShown = 0;
     bool closed = false;
   } seen;
-  harness::Watcher watcher([&] {
-    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
     if (box) {
       seen.box = true;
-      seen.text = harness::ReadMessageBox(box).text;
+      seen.text = tavik_test::ReadMessageBox(box).text;
       // A failed paint that stays invalid would fail again inside the box's own loop.
       seen.paintsDone = witness.PendingPaintsDone();
-      seen.boxesAfterAWhile = harness::ErrorBoxes().size();
+      seen.boxesAfterAWhile = tavik_test::ErrorBoxes().size();
       seen.paintsWhileShown = control->paints;
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      seen.closed = harness::WaitFor([box] { return !IsWindow(box); });
+      seen.closed = tavik_test::WaitFor([box] { return !IsWindow(box); });
     }
-    harness::CloseUntilQuiet();
+    tavik_test::CloseUntilQuiet();
   });
   control->CreateHandle();
   ASSERT_TRUE(watcher.Join());
-  harness::BoxSentry sentry;
+  tavik_test::BoxSentry sentry;
   EXPECT_TRUE(witness.PendingPaintsDone());
   const auto later = sentry.Stop();
 

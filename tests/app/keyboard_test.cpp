@@ -15,13 +15,13 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 HWND H(ui::TControl* c) { return c->Handle(); }
 
 void FocusOn(ui::TControl* c) {
   c->SetFocus();
-  EXPECT_TRUE(harness::WaitForFocus(c->Handle()));
+  EXPECT_TRUE(tavik_test::WaitForFocus(c->Handle()));
 }
 
 // Presses Tab `presses` times and notes where the focus went each time.
@@ -29,8 +29,8 @@ std::vector<HWND> TabSequence(int presses) {
   std::vector<HWND> seen;
   for (int i = 0; i < presses; ++i) {
     HWND before = GetFocus();
-    harness::PostKey(before, VK_TAB);
-    harness::PumpUntil([before] { return GetFocus() != before; });
+    tavik_test::PostKey(before, VK_TAB);
+    tavik_test::WaitFor([before] { return GetFocus() != before; });
     seen.push_back(GetFocus());
   }
   return seen;
@@ -41,7 +41,7 @@ using tavik_test::PressKeys;
 
 TEST(TabOrder, FocusStartsOnTheFolderListWhenTheWindowFirstActivates) {
   TForm1& form = App();
-  EXPECT_EQ(harness::MainFirstShow().focus, H(form.DirectoryListBox1));
+  EXPECT_EQ(tavik_test::MainFirstShow().focus, H(form.DirectoryListBox1));
 }
 
 TEST(TabOrder, TabCyclesFolderListFileListDriveBoxSkippingTheDisabledSettingBoxes) {
@@ -58,11 +58,11 @@ TEST(TabOrder, ShiftTabFromTheRealKeyboardGoesBackwards) {
   for (int i = 0; i < 3; ++i) {
     HWND before = GetFocus();
     PressKeys({VK_SHIFT, VK_TAB});
-    harness::PumpUntil([before] { return GetFocus() != before; });
+    tavik_test::WaitFor([before] { return GetFocus() != before; });
     seen.push_back(GetFocus());
   }
   // The key releases too, so that no Shift stays down for what comes next.
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(seen, (std::vector<HWND>{H(form.DriveComboBox1), H(form.FileListBox1), H(form.DirectoryListBox1)}));
 }
 
@@ -107,24 +107,24 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
     FocusOn(c);
     ASSERT_EQ(GetFocus(), H(c));
     OpenDialogSeen seen;
-    harness::Watcher watcher([&] {
-      seen.dialog = harness::WaitForOwnWindow(L"#32770", nullptr, harness::kHungMs);
+    tavik_test::Watcher watcher([&] {
+      seen.dialog = tavik_test::WaitForOwnWindow(L"#32770", nullptr, tavik_test::kHungMs);
       if (seen.dialog) {
         seen.owner = GetWindow(seen.dialog, GW_OWNER);
-        seen.caption = harness::TextOf(seen.dialog);
+        seen.caption = tavik_test::OwnTextOf(seen.dialog);
         PostMessageW(seen.dialog, WM_COMMAND, IDCANCEL, 0);
-        seen.closed = harness::WaitFor([&] { return !IsWindow(seen.dialog); });
+        seen.closed = tavik_test::WaitFor([&] { return !IsWindow(seen.dialog); });
       }
-      harness::CloseEverything();
+      tavik_test::CloseEverything();
     });
-    harness::PostKey(H(c), VK_F3);
+    tavik_test::PostKey(H(c), VK_F3);
     ASSERT_TRUE(watcher.Join());
     ASSERT_NE(seen.dialog, nullptr) << "no Open dialog appeared";
     EXPECT_EQ(seen.owner, form.Handle());
     EXPECT_EQ(seen.caption, L"Open");
     EXPECT_TRUE(seen.closed);
-    harness::PumpUntil([] { return harness::OwnWindows(L"#32770").empty(); });
-    EXPECT_TRUE(harness::OwnWindows(L"#32770").empty());
+    tavik_test::WaitFor([] { return tavik_test::OwnWindows(L"#32770").empty(); });
+    EXPECT_TRUE(tavik_test::OwnWindows(L"#32770").empty());
   }
 }
 
@@ -136,8 +136,8 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
   FocusOn(c);
   if (GetFocus() != H(c)) std::_Exit(11);
   if (realKeyboard) PressKeys({VK_MENU, 'X'});
-  else harness::PostAltKey(H(c), 'X');
-  harness::PumpUntil([] { return ui::Application->Terminated(); });
+  else tavik_test::PostAltKey(H(c), 'X');
+  tavik_test::WaitFor([] { return ui::Application->Terminated(); });
   std::_Exit(ui::Application->Terminated() ? 0 : 12);
 }
 
@@ -147,7 +147,7 @@ TEST(Shortcuts, F3OpensTheOpenDialogWhicheverControlHasTheFocus) {
 // one in the same process.
 void TakeBackTheActivation() {
   App();
-  harness::PumpPending();
+  tavik_test::PumpPending();
   App();
 }
 
@@ -167,16 +167,16 @@ TEST(Shortcuts, AltXFromTheRealKeyboardEndsTheApplication) {
 TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {
   TForm1& form = App();
   FocusOn(form.FileListBox1);
-  harness::BoxSentry sentry;
-  harness::PostKey(H(form.FileListBox1), 'X');
+  tavik_test::BoxSentry sentry;
+  tavik_test::PostKey(H(form.FileListBox1), 'X');
   // Ctrl+F3 is not F3: the held modifier comes from the keyboard state.
   BYTE keys[256];
   GetKeyboardState(keys);
   keys[VK_CONTROL] = 0x80;
   SetKeyboardState(keys);
-  harness::PostKey(H(form.FileListBox1), VK_F3);
+  tavik_test::PostKey(H(form.FileListBox1), VK_F3);
   // Both keys handled; a dialog either of them opened was met by the sentry meanwhile.
-  harness::PumpPending();
+  tavik_test::PumpPending();
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
   EXPECT_FALSE(ui::Application->Terminated());

@@ -16,7 +16,7 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 // Runs `act` on a watcher against the shown `form` while the GUI thread
 // opens it with `open`. Whatever act leaves open is closed, so a failing
@@ -24,17 +24,17 @@ using harness::App;
 void WithModal(ui::TForm& form, const std::function<void()>& open, const std::function<void(HWND)>& act) {
   // Asked here: a window waiting to be made is made on the GUI thread only.
   HWND wnd = form.Handle();
-  harness::Watcher watcher([&, wnd] {
-    if (harness::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; })) {
-      harness::NoteFirstShow(form);
+  tavik_test::Watcher watcher([&, wnd] {
+    if (tavik_test::WaitFor([wnd] { return IsWindowVisible(wnd) != FALSE; })) {
+      tavik_test::NoteFirstShow(form);
       // Shown first, activated and focused after.
-      harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
+      tavik_test::WaitFor([wnd] { return IsChild(wnd, tavik_test::GuiFocus()) != FALSE; });
       act(wnd);
     }
     // What act pressed closes the window; only a hung one is closed here.
-    if (!harness::WaitFor([wnd] { return !IsWindowVisible(wnd); })) {
-      harness::CloseEverything();
-      harness::WaitFor([wnd] { return !IsWindowVisible(wnd); });
+    if (!tavik_test::WaitFor([wnd] { return !IsWindowVisible(wnd); })) {
+      tavik_test::CloseEverything();
+      tavik_test::WaitFor([wnd] { return !IsWindowVisible(wnd); });
     }
   });
   open();
@@ -49,20 +49,20 @@ int ShowModalWith(ui::TForm& form, const std::function<void(HWND)>& act) {
 
 // Opens a window from the second menu (0: Help, 2: About) the way a click does.
 void OpenFromMenu(ui::TForm& form, int itemPos, const std::function<void(HWND)>& act) {
-  WithModal(form, [itemPos] { PostMessageW(Form1->Handle(), WM_COMMAND, harness::MenuCommand(1, itemPos), 0); }, act);
+  WithModal(form, [itemPos] { PostMessageW(Form1->Handle(), WM_COMMAND, tavik_test::MenuCommand(1, itemPos), 0); }, act);
 }
 
 // Tabs (from the watcher) until the focus is on `target`.
 bool TabTo(HWND target) {
-  for (int i = 0; i < 4 && harness::GuiFocus() != target; ++i) {
-    HWND before = harness::GuiFocus();
-    harness::PostKey(before, VK_TAB);
-    harness::WaitFor([before] { return harness::GuiFocus() != before; });
+  for (int i = 0; i < 4 && tavik_test::GuiFocus() != target; ++i) {
+    HWND before = tavik_test::GuiFocus();
+    tavik_test::PostKey(before, VK_TAB);
+    tavik_test::WaitFor([before] { return tavik_test::GuiFocus() != before; });
   }
-  return harness::GuiFocus() == target;
+  return tavik_test::GuiFocus() == target;
 }
 
-void PressEnter() { harness::PostKey(harness::GuiFocus(), VK_RETURN); }
+void PressEnter() { tavik_test::PostKey(tavik_test::GuiFocus(), VK_RETURN); }
 
 std::wstring Name(const ui::TForm& f) { return &f == Form2 ? L"Help" : L"About"; }
 
@@ -104,7 +104,7 @@ TEST(HelpAbout, FirstShowIsCentredOnTheScreenByOuterSize) {
   for (const WindowCase& c : Windows()) {
     SCOPED_TRACE(testing::Message() << std::string(Name(*c.form).begin(), Name(*c.form).end()));
     ShowModalWith(*c.form, [](HWND) { PressEnter(); });
-    const harness::FirstShow& first = harness::FirstShowOf(*c.form);
+    const tavik_test::FirstShow& first = tavik_test::FirstShowOf(*c.form);
     ASSERT_TRUE(first.seen);
     const int w = first.rect.right - first.rect.left, h = first.rect.bottom - first.rect.top;
     EXPECT_EQ(first.rect.left, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2));
@@ -123,7 +123,7 @@ TEST(HelpAbout, TitleBarsShowOnlyTheCaptionAndTheFrameCannotBeResized) {
       HMENU sysMenu = nullptr;
     } seen;
     ShowModalWith(*c.form, [&](HWND wnd) {
-      seen.caption = harness::TextOf(wnd);
+      seen.caption = tavik_test::OwnTextOf(wnd);
       seen.style = GetWindowLongW(wnd, GWL_STYLE);
       seen.exStyle = GetWindowLongW(wnd, GWL_EXSTYLE);
       GetClientRect(wnd, &seen.client);
@@ -131,10 +131,10 @@ TEST(HelpAbout, TitleBarsShowOnlyTheCaptionAndTheFrameCannotBeResized) {
       GetWindowRect(wnd, &wr);
       DWORD_PTR hit = 0;
       SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.right - 1, wr.bottom - 1), SMTO_ABORTIFHUNG,
-                          harness::kHungMs, &hit);
+                          tavik_test::kHungMs, &hit);
       seen.cornerHit = static_cast<LRESULT>(hit);
       SendMessageTimeoutW(wnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left, (wr.top + wr.bottom) / 2), SMTO_ABORTIFHUNG,
-                          harness::kHungMs, &hit);
+                          tavik_test::kHungMs, &hit);
       seen.edgeHit = static_cast<LRESULT>(hit);
       PressEnter();
     });
@@ -155,8 +155,8 @@ TEST(HelpAbout, FirstFocusIsTheOkButtonInHelpAndTheSelectedWebAddressInAbout) {
   App();
   ShowModalWith(*Form2, [](HWND) { PressEnter(); });
   ShowModalWith(*Form3, [](HWND) { PressEnter(); });
-  EXPECT_EQ(harness::FirstShowOf(*Form2).focus, Form2->BitBtn1->Handle());
-  const harness::FirstShow& about = harness::FirstShowOf(*Form3);
+  EXPECT_EQ(tavik_test::FirstShowOf(*Form2).focus, Form2->BitBtn1->Handle());
+  const tavik_test::FirstShow& about = tavik_test::FirstShowOf(*Form3);
   EXPECT_EQ(about.focus, Form3->Edit1->Handle());
   EXPECT_EQ(about.selStart, 0u);
   EXPECT_EQ(about.selEnd, Form3->Edit1->Text().size());
@@ -166,11 +166,11 @@ TEST(HelpAbout, FirstFocusIsTheOkButtonInHelpAndTheSelectedWebAddressInAbout) {
 TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
   TForm1& form = App();
   form.FileListBox1->SetFocus();
-  ASSERT_TRUE(harness::WaitForFocus(form.FileListBox1->Handle()));
+  ASSERT_TRUE(tavik_test::WaitForFocus(form.FileListBox1->Handle()));
   HWND mainFocus = form.FileListBox1->Handle();
 
   std::atomic<int> markers{0};
-  harness::HandlerSwap marker(form.PrinterSetup1->OnClick, [&markers](ui::TObject*) { ++markers; });
+  tavik_test::HandlerSwap marker(form.PrinterSetup1->OnClick, [&markers](ui::TObject*) { ++markers; });
   struct Seen {
     bool mainEnabled = true;
     HWND focus = nullptr, active = nullptr;
@@ -179,14 +179,14 @@ TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
   } seen;
   OpenFromMenu(*Form2, 0, [&](HWND) {
     seen.mainEnabled = IsWindowEnabled(form.Handle()) != FALSE;
-    seen.focus = harness::GuiFocus();
-    seen.active = harness::GuiActive();
+    seen.focus = tavik_test::GuiFocus();
+    seen.active = tavik_test::GuiActive();
     // F3 and Alt+X at the main window; the posted command after them shows they were handled.
-    harness::PostKey(mainFocus, VK_F3);
-    harness::PostAltKey(mainFocus, 'X');
-    PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 3), 0);
-    seen.markerRan = harness::WaitFor([&] { return markers == 1; });
-    seen.dialogs = harness::OwnWindows(L"#32770").size();
+    tavik_test::PostKey(mainFocus, VK_F3);
+    tavik_test::PostAltKey(mainFocus, 'X');
+    PostMessageW(form.Handle(), WM_COMMAND, tavik_test::MenuCommand(0, 3), 0);
+    seen.markerRan = tavik_test::WaitFor([&] { return markers == 1; });
+    seen.dialogs = tavik_test::OwnWindows(L"#32770").size();
     PressEnter();
   });
   EXPECT_FALSE(seen.mainEnabled);
@@ -197,7 +197,7 @@ TEST(HelpAbout, HelpFromTheMenuDisablesTheMainWindowAndGivesItBackAfterwards) {
   EXPECT_FALSE(ui::Application->Terminated()) << "Alt+X ended the program behind the Help window";
 
   // The activation and the focus come back to the main window after the Help window has gone.
-  harness::PumpUntil([&] {
+  tavik_test::WaitFor([&] {
     return !IsWindowVisible(Form2->Handle()) && IsWindowEnabled(form.Handle()) && GetActiveWindow() == form.Handle() &&
            GetFocus() == mainFocus;
   });
@@ -218,11 +218,11 @@ TEST(HelpAbout, AboutFromTheMenuTabsFromTheWebAddressToTheMailboxToOk) {
   OpenFromMenu(*Form3, 2, [&](HWND) {
     seen.atEdit1 = TabTo(edit1);
     for (int i = 0; i < 3; ++i) {
-      HWND before = harness::GuiFocus();
-      harness::PostKey(before, VK_TAB);
-      harness::WaitFor([before] { return harness::GuiFocus() != before; });
-      seen.order.push_back(harness::GuiFocus());
-      if (seen.order.back() == edit2) harness::EditSelection(edit2, seen.edit2Start, seen.edit2End);
+      HWND before = tavik_test::GuiFocus();
+      tavik_test::PostKey(before, VK_TAB);
+      tavik_test::WaitFor([before] { return tavik_test::GuiFocus() != before; });
+      seen.order.push_back(tavik_test::GuiFocus());
+      if (seen.order.back() == edit2) tavik_test::EditSelection(edit2, seen.edit2Start, seen.edit2End);
     }
     PressEnter();
   });
@@ -249,18 +249,18 @@ TEST(HelpAbout, EscapeAndTypingChangeNothing) {
       if (!TabTo(c->Handle())) continue;
       seen.at.push_back(c->Handle());
       HWND h = c->Handle();
-      harness::PostKey(h, VK_ESCAPE);
+      tavik_test::PostKey(h, VK_ESCAPE);
       for (UINT vk : {static_cast<UINT>('Q'), static_cast<UINT>(VK_BACK), static_cast<UINT>(VK_DELETE)})
-        harness::PostKey(h, vk);
+        tavik_test::PostKey(h, vk);
       PostMessageW(h, WM_CHAR, L'ж', 1);
       PostMessageW(h, WM_PASTE, 0, 0);
       // The Tab after them moves on only once they have all been handled.
-      harness::PostKey(h, VK_TAB);
-      harness::WaitFor([h] { return harness::GuiFocus() != h; });
+      tavik_test::PostKey(h, VK_TAB);
+      tavik_test::WaitFor([h] { return tavik_test::GuiFocus() != h; });
       seen.visible.push_back(IsWindowVisible(wnd) != FALSE);
     }
-    seen.text1 = harness::TextOf(Form3->Edit1->Handle());
-    seen.text2 = harness::TextOf(Form3->Edit2->Handle());
+    seen.text1 = tavik_test::OwnTextOf(Form3->Edit1->Handle());
+    seen.text2 = tavik_test::OwnTextOf(Form3->Edit2->Handle());
     PressEnter();
   });
   EXPECT_EQ(seen.at.size(), 3u);
@@ -287,7 +287,7 @@ TEST(HelpAbout, HowTheWindowsCloseAndWhatShowModalReturns) {
     HWND ok = wnd == Form2->Handle() ? Form2->BitBtn1->Handle() : Form3->BitBtn1->Handle();
     PostMessageW(ok, BM_CLICK, 0, 0);
   };
-  auto space = [](HWND) { harness::PostKey(harness::GuiFocus(), VK_SPACE); };
+  auto space = [](HWND) { tavik_test::PostKey(tavik_test::GuiFocus(), VK_SPACE); };
   auto close = [](HWND wnd) { PostMessageW(wnd, WM_CLOSE, 0, 0); };
   const CloseCase cases[] = {
       {"Enter in the web address", about, [] { return static_cast<ui::TControl*>(Form3->Edit1); }, enter, 1},
@@ -324,7 +324,7 @@ TEST(HelpAbout, EnterWithAModifierHeldDoesNotPressOk) {
     keys[modifier] = 0x80;
     SetKeyboardState(keys);
     const int result = ShowModalWith(*Form2, [&](HWND wnd) {
-      harness::PostKey(harness::GuiFocus(), VK_RETURN);
+      tavik_test::PostKey(tavik_test::GuiFocus(), VK_RETURN);
       // Posted after Enter, so Enter has been handled when this closes the window.
       PostMessageW(wnd, WM_CLOSE, 0, 0);
     });
@@ -371,9 +371,9 @@ TEST(HelpAbout, TheFocusIsRememberedFromOneShowingToTheNext) {
   HWND focus = nullptr;
   DWORD start = 1, end = 0;
   ShowModalWith(*Form3, [&](HWND wnd) {
-    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
-    focus = harness::GuiFocus();
-    harness::EditSelection(edit2, start, end);
+    tavik_test::WaitFor([wnd] { return IsChild(wnd, tavik_test::GuiFocus()) != FALSE; });
+    focus = tavik_test::GuiFocus();
+    tavik_test::EditSelection(edit2, start, end);
     PressEnter();
   });
   EXPECT_EQ(focus, edit2);
@@ -383,23 +383,23 @@ TEST(HelpAbout, TheFocusIsRememberedFromOneShowingToTheNext) {
 
 TEST(HelpAbout, ShowModalOnAVisibleWindowFailsThroughTheErrorDialog) {
   TForm1& form = App();
-  harness::HandlerSwap again(form.Print1->OnClick, [](ui::TObject*) { Form2->ShowModal(); });
+  tavik_test::HandlerSwap again(form.Print1->OnClick, [](ui::TObject*) { Form2->ShowModal(); });
   struct Seen {
     bool box = false;
-    harness::BoxView view;
+    tavik_test::BoxView view;
     bool stillOpen = false;
   } seen;
   const int result = ShowModalWith(*Form2, [&](HWND wnd) {
-    PostMessageW(form.Handle(), WM_COMMAND, harness::MenuCommand(0, 2), 0);
-    HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
+    PostMessageW(form.Handle(), WM_COMMAND, tavik_test::MenuCommand(0, 2), 0);
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
     if (box) {
       seen.box = true;
-      seen.view = harness::ReadMessageBox(box);
+      seen.view = tavik_test::ReadMessageBox(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
-      harness::WaitFor([box] { return !IsWindow(box); });
+      tavik_test::WaitFor([box] { return !IsWindow(box); });
     }
     seen.stillOpen = IsWindowVisible(wnd) != FALSE;
-    harness::WaitFor([wnd] { return IsChild(wnd, harness::GuiFocus()) != FALSE; });
+    tavik_test::WaitFor([wnd] { return IsChild(wnd, tavik_test::GuiFocus()) != FALSE; });
     PressEnter();
   });
   ASSERT_TRUE(seen.box);
@@ -425,8 +425,8 @@ TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
 // Ends the application, so it runs in a process of its own.
 [[noreturn]] void TerminateWhileAboutIsOpen() {
   App();
-  harness::Watcher watcher([] {
-    if (harness::WaitFor([] { return IsWindowVisible(Form3->Handle()) != FALSE; }))
+  tavik_test::Watcher watcher([] {
+    if (tavik_test::WaitFor([] { return IsWindowVisible(Form3->Handle()) != FALSE; }))
       PostMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
   });
   const int result = Form3->ShowModal();
@@ -441,7 +441,7 @@ TEST(HelpAbout, ShowModalOnADisabledWindowFails) {
 // one in the same process.
 void TakeBackTheActivation() {
   App();
-  harness::PumpPending();
+  tavik_test::PumpPending();
   App();
 }
 

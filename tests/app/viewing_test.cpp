@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
+#include "fixtures/bmp.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -46,25 +46,25 @@ class Folder : public tavik_test::TempDir {
   ~Folder() { SetCurrentDirectoryW(L"C:\\"); }
 };
 
-class Viewing : public harness::DisplayTest {
+class Viewing : public tavik_test::DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
   }
   void TearDown() override {
-    harness::CloseEverything();
-    harness::PumpPending();
+    tavik_test::CloseEverything();
+    tavik_test::PumpPending();
     if (form_->FullScreen()) form_->FullScreen1Click(form_);
     form_->ActualSize1Click(form_);
     RestoreWindowRect();
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   void Open(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
     form_->OpenPath(folder_.Write(name, bytes));
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   SIZE Area() const { return box_->FullClientSize(); }
-  RECT ImageRect() const { return harness::RectInParent(image_->Handle()); }
+  RECT ImageRect() const { return tavik_test::RectInParent(image_->Handle()); }
   POINT Pos() const { return {box_->HorzPosition(), box_->VertPosition()}; }
   int MaxPos(int bar) const {
     return bar == 0 ? box_->HorzExtent() - ClientOf(box_->Handle()).cx
@@ -77,7 +77,7 @@ class Viewing : public harness::DisplayTest {
   }
   // What the screen shows once the picture has painted.
   COLORREF ScreenPixelOfImage(int x, int y) const {
-    harness::PumpPending();
+    tavik_test::PumpPending();
     return tavik_test::CaptureClient(image_->Handle()).At(x, y);
   }
 
@@ -85,7 +85,7 @@ class Viewing : public harness::DisplayTest {
 };
 
 // Pumps the real loop while it waits, so the window can paint.
-bool WaitFor(const std::function<bool()>& done) { return harness::PumpUntil(done); }
+bool WaitFor(const std::function<bool()>& done) { return tavik_test::WaitFor(done); }
 
 int WheelStep() {
   UINT lines = 3;
@@ -147,11 +147,11 @@ TEST_F(Viewing, TheWheelGoesToWhatIsUnderThePointerNotToTheFocusedList) {
   };
   // Through the message loop, as the system delivers it: to the focus.
   PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(box_->Handle()));
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(Pos().y, WheelStep());
   EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
   PostMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), centre(list));
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(Pos().y, WheelStep());
   EXPECT_GT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
 }
@@ -222,8 +222,8 @@ TEST_F(Viewing, CtrlWithTheMovingKeysScrollsThePictureAndTheKeysAloneStayTheList
     keys[VK_CONTROL] = 0x80;
     keys[VK_SHIFT] = c.shift ? 0x80 : 0;
     SetKeyboardState(keys);
-    harness::PostKey(list, c.vk);
-    harness::PumpPending();
+    tavik_test::PostKey(list, c.vk);
+    tavik_test::PumpPending();
     keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ(Pos().x, c.h < 0 ? MaxPos(0) : std::min(c.h, MaxPos(0)));
@@ -232,8 +232,8 @@ TEST_F(Viewing, CtrlWithTheMovingKeysScrollsThePictureAndTheKeysAloneStayTheList
   // Down alone walks the file list and leaves the picture's place alone.
   box_->SetPosition(1, 100);
   const LRESULT before = SendMessageW(list, LB_GETCURSEL, 0, 0);
-  harness::PostKey(list, VK_DOWN);
-  harness::PumpPending();
+  tavik_test::PostKey(list, VK_DOWN);
+  tavik_test::PumpPending();
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), before + 1);
   EXPECT_EQ(image_->Width(), 8);
 }
@@ -276,7 +276,7 @@ TEST_F(Viewing, FitShowsALargerPictureWholeAndCentredAndASmallerOneAtItsOwnSize)
   const int before = image_->Width();
   SetWindowPos(form_->Handle(), nullptr, 0, 0, formRect_.right - formRect_.left + 200,
                formRect_.bottom - formRect_.top + 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_GT(image_->Width(), before);
   EXPECT_EQ(SIZE(view::FitSize({2000, 1500}, Area())).cx, image_->Width());
   // Back at actual size, exactly as before: the corner, the picture's own size.
@@ -356,14 +356,14 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     Open(L"a.bmp", Solid(3000, 2000, RGB(200, 0, 0)));
     ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
     ASSERT_TRUE(WaitFor([&] { return (IsZoomed(form_->Handle()) != FALSE) == maximised; }));
-    harness::PumpPending();
+    tavik_test::PumpPending();
     RECT before;
     GetWindowRect(form_->Handle(), &before);
-    const RECT boxBefore = harness::RectInParent(box_->Handle());
+    const RECT boxBefore = tavik_test::RectInParent(box_->Handle());
     const LONG style = GetWindowLongW(form_->Handle(), GWL_STYLE);
 
-    harness::PostKey(form_->FileListBox1->Handle(), VK_F11);
-    harness::PumpPending();
+    tavik_test::PostKey(form_->FileListBox1->Handle(), VK_F11);
+    tavik_test::PumpPending();
     ASSERT_TRUE(form_->FullScreen());
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
@@ -391,12 +391,12 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     }
 
     // Down still walks the file list: the next picture, fitted.
-    harness::PostKey(form_->Handle(), VK_DOWN);
-    harness::PumpPending();
+    tavik_test::PostKey(form_->Handle(), VK_DOWN);
+    tavik_test::PumpPending();
     EXPECT_EQ(image_->Width(), 300);
 
-    harness::PostKey(form_->Handle(), VK_ESCAPE);
-    harness::PumpPending();
+    tavik_test::PostKey(form_->Handle(), VK_ESCAPE);
+    tavik_test::PumpPending();
     // The window system may still be placing the window: wait for it to stand still where it was.
     WaitFor([&] {
       RECT r;
@@ -412,7 +412,7 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     EXPECT_EQ(GetWindowLongW(form_->Handle(), GWL_STYLE), style);
     EXPECT_EQ(GetMenu(form_->Handle()), form_->MainMenu1->Handle());
     EXPECT_TRUE(IsWindowVisible(form_->Panel1->Handle()));
-    const RECT boxAfter = harness::RectInParent(box_->Handle());
+    const RECT boxAfter = tavik_test::RectInParent(box_->Handle());
     EXPECT_TRUE(EqualRect(&boxAfter, &boxBefore)) << boxAfter.left << "," << boxAfter.top << "," << boxAfter.right
                                                   << "," << boxAfter.bottom << " was " << boxBefore.left << ","
                                                   << boxBefore.top << "," << boxBefore.right << "," << boxBefore.bottom;
@@ -420,7 +420,7 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
     EXPECT_EQ(image_->Width(), 300);
     ShowWindow(form_->Handle(), SW_RESTORE);
     EXPECT_TRUE(WaitFor([&] { return !IsZoomed(form_->Handle()); }));
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
 }
 
@@ -470,13 +470,13 @@ TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
   const std::wstring first = folder_.Write(L"dropped.bmp", Solid(70, 50, RGB(0, 0, 200)));
   const std::wstring second = folder_.Write(L"other.bmp", Solid(90, 60, RGB(0, 0, 200)));
   SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({first, second})), 0);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(image_->Width(), 70);
   EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
 
   Folder other(L"dropped-folder");
   SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({other.Path()})), 0);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), other.Path());
   EXPECT_EQ(form_->FileListBox1->Count(), 0);
   EXPECT_EQ(image_->Width(), 70) << "browsing leaves the picture";
@@ -487,13 +487,13 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
   folder_.Write(L"b.bmp", Solid(60, 50, RGB(0, 200, 0)));
   // The browser starts elsewhere.
   form_->OpenPath(L"C:\\");
-  harness::PumpPending();
+  tavik_test::PumpPending();
   ASSERT_NE(form_->DirectoryListBox1->Directory(), folder_.Path());
-  harness::Watcher watcher([&first] {
+  tavik_test::Watcher watcher([&first] {
     HWND dialog = nullptr;
-    harness::WaitFor(
+    tavik_test::WaitFor(
         [&] {
-          for (HWND d : harness::OwnWindows(L"#32770"))
+          for (HWND d : tavik_test::OwnWindows(L"#32770"))
             if (GetDlgItem(d, 0x470)) dialog = d;  // the file-type box names the Open dialog
           return dialog != nullptr;
         });
@@ -502,7 +502,7 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
     if (!name) name = GetDlgItem(dialog, 0x480);
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()), SMTO_ABORTIFHUNG,
-                        harness::kHungMs, &ignored);
+                        tavik_test::kHungMs, &ignored);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   });
   form_->Open1Click(form_);
@@ -511,9 +511,9 @@ TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
   EXPECT_EQ(form_->FileListBox1->SelectedFilePath(), first);
   // The focus comes back once the main window is active again.
-  ASSERT_TRUE(harness::PumpUntil([this] { return form_->FileListBox1->Focused(); }));
-  harness::PostKey(form_->FileListBox1->Handle(), VK_DOWN);
-  harness::PumpPending();
+  ASSERT_TRUE(tavik_test::WaitFor([this] { return form_->FileListBox1->Focused(); }));
+  tavik_test::PostKey(form_->FileListBox1->Handle(), VK_DOWN);
+  tavik_test::PumpPending();
   EXPECT_EQ(image_->Width(), 60);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 ui::TControl* ControlNamed(TForm1& form, const wchar_t* name) {
   return dynamic_cast<ui::TControl*>(form.FindComponent(name));
@@ -74,7 +74,7 @@ TEST(StartupState, ControlsHaveTheirDescribedBoundsParentsFontsAndStates) {
     EXPECT_EQ(control->Parent(), parent);
     EXPECT_EQ(GetParent(control->Handle()), parent->Handle());
 
-    const RECT r = harness::RectInParent(control->Handle());
+    const RECT r = tavik_test::RectInParent(control->Handle());
     EXPECT_EQ(r.left, c.left);
     EXPECT_EQ(r.top, c.top);
     EXPECT_EQ(r.right - r.left, c.width);
@@ -121,8 +121,8 @@ TEST(StartupState, Label1IsSizedToItsTextInTheWindowFont) {
   TForm1& form = App();
   ui::TLabel* label = form.Label1;
   EXPECT_EQ(label->Caption(), L"Список файлов:");
-  EXPECT_EQ(harness::TextOf(label->Handle()), L"Список файлов:");
-  const RECT r = harness::RectInParent(label->Handle());
+  EXPECT_EQ(tavik_test::OwnTextOf(label->Handle()), L"Список файлов:");
+  const RECT r = tavik_test::RectInParent(label->Handle());
   EXPECT_EQ(r.left, 3);
   EXPECT_EQ(r.top, 103);
 
@@ -180,8 +180,8 @@ TEST(StartupState, MainWindowHasItsCaptionClientSizeAndSizeableFrame) {
   TForm1& form = App();
   HWND wnd = form.Handle();
   EXPECT_EQ(ui::Application->Title(), L"Tavik");
-  EXPECT_EQ(harness::TextOf(wnd), L"Tavik");
-  EXPECT_EQ(harness::ClassOf(wnd), L"TavikForm");
+  EXPECT_EQ(tavik_test::OwnTextOf(wnd), L"Tavik");
+  EXPECT_EQ(tavik_test::ClassOf(wnd), L"TavikForm");
   EXPECT_EQ(ui::Application->MainForm(), &form);
   RECT cr;
   GetClientRect(wnd, &cr);
@@ -201,7 +201,7 @@ TEST(StartupState, MainWindowHasItsCaptionClientSizeAndSizeableFrame) {
 
 TEST(StartupState, MainWindowWasCentredByItsOuterSizeOnFirstShow) {
   App();
-  const harness::FirstShow& first = harness::MainFirstShow();
+  const tavik_test::FirstShow& first = tavik_test::MainFirstShow();
   ASSERT_TRUE(first.seen);
   const int w = first.rect.right - first.rect.left, h = first.rect.bottom - first.rect.top;
   EXPECT_EQ(first.rect.left, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2));
@@ -255,7 +255,7 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
 TEST(StartupState, DisplayAreaIsEmptyWithoutScrollBars) {
   TForm1& form = App();
   ui::TScrollBox* box = form.ScrollBox1;
-  const RECT r = harness::RectInParent(form.Image1->Handle());
+  const RECT r = tavik_test::RectInParent(form.Image1->Handle());
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, 225);
@@ -279,7 +279,7 @@ void SetClientSize(HWND wnd, int w, int h) {
   AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(wnd, GWL_STYLE)), TRUE,
                      static_cast<DWORD>(GetWindowLongW(wnd, GWL_EXSTYLE)));
   SetWindowPos(wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
+  tavik_test::PumpPending();
 }
 
 struct ResizeCase {
@@ -307,7 +307,7 @@ TEST(Layout, PanelsScrollBoxAndFileListFollowAResizedWindow) {
   };
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
-    const RECT r = harness::RectInParent(ControlNamed(form, c.name)->Handle());
+    const RECT r = tavik_test::RectInParent(ControlNamed(form, c.name)->Handle());
     EXPECT_EQ(r.left, c.left);
     EXPECT_EQ(r.top, c.top);
     EXPECT_EQ(r.right - r.left, c.width);
@@ -315,8 +315,8 @@ TEST(Layout, PanelsScrollBoxAndFileListFollowAResizedWindow) {
   }
   SetWindowPos(form.Handle(), nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
-  const RECT list = harness::RectInParent(form.FileListBox1->Handle());
+  tavik_test::PumpPending();
+  const RECT list = tavik_test::RectInParent(form.FileListBox1->Handle());
   EXPECT_EQ(list.bottom - list.top, 259) << "the file list follows the window back";
 }
 
@@ -328,7 +328,7 @@ TEST(Layout, TheWindowItselfNeverScrollsHoweverSmall) {
   EXPECT_EQ(GetWindowLongW(form.Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
   SetWindowPos(form.Handle(), nullptr, saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   RECT cr;
   GetClientRect(form.Handle(), &cr);
   EXPECT_EQ(cr.right, 617);
@@ -338,9 +338,9 @@ TEST(Layout, TheWindowItselfNeverScrollsHoweverSmall) {
 // Closing the main window ends the program, so each way runs in a process of its own.
 [[noreturn]] void CloseMainWindow(UINT msg, WPARAM wp) {
   TForm1& form = App();
-  if (msg == WM_COMMAND) wp = harness::MenuCommand(0, 5);  // File > Exit
+  if (msg == WM_COMMAND) wp = tavik_test::MenuCommand(0, 5);  // File > Exit
   PostMessageW(form.Handle(), msg, wp, 0);
-  harness::PumpUntil([] { return ui::Application->Terminated(); });
+  tavik_test::WaitFor([] { return ui::Application->Terminated(); });
   std::_Exit(ui::Application->Terminated() ? 0 : 30);
 }
 

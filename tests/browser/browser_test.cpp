@@ -18,11 +18,12 @@
 
 #include "app/startup.h"
 #include "app/unit1.h"
-#include "bitmap_file.h"
 #include "browser/directory_list_box.h"
 #include "browser/drive_combo_box.h"
 #include "browser/file_list_box.h"
 #include "browser/file_system.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
 #include "harness.h"
 #include "test_files.h"
 #include "ui/application.h"
@@ -34,8 +35,8 @@ namespace {
 
 const std::wstring kPictureMask = L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
-using harness::App;
-using harness::PumpUntil;
+using tavik_test::App;
+using tavik_test::WaitFor;
 using tavik_test::RemoveTree;
 
 // ---- the fixture tree, made by the test
@@ -181,7 +182,7 @@ void OpenByEnter(browser::TDirectoryListBox& dirs, const std::wstring& name) {
   ASSERT_GE(index, 0) << "no entry " << std::string(name.begin(), name.end());
   dirs.SetItemIndex(index);
   PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
-  harness::PumpPending();
+  tavik_test::PumpPending();
 }
 
 browser::TFileListBox& ShowFolder(const std::wstring& dir, const std::wstring& mask = kPictureMask) {
@@ -282,7 +283,7 @@ TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
   const int current = dirs.ItemIndex();
   dirs.SetItemIndex(current - 1);
   PostMessageW(dirs.Handle(), WM_KEYDOWN, VK_RETURN, 1);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(dirs.Directory(), root);
   // A single click only moves the highlight; a double-click opens.
   RECT r{};
@@ -292,12 +293,12 @@ TEST(FolderList, EnterOpensTheHighlightedFolderAndAnAncestorTakesTheListBack) {
   const LPARAM at = MAKELPARAM(r.left + 30, r.top + 4);
   PostMessageW(dirs.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(dirs.ItemIndex(), zeta);
   EXPECT_EQ(dirs.Directory(), root);
   PostMessageW(dirs.Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
   PostMessageW(dirs.Handle(), WM_LBUTTONUP, 0, at);
-  PumpUntil([&] { return dirs.Directory() != root; });
+  WaitFor([&] { return dirs.Directory() != root; });
   EXPECT_EQ(dirs.Directory(), root + L"\\Zeta");
 }
 
@@ -435,12 +436,12 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
   list->CreateHandle();
   list->SetMask(kPictureMask);
   list->SetDirectory(tree.Path(L"pics"));
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(list->Count(), 0);
   EXPECT_EQ(CurrentDir(), L"C:\\");
   list->SetVisible(true);
   SetWindowPos(list->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  PumpUntil([&] { return list->Count() > 0; });
+  WaitFor([&] { return list->Count() > 0; });
   EXPECT_EQ(Items(*list), (std::vector<std::wstring>{L"p0.bmp", L"p1.bmp", L"p2.bmp", L"p3.bmp"}));
   EXPECT_EQ(CurrentDir(), tree.Path(L"pics"));
 }
@@ -457,7 +458,7 @@ TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
   for (int i = 0; i < 3; ++i) {
     PostMessageW(files.Handle(), WM_KEYDOWN, VK_DOWN, 1);
     PostMessageW(files.Handle(), WM_KEYUP, VK_DOWN, 1u | (3u << 30));
-    PumpUntil([&] { return spy.paths.size() == static_cast<size_t>(i + 1); });
+    WaitFor([&] { return spy.paths.size() == static_cast<size_t>(i + 1); });
   }
   const std::wstring dir = files.Directory();
   EXPECT_EQ(spy.paths, (std::vector<std::wstring>{dir + L"\\p1.bmp", dir + L"\\p2.bmp", dir + L"\\p3.bmp"}));
@@ -475,7 +476,7 @@ TEST(FileSelection, AMouseClickOnANameLoadsIt) {
   const LPARAM at = MAKELPARAM(r.left + 5, r.top + 3);
   PostMessageW(files.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(files.Handle(), WM_LBUTTONUP, 0, at);
-  PumpUntil([&] { return !spy.paths.empty(); });
+  WaitFor([&] { return !spy.paths.empty(); });
   ASSERT_EQ(spy.paths.size(), 1u);
   EXPECT_EQ(spy.paths[0], files.Directory() + L"\\p2.bmp");
   EXPECT_EQ(Form1->Image1->Picture()->Width(), 30);
@@ -756,9 +757,9 @@ class ErrorBoxReader {
  public:
   ErrorBoxReader()
       : watcher_([this] {
-          HWND box = harness::WaitForOwnWindow(L"#32770", L"Tavik", harness::kHungMs);
+          HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
           if (!box) return;
-          text = harness::ReadMessageBox(box).text;
+          text = tavik_test::ReadMessageBox(box).text;
           PostMessageW(box, WM_COMMAND, IDOK, 0);
           seen_ = true;
         }) {}
@@ -767,7 +768,7 @@ class ErrorBoxReader {
 
  private:
   std::atomic<bool> seen_{false};
-  harness::Watcher watcher_;
+  tavik_test::Watcher watcher_;
 };
 
 TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn) {
@@ -779,8 +780,8 @@ TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn)
   RemoveDirectoryW(tree.Path(L"gone").c_str());
   ErrorBoxReader reader;
   OpenByEnter(dirs, L"gone");
-  PumpUntil([&] { return reader.Seen(); });
-  harness::PumpPending();
+  WaitFor([&] { return reader.Seen(); });
+  tavik_test::PumpPending();
   EXPECT_TRUE(reader.Seen()) << "no error box";
   EXPECT_EQ(reader.text, L"File not found.");
   EXPECT_EQ(dirs.Directory(), before);
@@ -835,7 +836,7 @@ TEST(BrowserDrawing, FolderGlyphsStandAtTheirOffsetsWithTheBackgroundShowingThro
   SendMessageW(dirs.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(alpha - 1), 0);
   SetForegroundWindow(form.Handle());
   RedrawWindow(dirs.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   RECT r{};
   SendMessageW(dirs.Handle(), LB_GETITEMRECT, static_cast<WPARAM>(alpha), reinterpret_cast<LPARAM>(&r));
   const int slashes = static_cast<int>(std::count(dirs.Directory().begin(), dirs.Directory().end(), L'\\'));

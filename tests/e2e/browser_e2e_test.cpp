@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
 #include "tavik_process.h"
 #include "test_files.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi_pictures.h"
+#include "fixtures/bmp.h"
 #include "tavik_process.h"
 #include "test_files.h"
 
@@ -84,7 +84,7 @@ class CommandLine : public testing::TestWithParam<Case> {};
 TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   const Case& c = GetParam();
   tavik_test::TempDir dir;
-  for (const Picture& p : kPictures) dir.Write(p.name, fixtures::SolidBitmap(p.width, p.height, p.colour));
+  for (const Picture& p : kPictures) dir.Write(p.name, fixtures::SolidBmp24(p.width, p.height, p.colour));
 
   tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow,
                             c.startInFolder ? dir.Path().c_str() : nullptr, Fill(c.arguments, dir.Path()));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
+#include "fixtures/bmp.h"
 #include "tavik_process.h"
 #include "test_files.h"
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "jpeg_graphics.h"
+#include "fixtures/jpeg.h"
 #include "tavik_process.h"
+#include "test_files.h"
 
 namespace {
 
@@ -41,20 +42,20 @@ void PressKey(WORD vk, bool alt = false) {
 
 // A solid red picture.
 std::vector<std::uint8_t> RedJpeg() {
-  jpegtest::JpegShape shape;
+  fixtures::JpegShape shape;
   shape.width = 400;
   shape.height = 300;
   shape.solid = true;
   shape.colour[0] = 220;
   shape.colour[1] = 40;
   shape.colour[2] = 40;
-  return jpegtest::MakeJpeg(shape);
+  return fixtures::MakeJpeg(shape);
 }
 
 }  // namespace
 
 TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
-  const std::wstring path = jpegtest::WriteTempFile(L"e2e.jpg", RedJpeg());
+  const std::wstring path = tavik_test::WriteTempFile(L"e2e.jpg", RedJpeg());
   tavik_test::Process tavik(TAVIK_EXE);
   ASSERT_TRUE(tavik.Started());
   HWND main = tavik.FindWindowOf(L"TavikForm", L"Tavik");

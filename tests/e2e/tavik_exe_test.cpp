@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gdi_pictures.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
 #include "tavik_process.h"
 #include "test_files.h"
 
@@ -31,7 +32,7 @@ HWND FindChildOfClass(HWND parent, const wchar_t* cls) {
 TEST(TavikExe, F3AndAPathShowTheBitmapAtTheDisplaysTopLeftCorner) {
   tavik_test::TempDir dir;
   // Larger than the window: a red corner on blue, so the corner shows where it lands.
-  fixtures::Bytes bmp = fixtures::SolidBitmap(800, 600, RGB(0, 0, 255));
+  fixtures::Bytes bmp = fixtures::SolidBmp24(800, 600, RGB(0, 0, 255));
   const std::size_t stride = 800 * 3;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) {

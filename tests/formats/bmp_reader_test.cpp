@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
 #include "formats/dib_geometry.h"
+#include "printers.h"
 
 namespace {
 
@@ -15,17 +17,17 @@ using formats::BmpFault;
 using formats::ByteRange;
 using formats::ReadBmp;
 using formats::Status;
-using formats_test::BmpFields;
-using formats_test::Bytes;
-using formats_test::MakeBmp;
+using fixtures::BmpFields;
+using fixtures::ByteWriter;
+using fixtures::MakeBmp;
 
-BmpFields With(void (*change)(BmpFields&)) { return formats_test::Changed(change); }
+BmpFields With(void (*change)(BmpFields&)) { return fixtures::Changed(change); }
 
-Bytes Cut(Bytes bytes, std::size_t size) { return bytes.Resize(size); }
+ByteWriter Cut(ByteWriter bytes, std::size_t size) { return bytes.Resize(size); }
 
 struct StatusCase {
   const char* name;
-  Bytes file;
+  ByteWriter file;
   Status status;
   BmpFault fault;
 };
@@ -49,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The file header.
         StatusCase{"FiveBytes", Cut(MakeBmp({}), 5), Status::ReadError, BmpFault::ShortFileHeader},
         StatusCase{"ThirteenBytes", Cut(MakeBmp({}), 13), Status::ReadError, BmpFault::ShortFileHeader},
-        StatusCase{"TextOfFourteenBytes", Bytes().Text("Hello, world!\n"), Status::Invalid, BmpFault::NotBitmap},
-        StatusCase{"LowerCaseBm", Bytes(MakeBmp({})).PutU16(0, 'b' | 'm' << 8), Status::Invalid,
+        StatusCase{"TextOfFourteenBytes", ByteWriter().Text("Hello, world!\n"), Status::Invalid, BmpFault::NotBitmap},
+        StatusCase{"LowerCaseBm", ByteWriter(MakeBmp({})).PutU16(0, 'b' | 'm' << 8), Status::Invalid,
                    BmpFault::NotBitmap},
         // The info header.
         StatusCase{"FileHeaderOnly", Cut(MakeBmp({}), 14), Status::ReadError, BmpFault::ShortInfoHeader},
@@ -64,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                      f.headerBytes = 40;
                    })),
                    Status::ReadError, BmpFault::ShortInfoHeader},
-        StatusCase{"HeaderSizeZero", Bytes(MakeBmp({})).PutU32(14, 0), Status::Invalid, BmpFault::BadHeaderSize},
-        StatusCase{"HeaderSize16", Bytes(MakeBmp({})).PutU32(14, 16), Status::Invalid, BmpFault::BadHeaderSize},
-        StatusCase{"HeaderSize39", Bytes(MakeBmp({})).PutU32(14, 39), Status::Invalid, BmpFault::BadHeaderSize},
+        StatusCase{"HeaderSizeZero", ByteWriter(MakeBmp({})).PutU32(14, 0), Status::Invalid, BmpFault::BadHeaderSize},
+        StatusCase{"HeaderSize16", ByteWriter(MakeBmp({})).PutU32(14, 16), Status::Invalid, BmpFault::BadHeaderSize},
+        StatusCase{"HeaderSize39", ByteWriter(MakeBmp({})).PutU32(14, 39), Status::Invalid, BmpFault::BadHeaderSize},
         StatusCase{"PlanesZero", MakeBmp(With([](BmpFields& f) { f.planes = 0; })), Status::Invalid,
                    BmpFault::BadPlanes},
         StatusCase{"PlanesTwoInCoreHeader", MakeBmp(With([](BmpFields& f) {
@@ -232,7 +234,7 @@ TEST(BmpReader, PlainFileGivesItsSpans) {
   BmpFields f;
   f.width = 3;
   f.height = 2;
-  const Bytes file = MakeBmp(f);
+  const ByteWriter file = MakeBmp(f);
   const formats::BmpInfo info = ReadBmp(file.View());
   ASSERT_EQ(info.status, Status::Ok);
   EXPECT_FALSE(info.empty);
@@ -267,7 +269,7 @@ TEST(BmpReader, CoreHeaderHasThreeByteEntries) {
   f.width = 40000;  // above the signed 16-bit range: the core sizes are unsigned
   f.height = 3;
   f.bitCount = 4;
-  const Bytes file = MakeBmp(f);
+  const ByteWriter file = MakeBmp(f);
   const formats::BmpInfo info = ReadBmp(file.View());
   ASSERT_EQ(info.status, Status::Ok);
   EXPECT_TRUE(info.coreHeader);
@@ -283,13 +285,13 @@ TEST(BmpReader, PixelsCutShortAreAcceptedWithTheFullSizeToPad) {
   BmpFields f;
   f.width = 4;
   f.height = 4;
-  const Bytes whole = MakeBmp(f);
-  const Bytes cut = Bytes(whole).Resize(whole.size() - 7);
+  const ByteWriter whole = MakeBmp(f);
+  const ByteWriter cut = ByteWriter(whole).Resize(whole.size() - 7);
   const formats::BmpInfo info = ReadBmp(cut.View());
   ASSERT_EQ(info.status, Status::Ok);
   EXPECT_EQ(info.imageBytes, 48u);
   EXPECT_EQ(info.pixels, (ByteRange{54, 41}));
-  EXPECT_EQ(formats_test::BytesOf(cut, info.pixels), formats_test::BytesOf(whole, {54, 41}));
+  EXPECT_EQ(fixtures::BytesOf(cut, info.pixels), fixtures::BytesOf(whole, {54, 41}));
 }
 
 TEST(BmpReader, ImageSizeFieldDecidesHowMuchIsRead) {

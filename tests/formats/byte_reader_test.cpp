@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
-#include "fixtures.h"
+#include "fixtures/bytes.h"
+#include "printers.h"
 
 namespace {
 
 using formats::ByteRange;
 using formats::ByteReader;
-using formats_test::Bytes;
+using fixtures::ByteWriter;
 
 TEST(ByteView, HasIsSafeForAnyOffsetAndCount) {
-  const Bytes ten = Bytes().Fill(10);
+  const ByteWriter ten = ByteWriter().Fill(10);
   struct Case {
     std::uint64_t offset;
     std::uint64_t count;
@@ -29,7 +30,7 @@ TEST(ByteView, HasIsSafeForAnyOffsetAndCount) {
 }
 
 TEST(ByteView, LittleEndianAndSignedReads) {
-  const Bytes b = Bytes().U8(0xFF).U8(0xFF).U8(0x00).U8(0x80).U8(0x78).U8(0x56).U8(0x34).U8(0x12);
+  const ByteWriter b = ByteWriter().U8(0xFF).U8(0xFF).U8(0x00).U8(0x80).U8(0x78).U8(0x56).U8(0x34).U8(0x12);
   const formats::ByteView view = b.View();
   EXPECT_EQ(view.U16(0), 0xFFFF);
   EXPECT_EQ(view.I16(0), -1);
@@ -41,7 +42,7 @@ TEST(ByteView, LittleEndianAndSignedReads) {
 }
 
 TEST(ByteView, ReadsThatDoNotFitGiveZero) {
-  const Bytes b = Bytes().Fill(6, 0xAB);
+  const ByteWriter b = ByteWriter().Fill(6, 0xAB);
   const formats::ByteView view = b.View();
   EXPECT_EQ(view.U8(6), 0);
   EXPECT_EQ(view.U16(5), 0);
@@ -53,7 +54,7 @@ TEST(ByteView, ReadsThatDoNotFitGiveZero) {
 }
 
 TEST(ByteReader, TakesWholePiecesOrNothing) {
-  const Bytes b = Bytes().Fill(10);
+  const ByteWriter b = ByteWriter().Fill(10);
   ByteReader in(b.View());
   ByteRange range;
   ASSERT_TRUE(in.Take(4, range));

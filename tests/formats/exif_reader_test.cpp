@@ -4,16 +4,19 @@
 
 #include <string>
 
-#include "exif_fixtures.h"
+#include "fixtures/bytes.h"
+#include "fixtures/exif.h"
+#include "fixtures/tiff.h"
+#include "printers.h"
 
 namespace {
 
 using formats::Orientation;
-using formats_test::Bytes;
-using formats_test::MakeExifJpeg;
-using formats_test::MakeExifPng;
-using formats_test::MakeTiff;
-using formats_test::TiffFields;
+using fixtures::ByteWriter;
+using fixtures::MakeExifJpeg;
+using fixtures::MakeExifPng;
+using fixtures::MakeTiff;
+using fixtures::TiffFields;
 
 TEST(ExifOrientation, EveryValueInBothByteOrdersAndAllThreeContainers) {
   for (bool big : {false, true})
@@ -21,7 +24,7 @@ TEST(ExifOrientation, EveryValueInBothByteOrdersAndAllThreeContainers) {
       TiffFields f;
       f.bigEndian = big;
       f.value = value;
-      const Bytes tiff = MakeTiff(f);
+      const ByteWriter tiff = MakeTiff(f);
       const std::string name = std::string(big ? "MM" : "II") + " value " + std::to_string(value);
       EXPECT_EQ(formats::TiffOrientation(tiff.View()), static_cast<int>(value)) << name;
       EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff).View()), static_cast<int>(value)) << name;
@@ -30,7 +33,7 @@ TEST(ExifOrientation, EveryValueInBothByteOrdersAndAllThreeContainers) {
 }
 
 TEST(ExifOrientation, FoundPastOtherBlocksAndChunks) {
-  const Bytes tiff = MakeTiff({});
+  const ByteWriter tiff = MakeTiff({});
   EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff, true).View()), formats::kRotated90) << "after an XMP block";
   EXPECT_EQ(formats::PngOrientation(MakeExifPng(tiff, true).View()), formats::kRotated90) << "after the image data";
   TiffFields counted;
@@ -50,26 +53,26 @@ TEST(ExifOrientation, FoundPastOtherBlocksAndChunks) {
 
 // Each of these is shown as stored, and none may read outside its bytes.
 TEST(ExifOrientation, BrokenBlocksAreShownAsStored) {
-  const Bytes good = MakeTiff({});
+  const ByteWriter good = MakeTiff({});
   auto tiff = [](auto change) {
     TiffFields f;
     change(f);
     return MakeTiff(f);
   };
-  Bytes cutJpeg = MakeExifJpeg(good);
+  ByteWriter cutJpeg = MakeExifJpeg(good);
   cutJpeg.Resize(2 + 18 + 4 + 6 + 8 + 2 + 12);  // inside the orientation entry
-  Bytes cutPng = MakeExifPng(good);
+  ByteWriter cutPng = MakeExifPng(good);
   cutPng.Resize(8 + 25 + 8 + 10 + 12);
-  Bytes afterScan;
+  ByteWriter afterScan;
   afterScan.U8(0xFF).U8(0xD8).U8(0xFF).U8(0xDA).U8(0).U8(2);
-  const Bytes exifAfterScan = MakeExifJpeg(good);
+  const ByteWriter exifAfterScan = MakeExifJpeg(good);
   afterScan.Append(std::vector<std::uint8_t>(exifAfterScan.vector().begin() + 2, exifAfterScan.vector().end()));
-  Bytes badPngLength = MakeExifPng(good);
+  ByteWriter badPngLength = MakeExifPng(good);
   badPngLength.PutU32(8, 0xFFFFFFF0);
 
   const struct {
     const char* name;
-    Bytes file;
+    ByteWriter file;
     bool jpeg;
   } cases[] = {
       {"no value", tiff([](TiffFields& f) { f.value = 0; }), false},
@@ -84,14 +87,14 @@ TEST(ExifOrientation, BrokenBlocksAreShownAsStored) {
       {"more entries than bytes", tiff([](TiffFields& f) { f.entries = 0xFFFF, f.tag = 0x0113; }), false},
       // The only directory links to itself: nothing follows the link.
       {"looping directory", tiff([](TiffFields& f) { f.tag = 0x0113, f.nextDirectory = 8; }), false},
-      {"empty", Bytes(), false},
-      {"header only", Bytes().Text("II").U16(42), false},
+      {"empty", ByteWriter(), false},
+      {"header only", ByteWriter().Text("II").U16(42), false},
       {"cut inside the entry", cutJpeg, true},
       {"block longer than the file", MakeExifJpeg(good, false, 0xFFFF), true},
       {"block length 1", MakeExifJpeg(good, false, 1), true},
       {"block too short for its TIFF", MakeExifJpeg(good, false, 2 + 6 + 8 + 2 + 12), true},
       {"Exif after the scan", afterScan, true},
-      {"no start marker", Bytes().U8(0xFF).U8(0xE1).Append(good.vector()), true},
+      {"no start marker", ByteWriter().U8(0xFF).U8(0xE1).Append(good.vector()), true},
   };
   for (const auto& c : cases) {
     const auto read = c.jpeg ? formats::JpegOrientation : formats::TiffOrientation;
@@ -109,8 +112,8 @@ TEST(ExifOrientation, BrokenBlocksAreShownAsStored) {
 }
 
 TEST(ExifOrientation, CutCopiesOfAGoodFileReadAsStoredUntilTheExifBlockIsWhole) {
-  const Bytes tiff = MakeTiff({});
-  const Bytes jpeg = MakeExifJpeg(tiff);
+  const ByteWriter tiff = MakeTiff({});
+  const ByteWriter jpeg = MakeExifJpeg(tiff);
   // SOI, APP0 (18 bytes), the APP1 marker and length, "Exif\0\0", the TIFF.
   const std::size_t blockEnd = 2 + 18 + 4 + 6 + tiff.size();
   for (std::size_t size = 0; size <= jpeg.size(); ++size)

@@ -6,34 +6,37 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "fixtures/bytes.h"
+#include "fixtures/ico.h"
+#include "fixtures/png.h"
+#include "printers.h"
 
 namespace {
 
 using formats::ByteRange;
 using formats::IconFault;
 using formats::Status;
-using formats_test::BitmapEntry;
-using formats_test::Bytes;
-using formats_test::IconImageFields;
-using formats_test::MakeIcon;
-using formats_test::PngEntry;
+using fixtures::BitmapEntry;
+using fixtures::ByteWriter;
+using fixtures::IconImageFields;
+using fixtures::MakeIcon;
+using fixtures::PngEntry;
 
 TEST(IconHeader, StatusOfTheFirstSixBytes) {
   struct Case {
     const char* name;
-    Bytes file;
+    ByteWriter file;
     Status status;
     IconFault fault;
   };
   const Case cases[] = {
-      {"Empty", Bytes(), Status::ReadError, IconFault::ShortHeader},
-      {"FiveBytes", Bytes().U16(0).U16(1).U8(1), Status::ReadError, IconFault::ShortHeader},
-      {"TypeZero", Bytes().U16(0).U16(0).U16(0), Status::Ok, IconFault::None},
-      {"TypeOne", Bytes().U16(0).U16(1).U16(3), Status::Ok, IconFault::None},
-      {"Cursor", Bytes().U16(0).U16(2).U16(1), Status::Invalid, IconFault::BadType},
-      {"TypeHighByte", Bytes().U16(0).U16(0x0101).U16(1), Status::Invalid, IconFault::BadType},
-      {"Text", Bytes().Text("Hello, world!\n"), Status::Invalid, IconFault::BadType},
+      {"Empty", ByteWriter(), Status::ReadError, IconFault::ShortHeader},
+      {"FiveBytes", ByteWriter().U16(0).U16(1).U8(1), Status::ReadError, IconFault::ShortHeader},
+      {"TypeZero", ByteWriter().U16(0).U16(0).U16(0), Status::Ok, IconFault::None},
+      {"TypeOne", ByteWriter().U16(0).U16(1).U16(3), Status::Ok, IconFault::None},
+      {"Cursor", ByteWriter().U16(0).U16(2).U16(1), Status::Invalid, IconFault::BadType},
+      {"TypeHighByte", ByteWriter().U16(0).U16(0x0101).U16(1), Status::Invalid, IconFault::BadType},
+      {"Text", ByteWriter().Text("Hello, world!\n"), Status::Invalid, IconFault::BadType},
   };
   for (const Case& c : cases) {
     const formats::IconHeader header = formats::ReadIconHeader(c.file.View());
@@ -44,7 +47,7 @@ TEST(IconHeader, StatusOfTheFirstSixBytes) {
 
 TEST(IconHeader, LoadingLooksNoFurtherThanTheHeader) {
   // Claims 5 images and holds none: fine until the icon is drawn.
-  const formats::IconHeader header = formats::ReadIconHeader(Bytes().U16(7).U16(1).U16(5).View());
+  const formats::IconHeader header = formats::ReadIconHeader(ByteWriter().U16(7).U16(1).U16(5).View());
   EXPECT_EQ(header.status, Status::Ok);
   EXPECT_EQ(header.reserved, 7);
   EXPECT_EQ(header.type, 1);
@@ -70,14 +73,14 @@ std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> data, std::size_t 
 TEST(IconDirectory, StatusOfTheDirectory) {
   struct Case {
     const char* name;
-    Bytes file;
+    ByteWriter file;
     Status status;
     IconFault fault;
     int usable;
   };
   const Case cases[] = {
-      {"Short", Bytes().U16(0).U16(1), Status::ReadError, IconFault::ShortHeader, 0},
-      {"BadType", Bytes().U16(0).U16(3).U16(0), Status::Invalid, IconFault::BadType, 0},
+      {"Short", ByteWriter().U16(0).U16(1), Status::ReadError, IconFault::ShortHeader, 0},
+      {"BadType", ByteWriter().U16(0).U16(3).U16(0), Status::Invalid, IconFault::BadType, 0},
       {"CountZero", MakeIcon({}), Status::Invalid, IconFault::NoImages, 0},
       {"EntriesBeyondFile", MakeIcon({BitmapEntry(16, 4)}, 1, 2).Resize(6 + 16 + 8), Status::ReadError,
        IconFault::ShortDirectory, 0},
@@ -91,10 +94,10 @@ TEST(IconDirectory, StatusOfTheDirectory) {
       {"ImageOfNoBytes", MakeIcon({WithOffset(BitmapEntry(16, 4), 22, 0)}), Status::Invalid,
        IconFault::NoImages, 0},
       {"ColourRowsCutShort",
-       MakeIcon({WithData(BitmapEntry(16, 32), Truncated(formats_test::BitmapImage(16, 16, 32), 40 + 1023))}),
+       MakeIcon({WithData(BitmapEntry(16, 32), Truncated(fixtures::BitmapImage(16, 16, 32), 40 + 1023))}),
        Status::Invalid, IconFault::NoImages, 0},
       {"MaskRowsMissing",
-       MakeIcon({WithData(BitmapEntry(16, 32), Truncated(formats_test::BitmapImage(16, 16, 32), 40 + 1024))}),
+       MakeIcon({WithData(BitmapEntry(16, 32), Truncated(fixtures::BitmapImage(16, 16, 32), 40 + 1024))}),
        Status::Ok, IconFault::None, 1},
       {"BadAndGood", MakeIcon({WithOffset(BitmapEntry(16, 4), 5000, 40), BitmapEntry(32, 8)}), Status::Ok,
        IconFault::None, 1},
@@ -109,7 +112,7 @@ TEST(IconDirectory, StatusOfTheDirectory) {
 
 // A bitmap image with one header field changed.
 std::vector<std::uint8_t> BitmapWith(std::size_t offset, std::uint32_t value) {
-  Bytes image(formats_test::BitmapImage(16, 16, 8));
+  ByteWriter image(fixtures::BitmapImage(16, 16, 8));
   image.PutU32(offset, value);
   return image.vector();
 }
@@ -119,9 +122,9 @@ TEST(IconDirectory, BitmapImagesWithImpossibleHeadersAreNotUsable) {
     const char* name;
     std::vector<std::uint8_t> image;
   };
-  Bytes planes(formats_test::BitmapImage(16, 16, 8));
+  ByteWriter planes(fixtures::BitmapImage(16, 16, 8));
   planes.PutU16(12, 2);
-  Bytes depth(formats_test::BitmapImage(16, 16, 8));
+  ByteWriter depth(fixtures::BitmapImage(16, 16, 8));
   depth.PutU16(14, 7);
   const Case cases[] = {
       {"HeaderSizeBelow40", BitmapWith(0, 12)},
@@ -134,10 +137,10 @@ TEST(IconDirectory, BitmapImagesWithImpossibleHeadersAreNotUsable) {
       {"ColoursUsedHuge", BitmapWith(32, 0xFFFFFFFF)},
       {"Planes", planes.vector()},
       {"Depth", depth.vector()},
-      {"TooShortForAHeader", Truncated(formats_test::BitmapImage(16, 16, 8), 39)},
+      {"TooShortForAHeader", Truncated(fixtures::BitmapImage(16, 16, 8), 39)},
   };
   for (const Case& c : cases) {
-    const Bytes file = MakeIcon({WithData(BitmapEntry(16, 8), c.image)});
+    const ByteWriter file = MakeIcon({WithData(BitmapEntry(16, 8), c.image)});
     const formats::IconDirectory directory = formats::ReadIconDirectory(file.View());
     EXPECT_EQ(directory.status, Status::Invalid) << c.name;
     const formats::IconEntry entry = formats::ReadIconEntry(directory, 0);
@@ -149,9 +152,9 @@ TEST(IconDirectory, BitmapImagesWithImpossibleHeadersAreNotUsable) {
 TEST(IconDirectory, EntryFields) {
   IconImageFields png = PngEntry(0, 0);
   IconImageFields bitmap = BitmapEntry(48, 0);  // depth left to the image header
-  bitmap.data = formats_test::BitmapImage(48, 48, 24);
+  bitmap.data = fixtures::BitmapImage(48, 48, 24);
   bitmap.colourCount = 0;
-  const Bytes file = MakeIcon({png, bitmap});
+  const ByteWriter file = MakeIcon({png, bitmap});
   const formats::IconDirectory directory = formats::ReadIconDirectory(file.View());
   ASSERT_EQ(directory.status, Status::Ok);
   ASSERT_EQ(directory.count, 2);
@@ -163,7 +166,7 @@ TEST(IconDirectory, EntryFields) {
   EXPECT_TRUE(first.usable);
   EXPECT_EQ(first.bitsPerPixel, 32);
   EXPECT_EQ(first.image, (ByteRange{38, png.data.size()}));
-  EXPECT_EQ(formats_test::BytesOf(file, first.image), png.data);
+  EXPECT_EQ(fixtures::BytesOf(file, first.image), png.data);
 
   const formats::IconEntry second = formats::ReadIconEntry(directory, 1);
   EXPECT_EQ(second.width, 48u);
@@ -177,9 +180,9 @@ TEST(IconDirectory, EntryFields) {
 }
 
 TEST(IconDirectory, PngIsKnownBySignatureOnly) {
-  std::vector<std::uint8_t> almost = formats_test::PngImage(32);
+  std::vector<std::uint8_t> almost = fixtures::PngHeaderOnly(32);
   almost[7] ^= 1;
-  const Bytes file = MakeIcon({WithData(PngEntry(32), almost)});
+  const ByteWriter file = MakeIcon({WithData(PngEntry(32), almost)});
   const formats::IconDirectory directory = formats::ReadIconDirectory(file.View());
   EXPECT_FALSE(formats::ReadIconEntry(directory, 0).isPng);
   EXPECT_EQ(directory.status, Status::Invalid);
@@ -191,7 +194,7 @@ struct Candidate {
   bool png;
 };
 
-Bytes IconOf(const std::vector<Candidate>& candidates) {
+ByteWriter IconOf(const std::vector<Candidate>& candidates) {
   std::vector<IconImageFields> images;
   for (const Candidate& c : candidates) {
     images.push_back(c.png ? PngEntry(c.side, c.bitCount) : BitmapEntry(c.side, c.bitCount));
@@ -224,7 +227,7 @@ TEST(IconChooser, PicksBySizeThenDepth) {
       {"ExactBeatsLargerArea", {{48, 32, false}, {16, 1, false}}, 16, 32, 1},
   };
   for (const Case& c : cases) {
-    const Bytes file = IconOf(c.candidates);
+    const ByteWriter file = IconOf(c.candidates);
     const formats::IconDirectory directory = formats::ReadIconDirectory(file.View());
     ASSERT_EQ(directory.status, Status::Ok) << c.name;
     EXPECT_EQ(formats::ChooseIconEntry(directory, c.desired, c.desired, c.screenBits), c.expected) << c.name;
@@ -232,7 +235,7 @@ TEST(IconChooser, PicksBySizeThenDepth) {
 }
 
 TEST(IconChooser, SkipsUnusableEntries) {
-  const Bytes file = MakeIcon({WithOffset(BitmapEntry(32, 32), 900000, 64), BitmapEntry(16, 8)});
+  const ByteWriter file = MakeIcon({WithOffset(BitmapEntry(32, 32), 900000, 64), BitmapEntry(16, 8)});
   const formats::IconDirectory directory = formats::ReadIconDirectory(file.View());
   ASSERT_EQ(directory.status, Status::Ok);
   EXPECT_EQ(formats::ChooseIconEntry(directory, 32, 32, 32), 1);

@@ -12,7 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "jpeg_fixtures.h"
+#include "fixtures/jpeg.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ using formats::JpegDecoder;
 using formats::JpegOutput;
 using formats::JpegParameters;
 using formats::JpegPlan;
-using jpegtest::Coding;
-using jpegtest::JpegShape;
-using jpegtest::MakeJpeg;
+using fixtures::Coding;
+using fixtures::JpegShape;
+using fixtures::MakeJpeg;
 
 struct JpegCode {
   int code;
@@ -78,7 +78,7 @@ Decoded DecodeAll(const std::vector<std::uint8_t>& bytes, const JpegParameters& 
 std::vector<std::uint8_t> Enormous(Coding coding, std::uint16_t width, std::uint16_t height) {
   JpegShape shape;
   shape.coding = coding;
-  return jpegtest::ClaimSize(MakeJpeg(shape), width, height);
+  return fixtures::ClaimSize(MakeJpeg(shape), width, height);
 }
 
 TEST(JpegPlan, EnormousClaimsAreRefusedFromTheHeaderAloneAtTheChosenScaleAndDepth) {
@@ -151,8 +151,8 @@ TEST(JpegDecode, DataFailuresAndTheirCodes) {
       {"empty data", {}, JERR_INPUT_EMPTY, -1, 0},
       {"not a JPEG", std::vector<std::uint8_t>(64, 'x'), JERR_NO_SOI, -1, 0},
       {"cut in half: the end is supplied", cut, -1, -1, 96},
-      {"stray scan header: every row, then the failure", jpegtest::StrayScanHeader(good), -1, JERR_EOI_EXPECTED, 96},
-      {"bad progression: fails before any row", jpegtest::BadProgression(MakeJpeg(progressive)), -1,
+      {"stray scan header: every row, then the failure", fixtures::StrayScanHeader(good), -1, JERR_EOI_EXPECTED, 96},
+      {"bad progression: fails before any row", fixtures::BadProgression(MakeJpeg(progressive)), -1,
        JERR_BAD_PROGRESSION, 0},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
+#include "fixtures/bytes.h"
+#include "fixtures/metafile.h"
+#include "printers.h"
 
 namespace {
 
@@ -15,20 +17,20 @@ using formats::MetafileFault;
 using formats::MetafileKind;
 using formats::ReadMetafile;
 using formats::Status;
-using formats_test::Bytes;
-using formats_test::EmfFields;
-using formats_test::MakeEmf;
-using formats_test::MakePlaceable;
-using formats_test::PlaceableFields;
+using fixtures::ByteWriter;
+using fixtures::EmfFields;
+using fixtures::MakeEmf;
+using fixtures::MakePlaceable;
+using fixtures::PlaceableFields;
 
-EmfFields Emf(void (*change)(EmfFields&)) { return formats_test::Changed(change); }
+EmfFields Emf(void (*change)(EmfFields&)) { return fixtures::Changed(change); }
 
-PlaceableFields Placeable(void (*change)(PlaceableFields&)) { return formats_test::Changed(change); }
+PlaceableFields Placeable(void (*change)(PlaceableFields&)) { return fixtures::Changed(change); }
 
 TEST(MetafileReader, StatusAndKind) {
   struct Case {
     const char* name;
-    Bytes file;
+    ByteWriter file;
     Status status;
     MetafileFault fault;
     MetafileKind kind;
@@ -71,7 +73,7 @@ TEST(MetafileReader, StatusAndKind) {
        Status::Invalid, MetafileFault::BadHeaderRecord, MetafileKind::Placeable},
       {"PlaceableCutInHeader", MakePlaceable({}).Resize(21), Status::Invalid, MetafileFault::NotPlaceable,
        MetafileKind::None},
-      {"Empty", Bytes(), Status::Invalid, MetafileFault::NotPlaceable, MetafileKind::None},
+      {"Empty", ByteWriter(), Status::Invalid, MetafileFault::NotPlaceable, MetafileKind::None},
       {"WrongKey", MakePlaceable(Placeable([](PlaceableFields& f) { f.key = 0x9AC6CDD6; })), Status::Invalid,
        MetafileFault::NotPlaceable, MetafileKind::None},
       {"WrongChecksum", MakePlaceable(Placeable([](PlaceableFields& f) { f.checksumFlip = 0x8000; })),
@@ -81,9 +83,9 @@ TEST(MetafileReader, StatusAndKind) {
          f.box[3] = 9;
        })),
        Status::Invalid, MetafileFault::NegativeExtent, MetafileKind::Placeable},
-      {"PlainWindowsMetafile", Bytes(formats_test::WmfBody()), Status::Invalid, MetafileFault::NotPlaceable,
+      {"PlainWindowsMetafile", ByteWriter(fixtures::WmfBody()), Status::Invalid, MetafileFault::NotPlaceable,
        MetafileKind::None},
-      {"Text", Bytes().Text("This is not a picture, only text.\n"), Status::Invalid, MetafileFault::NotPlaceable,
+      {"Text", ByteWriter().Text("This is not a picture, only text.\n"), Status::Invalid, MetafileFault::NotPlaceable,
        MetafileKind::None},
   };
   for (const Case& c : cases) {
@@ -96,20 +98,20 @@ TEST(MetafileReader, StatusAndKind) {
 
 // One framing fault per file; everything else about each file is sound.
 TEST(MetafileReader, RecordFraming) {
-  using formats_test::EmfRecord;
-  using formats_test::MakeWmf;
-  using formats_test::WmfFields;
-  using formats_test::WmfRecord;
+  using fixtures::EmfRecord;
+  using fixtures::MakeWmf;
+  using fixtures::WmfFields;
+  using fixtures::WmfRecord;
   auto wmf = [](void (*change)(WmfFields&)) {
     PlaceableFields p;
-    p.body = MakeWmf(formats_test::Changed(change));
+    p.body = MakeWmf(fixtures::Changed(change));
     return MakePlaceable(p);
   };
   constexpr std::uint32_t kComment = 70;     // EMR_GDICOMMENT
   constexpr std::uint16_t kSetBkColor = 0x201;
   struct Case {
     const char* name;
-    Bytes file;
+    ByteWriter file;
     MetafileFault fault;  // None: the file is read
   };
   const Case cases[] = {
@@ -210,9 +212,9 @@ TEST(MetafileReader, RecordFraming) {
 // The player's object table: the header's, or room for every object the
 // body creates when that is more.
 TEST(MetafileReader, PlaceableObjectSlots) {
-  using formats_test::MakeWmf;
-  using formats_test::WmfFields;
-  using formats_test::WmfRecord;
+  using fixtures::MakeWmf;
+  using fixtures::WmfFields;
+  using fixtures::WmfRecord;
   const std::vector<std::uint8_t> brush = WmfRecord(7, 0x02FC, 8);
   const std::vector<std::uint8_t> pen = WmfRecord(8, 0x02FA, 10);
   const std::vector<std::uint8_t> font = WmfRecord(28, 0x02FB, 50);
@@ -255,8 +257,8 @@ TEST(MetafileReader, PlaceableObjectSlots) {
 }
 
 TEST(MetafileReader, EnhancedBitsAreTheTotalSize) {
-  // Bytes after the total size belong to no metafile.
-  Bytes file = MakeEmf({});
+  // ByteWriter after the total size belong to no metafile.
+  ByteWriter file = MakeEmf({});
   file.Fill(13, 0xEE);
   const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
   ASSERT_EQ(info.status, Status::Ok);
@@ -269,11 +271,11 @@ TEST(MetafileReader, EnhancedBitsAreTheTotalSize) {
 }
 
 TEST(MetafileReader, PlaceableBitsAreTheBody) {
-  const Bytes file = MakePlaceable({});
+  const ByteWriter file = MakePlaceable({});
   const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
   ASSERT_EQ(info.status, Status::Ok);
-  EXPECT_EQ(info.bits, (ByteRange{22, formats_test::WmfBody().size()}));
-  EXPECT_EQ(formats_test::BytesOf(file, info.bits), formats_test::WmfBody());
+  EXPECT_EQ(info.bits, (ByteRange{22, fixtures::WmfBody().size()}));
+  EXPECT_EQ(fixtures::BytesOf(file, info.bits), fixtures::WmfBody());
 }
 
 // One axis at a time: the frame's width in 0.01 mm on a reference device of
@@ -406,7 +408,7 @@ TEST(MetafileReader, PlaceableChecksumCoversEveryWord) {
   // Flipping a bit in any byte after the key (which is tested on its own)
   // and before the checksum breaks it.
   for (std::size_t offset = 4; offset < 20; ++offset) {
-    Bytes file = MakePlaceable({});
+    ByteWriter file = MakePlaceable({});
     file.PutU16(offset & ~std::size_t{1}, file.View().U16(offset & ~std::size_t{1}) ^ (1u << (offset % 2 * 8)));
     const formats::MetafileInfo info = ReadMetafile(file.View(), 96);
     EXPECT_EQ(info.fault, MetafileFault::BadChecksum) << "byte " << offset;

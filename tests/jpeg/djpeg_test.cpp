@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/jpeg.h"
 #include "jpeg_graphics.h"
+#include "test_files.h"
 #include "ui/handles.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 using view::TJPEGImage;
 
 namespace {

@@ -5,18 +5,21 @@
 
 #include <string>
 
+#include "fixtures/jpeg.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
+#include "test_files.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 
 namespace {
 
 class JpegFit : public testing::Test {
  protected:
-  void SetUp() override { form_ = &harness::App(); }
+  void SetUp() override { form_ = &tavik_test::App(); }
   void TearDown() override {
     form_->ActualSize1Click(form_);
     form_->Scale->SetItemIndex(0);
@@ -31,7 +34,7 @@ class JpegFit : public testing::Test {
         WriteTempFile(L"fit-" + std::to_wstring(w) + L"x" + std::to_wstring(h) + L".jpg", MakeJpeg(shape));
     form_->OpenPath(path);
     // The paint that decodes.
-    harness::PumpPending();
+    tavik_test::PumpPending();
     return dynamic_cast<view::TJPEGImage*>(form_->Image1->Picture()->Graphic());
   }
   TForm1* form_ = nullptr;

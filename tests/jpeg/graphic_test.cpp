@@ -5,11 +5,14 @@
 #include <cmath>
 #include <set>
 
+#include "fixtures/image.h"
+#include "fixtures/jpeg.h"
 #include "jpeg_graphics.h"
 #include "ui/system_facts.h"
 #include "view/format_table.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 using view::TJPEGImage;
 
 namespace {

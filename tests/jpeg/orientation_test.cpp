@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
+#include "fixtures/exif.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/tiff.h"
 #include "jpeg_graphics.h"
-#include "picture_files.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 
 namespace {
 
@@ -51,7 +56,7 @@ void ExpectQuarters(const view::TJPEGBitmap& bitmap, const Quarters& q) {
 TEST(JpegOrientation, EveryValueAtFullAndQuarterScaleAnd24And8Bits) {
   const std::vector<std::uint8_t> plain = QuarterJpeg();
   for (int o = 1; o <= 8; ++o) {
-    const auto file = picture_files::WithExif(plain, picture_files::OrientationTiff(o));
+    const auto file = fixtures::WithExif(plain, fixtures::OrientationTiff(o));
     const bool swaps = o >= 5;
     for (view::TJPEGScale scale : {view::jsFullSize, view::jsQuarter})
       for (view::TJPEGPixelFormat depth : {view::jf24Bit, view::jf8Bit}) {
@@ -78,7 +83,7 @@ TEST(JpegOrientation, EveryValueAtFullAndQuarterScaleAnd24And8Bits) {
 }
 
 TEST(JpegOrientation, SwitchedOffTheFileIsShownAsStoredAndOnAgainTurned) {
-  auto jpeg = Load(picture_files::WithExif(QuarterJpeg(), picture_files::OrientationTiff(6)));
+  auto jpeg = Load(fixtures::WithExif(QuarterJpeg(), fixtures::OrientationTiff(6)));
   int changes = 0;
   jpeg->OnChange = [&](view::TGraphic*) { ++changes; };
   DrawOnce(*jpeg);
@@ -109,15 +114,15 @@ TEST(JpegOrientation, SwitchedOffTheFileIsShownAsStoredAndOnAgainTurned) {
 }
 
 TEST(JpegOrientation, BrokenExifBlocksAreShownAsStoredWithoutAnError) {
-  picture_files::Bytes pastTheEnd = picture_files::OrientationTiff(6);
+  fixtures::Bytes pastTheEnd = fixtures::OrientationTiff(6);
   pastTheEnd[4] = 0xF0, pastTheEnd[5] = 0xFF, pastTheEnd[6] = 0xFF, pastTheEnd[7] = 0x7F;  // directory offset
-  picture_files::Bytes cut = picture_files::OrientationTiff(6);
+  fixtures::Bytes cut = fixtures::OrientationTiff(6);
   cut.resize(14);  // inside the entry
-  picture_files::Bytes looping = picture_files::OrientationTiff(6);
+  fixtures::Bytes looping = fixtures::OrientationTiff(6);
   looping[10] = 0x13;  // another tag, and the next directory is this one again
   looping[22] = 8;
-  for (const auto& tiff : {pastTheEnd, cut, looping, picture_files::Bytes{'M', 'M'}}) {
-    auto jpeg = Load(picture_files::WithExif(QuarterJpeg(), tiff));
+  for (const auto& tiff : {pastTheEnd, cut, looping, fixtures::Bytes{'M', 'M'}}) {
+    auto jpeg = Load(fixtures::WithExif(QuarterJpeg(), tiff));
     EXPECT_EQ(jpeg->FileOrientation(), 1);
     EXPECT_EQ(JpegErrorOf([&] { DrawOnce(*jpeg); }), L"");
     ASSERT_NE(jpeg->DecodedBitmap(), nullptr);

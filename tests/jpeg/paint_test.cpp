@@ -6,13 +6,16 @@
 #include <atomic>
 #include <mutex>
 
+#include "fixtures/jpeg.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
+#include "test_files.h"
 #include "ui/graphics.h"
 #include "ui/system_facts.h"
 #include "view/image.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 
 namespace {
 
@@ -57,14 +60,14 @@ class ErrorBoxWatch {
   explicit ErrorBoxWatch(HWND image)
       : watcher_([this, image] {
           while (!stop_) {
-            for (HWND box : harness::ErrorBoxes()) {
+            for (HWND box : tavik_test::ErrorBoxes()) {
               {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (!seen_) screen_ = Read(image), text_ = harness::ReadMessageBox(box).text;
+                if (!seen_) screen_ = Read(image), text_ = tavik_test::ReadMessageBox(box).text;
                 seen_ = true;
               }
               PostMessageW(box, WM_COMMAND, IDOK, 0);
-              harness::WaitFor([box] { return !IsWindowVisible(box); }, 5000);
+              tavik_test::WaitFor([box] { return !IsWindowVisible(box); }, 5000);
             }
             Sleep(10);
           }
@@ -93,13 +96,13 @@ class ErrorBoxWatch {
   bool seen_ = false;
   Screen screen_{};
   std::wstring text_;
-  harness::Watcher watcher_;
+  tavik_test::Watcher watcher_;
 };
 
 class JpegFailedPaint : public testing::Test {
  protected:
   void SetUp() override {
-    form = &harness::App();
+    form = &tavik_test::App();
     image = form->Image1->Handle();
     form->Scale->SetItemIndex(0);
     form->PixelFormat->SetItemIndex(0);
@@ -108,9 +111,9 @@ class JpegFailedPaint : public testing::Test {
   }
   void Load(const std::wstring& path) { LoadPictureAccess::Load(*form, path); }
   void Paint() {
-    harness::PumpPending();
+    tavik_test::PumpPending();
     UpdateWindow(image);
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   TForm1* form = nullptr;
   HWND image = nullptr;
@@ -169,7 +172,7 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
     }
     Load(WriteTempFile(L"failing.jpg", c.file));
     Paint();
-    ASSERT_TRUE(harness::PumpUntil([&] { return watch.Seen(); })) << "no error box";
+    ASSERT_TRUE(tavik_test::WaitFor([&] { return watch.Seen(); })) << "no error box";
     watch.Stop();
     form->Image1->OnProgress = own;
     ui::SetTickCountSource(nullptr);
@@ -190,7 +193,7 @@ TEST_F(JpegFailedPaint, TheDisplayShowsTheDecodedRowsOrItsBackgroundBeforeTheErr
 
     // A later paint, over whatever the window last held, shows the same
     // without decoding again or another box.
-    harness::BoxSentry sentry;
+    tavik_test::BoxSentry sentry;
     {
       HDC dc = GetDC(image);
       const RECT all{0, 0, 400, 300};

@@ -2,11 +2,13 @@
 // a real decode sends with a tick count of our own.
 #include <gtest/gtest.h>
 
+#include "fixtures/jpeg.h"
 #include "formats/jpeg_decoder.h"
 #include "jpeg_graphics.h"
 #include "ui/system_facts.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 using view::TProgressStage;
 using formats::JpegProgressReport;
 using formats::JpegProgressSample;

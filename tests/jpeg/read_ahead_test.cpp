@@ -12,10 +12,12 @@
 #include "box_recorder.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
+#include "fixtures/exif.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/tiff.h"
 #include "gdi_count.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
-#include "picture_files.h"
 #include "test_files.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
@@ -23,7 +25,8 @@
 #include "view/image.h"
 #include "view/read_ahead.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 using view::TProgressStage;
 
 namespace {
@@ -84,7 +87,7 @@ struct Settings {
 class ReadAheadWindow : public testing::Test {
  protected:
   void SetUp() override {
-    form = &harness::App();
+    form = &tavik_test::App();
     list = form->FileListBox1;
     own_ = form->Image1->OnProgress;
     ASSERT_TRUE(own_);
@@ -93,7 +96,7 @@ class ReadAheadWindow : public testing::Test {
       own_(s, stage, percent, redraw, r, msg);
       if (stage == TProgressStage::psStarting) ++decodes;
       if (stage == TProgressStage::psRunning) ++running;
-      captions.push_back(harness::TextOf(form->Handle()));
+      captions.push_back(tavik_test::OwnTextOf(form->Handle()));
     };
     Choose({});
   }
@@ -105,7 +108,7 @@ class ReadAheadWindow : public testing::Test {
     if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
     // Out of the test's folders, so that they can go.
     form->DirectoryListBox1->SetDirectory(TempFolder());
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   void Choose(const Settings& s) {
     form->Scale->SetItemIndex(s.scale);
@@ -116,15 +119,15 @@ class ReadAheadWindow : public testing::Test {
   }
   void Browse(const std::wstring& folder) {
     form->DirectoryListBox1->SetDirectory(folder);
-    harness::PumpPending();
+    tavik_test::PumpPending();
     list->SetFocus();
   }
   view::TJPEGImage* Jpeg() const { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
   // Until entry `index` is shown, decoded, and nothing is left to paint.
   bool WaitShown(int index) {
     const bool shown =
-        harness::PumpUntil([&] { return list->ItemIndex() == index && Jpeg() && Jpeg()->DecodedBitmap(); });
-    harness::PumpPending();
+        tavik_test::WaitFor([&] { return list->ItemIndex() == index && Jpeg() && Jpeg()->DecodedBitmap(); });
+    tavik_test::PumpPending();
     return shown;
   }
   void Show(int index) {
@@ -133,11 +136,11 @@ class ReadAheadWindow : public testing::Test {
     ASSERT_TRUE(WaitShown(index));
   }
   bool WaitHeld(const std::wstring& path) {
-    return harness::PumpUntil(
+    return tavik_test::WaitFor(
         [&] { return form->ReadAhead().Holding() && ui::SamePath(form->ReadAhead().Path(), path); });
   }
   void Step(UINT vk, int index) {
-    harness::PostKey(list->Handle(), vk);
+    tavik_test::PostKey(list->Handle(), vk);
     ASSERT_TRUE(WaitShown(index));
   }
   void ResetCounts() {
@@ -186,7 +189,7 @@ TEST_F(ReadAheadWindow, AStepAfterAPauseShowsThePictureReadAheadWithTheSamePixel
     PictureFolder folder(L"ahead-" + std::to_wstring(i++));
     folder.Write(L"a.jpg", Photo(1200, 900));
     std::vector<std::uint8_t> next = Photo(1201, 899, 80);
-    if (c.turned) next = picture_files::WithExif(next, picture_files::OrientationTiff(6));
+    if (c.turned) next = fixtures::WithExif(next, fixtures::OrientationTiff(6));
     const std::wstring b = folder.Write(L"b.jpg", next);
     Choose(c.settings);
     if (c.zoom == Zoom::Fit) form->FitToWindow1Click(form);
@@ -236,11 +239,11 @@ TEST_F(ReadAheadWindow, ItBeginsOnlyAfterAPauseOnThePaintedPicture) {
   list->SetItemIndex(0);
   list->Click();
   // Everything the click brought about, the paint included.
-  harness::PumpPending();
+  tavik_test::PumpPending();
   ASSERT_TRUE(Jpeg() && Jpeg()->DecodedBitmap());
   // Then quiet ticks after the paint, on the clock that stands still.
   const int painted = reads;
-  ASSERT_TRUE(harness::PumpUntil([&] { return reads >= painted + 2 || !form->ReadAhead().Path().empty(); }));
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return reads >= painted + 2 || !form->ReadAhead().Path().empty(); }));
   EXPECT_TRUE(form->ReadAhead().Path().empty()) << "begun before the user could look";
   // Time runs again, on from where it stood.
   ui::SetTickCountSource(nullptr);
@@ -333,15 +336,15 @@ TEST_F(ReadAheadWindow, AFailedReadAheadSaysNothingUntilTheUserStepsToIt) {
   ASSERT_TRUE(WaitHeld(b));
   EXPECT_EQ(form->ReadAhead().Counts().finished, finished + 1);
   // A box shown for it would hold up the loop until the recorder had it.
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_TRUE(boxes.Texts().empty()) << "the read-ahead's failure was shown";
 
   ResetCounts();
   const int handOvers = form->ReadAheadHandOvers();
   Step(VK_DOWN, 1);
-  ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return !boxes.Texts().empty(); }));
   // A second box would come from what is still to be handled.
-  harness::PumpPending();
+  tavik_test::PumpPending();
   const std::vector<std::wstring> texts = boxes.Stop();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], L"Tavik: JPEG error #35.");
@@ -358,13 +361,13 @@ TEST_F(ReadAheadWindow, AStepElsewhereStopsTheReadAheadPartWayInsteadOfWaitingFo
   Browse(folder.Path());
   Show(0);
   Step(VK_DOWN, 1);  // the last step went down: c is next
-  ASSERT_TRUE(harness::PumpUntil(
+  ASSERT_TRUE(tavik_test::WaitFor(
       [&] { return form->ReadAhead().Running() && ui::SamePath(form->ReadAhead().Path(), big); }));
   const view::TReadAhead::Tally before = form->ReadAhead().Counts();
   ResetCounts();
   Step(VK_UP, 0);
   EXPECT_EQ(decodes, 1);
-  ASSERT_TRUE(harness::PumpUntil(
+  ASSERT_TRUE(tavik_test::WaitFor(
       [&] {
         const view::TReadAhead::Tally t = form->ReadAhead().Counts();
         return t.stopped + t.finished + t.discarded > before.stopped + before.finished + before.discarded;
@@ -419,7 +422,7 @@ TEST(ReadAhead, LeavesNoGdiObjectBehindHoweverItEnds) {
       view::TReadAhead ahead;
       ahead.Start(path, rule);
       if (c.end != End::DestroyedRunning) {
-        ASSERT_TRUE(harness::WaitFor([&] { return ahead.Holding(); }));
+        ASSERT_TRUE(tavik_test::WaitFor([&] { return ahead.Holding(); }));
       }
       if (c.end == End::Cancelled) {
         ahead.Cancel();
@@ -481,13 +484,13 @@ TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
   std::atomic<bool> cancelled{false};
   // The first piece read holds the thread until the read-ahead is stopped.
   ahead.SetPieces({kPiece, [&] {
-                     if (++pieces == 1) harness::WaitFor([&] { return cancelled.load(); });
+                     if (++pieces == 1) tavik_test::WaitFor([&] { return cancelled.load(); });
                    }});
   ahead.Start(path, {});
-  ASSERT_TRUE(harness::WaitFor([&] { return pieces == 1; }));
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return pieces == 1; }));
   ahead.Cancel();
   cancelled = true;
-  ASSERT_TRUE(harness::WaitFor([&] {
+  ASSERT_TRUE(tavik_test::WaitFor([&] {
     const view::TReadAhead::Tally t = ahead.Counts();
     return t.stopped + t.finished + t.discarded == 1;
   }));

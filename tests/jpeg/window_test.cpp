@@ -6,14 +6,19 @@
 #include <mutex>
 
 #include "box_recorder.h"
+#include "fixtures/bmp.h"
+#include "fixtures/exif.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/tiff.h"
 #include "harness.h"
 #include "jpeg_graphics.h"
-#include "picture_files.h"
 #include "tavik_process.h"
+#include "test_files.h"
 #include "ui/system_facts.h"
 #include "view/image.h"
 
-using namespace jpegtest;
+using namespace fixtures;
+using namespace tavik_test;
 using view::TProgressStage;
 
 namespace {
@@ -21,7 +26,7 @@ namespace {
 class JpegWindow : public testing::Test {
  protected:
   void SetUp() override {
-    form = &harness::App();
+    form = &tavik_test::App();
     caption_ = form->Caption();
     // Count decodes and captions on the way to the form's own handler.
     view::TProgressEvent own = form->Image1->OnProgress;
@@ -31,7 +36,7 @@ class JpegWindow : public testing::Test {
                                            const RECT& r, const std::wstring& msg) {
       own(s, stage, percent, redraw, r, msg);
       if (stage == TProgressStage::psStarting) ++decodes;
-      captions.push_back(harness::TextOf(form->Handle()));
+      captions.push_back(tavik_test::OwnTextOf(form->Handle()));
     };
   }
   // The counting handler goes with the test that counts; the next test
@@ -43,7 +48,7 @@ class JpegWindow : public testing::Test {
     form->Image1->Picture()->SetGraphic(nullptr);
     Select(0, 0, 0, 0);
     if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
-    harness::PumpPending();
+    tavik_test::PumpPending();
     form->SetCaption(caption_);
   }
   void Pick(ui::TComboBox* box, int index) {
@@ -60,9 +65,9 @@ class JpegWindow : public testing::Test {
   view::TJPEGImage* Jpeg() { return dynamic_cast<view::TJPEGImage*>(form->Image1->Picture()->Graphic()); }
   // Lets the display paint, which decodes.
   void Paint() {
-    harness::PumpPending();
+    tavik_test::PumpPending();
     UpdateWindow(form->Image1->Handle());
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   bool BoxesEnabled() {
     return form->Scale->Enabled() && form->PixelFormat->Enabled() && form->ColorSpace->Enabled() &&
@@ -209,7 +214,7 @@ TEST_F(JpegWindow, ADecodeErrorWhilePaintingShowsOneErrorBox) {
   Select(0, 0, 0, 0);
   Load(WriteTempFile(L"stray.jpg", StrayScanHeader(MakeJpeg(shape))));
   Paint();
-  ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return !boxes.Texts().empty(); }));
   Paint();
   InvalidateRect(form->Image1->Handle(), nullptr, FALSE);
   Paint();
@@ -228,7 +233,7 @@ TEST_F(JpegWindow, AZeroLengthJpegFailsAtThePaintOrAtTheScaleStep) {
     Load(empty);
     EXPECT_TRUE(BoxesEnabled());
     Paint();
-    ASSERT_TRUE(harness::PumpUntil([&] { return !boxes.Texts().empty(); }));
+    ASSERT_TRUE(tavik_test::WaitFor([&] { return !boxes.Texts().empty(); }));
     Paint();
     const std::vector<std::wstring> texts = boxes.Stop();
     ASSERT_EQ(texts.size(), 1u);
@@ -285,7 +290,7 @@ TEST_F(JpegWindow, TheCaptionFollowsTheDecode) {
 
 TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   const std::wstring turned =
-      WriteTempFile(L"turned.jpg", picture_files::WithExif(QuarterJpeg(), picture_files::OrientationTiff(6)));
+      WriteTempFile(L"turned.jpg", fixtures::WithExif(QuarterJpeg(), fixtures::OrientationTiff(6)));
   ASSERT_TRUE(form->AutoOrient1->Checked());
   Load(turned);
   Paint();
@@ -306,7 +311,7 @@ TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   wchar_t text[64] = {};
   GetMenuStringW(view, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
   ASSERT_STREQ(text, L"Поворот по EXIF");
-  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, item), 0);
+  PostMessageW(form->Handle(), WM_COMMAND, tavik_test::MenuCommand(2, item), 0);
   Paint();
   EXPECT_FALSE(form->AutoOrient1->Checked());
   EXPECT_EQ(GetMenuState(view, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED, 0u);
@@ -318,7 +323,7 @@ TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   Load(turned);
   Paint();
   EXPECT_EQ(form->Image1->Width(), 64);
-  PostMessageW(form->Handle(), WM_COMMAND, harness::MenuCommand(2, item), 0);
+  PostMessageW(form->Handle(), WM_COMMAND, tavik_test::MenuCommand(2, item), 0);
   Paint();
   EXPECT_TRUE(form->AutoOrient1->Checked());
   EXPECT_NE(GetMenuState(view, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED, 0u);

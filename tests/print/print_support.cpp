@@ -6,15 +6,15 @@
 
 #include "app/startup.h"
 #include "app/unit1.h"
-#include "bitmap_file.h"
+#include "fixtures/bmp.h"
+#include "fixtures/jpeg.h"
 #include "harness.h"
-#include "jpeg_fixtures.h"
+#include "print/print_graphic.h"
 #include "spooler.h"
 #include "tavik_process.h"
-#include "print/print_graphic.h"
+#include "ui/handles.h"
 #include "ui/menus.h"
 #include "ui/printer.h"
-#include "ui/handles.h"
 #include "ui/streams.h"
 #include "view/bitmap.h"
 #include "view/jpeg_image.h"
@@ -27,22 +27,22 @@ using tavik_test::WaitFor;
 }  // namespace
 
 std::vector<std::wstring> DialogsOfPendingWork() {
-  harness::BoxSentry sentry;
-  harness::PumpPending();
+  tavik_test::BoxSentry sentry;
+  tavik_test::PumpPending();
   std::vector<std::wstring> seen = sentry.Stop();
-  for (HWND d : harness::OwnWindows(L"#32770")) seen.push_back(harness::TextOf(d));
+  for (HWND d : tavik_test::OwnWindows(L"#32770")) seen.push_back(tavik_test::OwnTextOf(d));
   return seen;
 }
 
-TForm1& App() { return harness::App(); }
+TForm1& App() { return tavik_test::App(); }
 
 // The GUI thread pumps messages until the body, on a second thread, is done.
 bool RunWatched(const std::function<void()>& start, const std::function<void()>& body, int timeoutMs) {
-  harness::Watcher watcher(body);
+  tavik_test::Watcher watcher(body);
   start();
   const bool finished = watcher.Join(timeoutMs);
   // Every wait of a body is bounded: let it end before its locals go.
-  if (!finished) harness::PumpUntil([&] { return watcher.Done(); }, 10 * 60 * 1000);
+  if (!finished) tavik_test::WaitFor([&] { return watcher.Done(); }, 10 * 60 * 1000);
   return finished;
 }
 
@@ -50,7 +50,7 @@ HWND FindDialog(HWND other) {
   HWND found = nullptr;
   WaitFor([&] {
     found = nullptr;
-    for (HWND w : harness::OwnWindows(L"#32770"))
+    for (HWND w : tavik_test::OwnWindows(L"#32770"))
       if (w != other && !found) found = w;
     return found != nullptr;
   });
@@ -99,7 +99,7 @@ std::unique_ptr<view::TBitmap> QuarterBitmap(int width, int height) {
   return bitmap;
 }
 
-std::vector<std::uint8_t> QuarterJpegFile(int width, int height) { return jpegtest::QuarterJpegFile(width, height, 90); }
+std::vector<std::uint8_t> QuarterJpegFile(int width, int height) { return fixtures::QuarterJpeg(width, height, 90); }
 
 std::unique_ptr<view::TJPEGImage> QuarterJpeg(int width, int height) { return JpegFromBytes(QuarterJpegFile(width, height)); }
 

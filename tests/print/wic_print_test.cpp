@@ -7,8 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/bytes.h"
+#include "fixtures/exif.h"
+#include "fixtures/image.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/png.h"
+#include "fixtures/tiff.h"
 #include "jpeg_graphics.h"
-#include "picture_files.h"
 #include "print/print_graphic.h"
 #include "print_support.h"
 #include "spooler.h"
@@ -23,21 +28,21 @@
 
 namespace {
 
-using picture_files::Rgba;
+using fixtures::Rgba;
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kWhite = RGB(255, 255, 255);
 
 // 60 by 40 in quarters: red and green on top, blue and the last below.
-picture_files::Image Quarters(Rgba last) {
-  return picture_files::MakeImage(60, 40, [&](int x, int y) {
+fixtures::Image Quarters(Rgba last) {
+  return fixtures::MakeImage(60, 40, [&](int x, int y) {
     if (y < 20) return x < 30 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
     return x < 30 ? Rgba{0, 0, 255, 255} : last;
   });
 }
 
 // The last quarter wholly transparent.
-picture_files::Bytes QuarterPng() { return picture_files::Png(Quarters({9, 9, 9, 0}), picture_files::PngKind::Rgba8); }
+fixtures::Bytes QuarterPng() { return fixtures::Png(Quarters({9, 9, 9, 0}), fixtures::PngKind::Rgba8); }
 
 struct Device {
   int offsetX, offsetY;
@@ -79,7 +84,7 @@ class WicPrint : public testing::Test {
   int before_ = 0;
 };
 
-std::unique_ptr<view::TGraphic> Loaded(const view::TGraphicClass& kind, const picture_files::Bytes& bytes) {
+std::unique_ptr<view::TGraphic> Loaded(const view::TGraphicClass& kind, const fixtures::Bytes& bytes) {
   std::unique_ptr<view::TGraphic> graphic = kind.create();
   print_test::LoadFromBytes(*graphic, bytes);
   return graphic;
@@ -100,7 +105,7 @@ TEST_F(WicPrint, APngPrintsFittedWithItsTransparentPixelsOnWhite) {
 TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
   // A TIFF of 60 by 40 quarters, red and green over blue and yellow: 40 by
   // 60 as shown, blue and red on top, enlarged to the full height.
-  const picture_files::Bytes tiff = picture_files::Tiff({Quarters({255, 255, 0, 255})}, true, 6);
+  const fixtures::Bytes tiff = fixtures::Tiff({Quarters({255, 255, 0, 255})}, true, 6);
   {
     view::TPicture picture;
     picture.SetGraphic(Loaded(view::TWICImage::TIFFClass, tiff));
@@ -113,8 +118,8 @@ TEST_F(WicPrint, PicturesTaggedAQuarterClockwisePrintTurnedAsTheyAreShown) {
   // decoded before the print.
   before_ = spooler::CompletedJobs();
   view::TPicture picture;
-  const auto jpeg = picture_files::WithExif(jpegtest::QuarterJpeg(), picture_files::OrientationTiff(6));
-  picture.SetGraphic(Loaded(view::TJPEGImage::Class, picture_files::Bytes(jpeg.begin(), jpeg.end())));
+  const auto jpeg = fixtures::WithExif(fixtures::QuarterJpeg(), fixtures::OrientationTiff(6));
+  picture.SetGraphic(Loaded(view::TJPEGImage::Class, fixtures::Bytes(jpeg.begin(), jpeg.end())));
   ASSERT_EQ(picture.Width(), 32);
   spooler::Page page;
   PrintAndRender(picture, page);

@@ -9,7 +9,7 @@
 
 #include "harness.h"
 
-namespace jpegtest {
+namespace tavik_test {
 
 // Closes every message box that shows up, remembering its text.
 class BoxRecorder {
@@ -17,14 +17,14 @@ class BoxRecorder {
   BoxRecorder()
       : watcher_([this] {
           while (!stop_) {
-            for (HWND box : harness::OwnWindows(L"#32770")) {
-              const harness::BoxView view = harness::ReadMessageBox(box);
+            for (HWND box : OwnWindows(L"#32770")) {
+              const BoxView view = ReadMessageBox(box);
               {
                 std::lock_guard<std::mutex> lock(mutex_);
                 texts_.push_back(view.caption + L": " + view.text);
               }
               PostMessageW(box, WM_COMMAND, IDOK, 0);
-              harness::WaitFor([box] { return !IsWindowVisible(box); });
+              WaitFor([box] { return !IsWindowVisible(box); });
             }
             Sleep(10);
           }
@@ -44,7 +44,7 @@ class BoxRecorder {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<std::wstring> texts_;
-  harness::Watcher watcher_;
+  Watcher watcher_;
 };
 
-}  // namespace jpegtest
+}  // namespace tavik_test

@@ -10,7 +10,7 @@
 #include "app/startup.h"
 #include "ui/application.h"
 
-namespace harness {
+namespace tavik_test {
 
 namespace {
 
@@ -61,7 +61,7 @@ TForm1& App() {
       return true;
     });
     Form1->ShowState(SW_SHOWNORMAL);
-    PumpUntil([] { return GuiFocus() != nullptr; });
+    WaitFor([] { return GuiFocus() != nullptr; });
     PumpPending();
     mainFirstShow = Observe(Form1->Handle());
   }
@@ -69,7 +69,7 @@ TForm1& App() {
   // (or a test's second Tavik) may have taken.
   if (GetForegroundWindow() != Form1->Handle() || GetActiveWindow() != Form1->Handle()) {
     SetForegroundWindow(Form1->Handle());
-    PumpUntil([] { return GetForegroundWindow() == Form1->Handle() && GetActiveWindow() == Form1->Handle(); });
+    WaitFor([] { return GetForegroundWindow() == Form1->Handle() && GetActiveWindow() == Form1->Handle(); });
   }
   return *Form1;
 }
@@ -97,7 +97,7 @@ void NoteFirstShow(const ui::TForm& form) {
 void PumpPending() { ui::Application->ProcessMessages(); }
 
 void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
+  WaitFor([] { return false; }, ms);
 }
 
 Watcher::Watcher(std::function<void()> body)
@@ -121,7 +121,7 @@ bool Watcher::Join(int timeoutMs) {
 }
 
 std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption) {
-  return tavik_test::TopLevelWindows(GetCurrentProcessId(), cls, caption, 0, TextOf);
+  return TopLevelWindows(GetCurrentProcessId(), cls, caption, 0, OwnTextOf);
 }
 
 HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs) {
@@ -136,7 +136,7 @@ HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs)
   return found;
 }
 
-std::wstring TextOf(HWND wnd) {
+std::wstring OwnTextOf(HWND wnd) {
   wchar_t buf[1024] = {};
   DWORD_PTR len = 0;
   if (!SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, kHungMs, &len))
@@ -185,7 +185,7 @@ void PostAltKey(HWND target, UINT vk) {
 
 BoxView ReadMessageBox(HWND box) {
   BoxView v;
-  v.caption = TextOf(box);
+  v.caption = OwnTextOf(box);
   HICON stop = LoadIconW(nullptr, IDI_HAND);
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     const std::wstring cls = ClassOf(child);
@@ -195,7 +195,7 @@ BoxView ReadMessageBox(HWND box) {
         SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kHungMs, &icon);
         v.stopIcon = icon && reinterpret_cast<HICON>(icon) == stop;
       } else {
-        v.text = TextOf(child);
+        v.text = OwnTextOf(child);
       }
     } else if (_wcsicmp(cls.c_str(), L"Button") == 0 && GetDlgCtrlID(child) == IDOK) {
       v.hasOk = true;
@@ -217,7 +217,7 @@ BoxSentry::BoxSentry()
     : watcher_([this] {
         while (!stop_) {
           for (HWND box : OwnWindows(L"#32770")) {
-            seen_.push_back(TextOf(box));
+            seen_.push_back(OwnTextOf(box));
             PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
             WaitFor([box] { return !IsWindowVisible(box); });
           }
@@ -279,4 +279,4 @@ void DisplayTest::RestoreWindowRect() {
                formRect_.bottom - formRect_.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-}  // namespace harness
+}  // namespace tavik_test

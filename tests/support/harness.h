@@ -20,7 +20,7 @@
 #include "load_picture.h"
 #include "tavik_process.h"
 
-namespace harness {
+namespace tavik_test {
 
 // How a window looked right after it was first shown.
 struct FirstShow {
@@ -41,12 +41,6 @@ const FirstShow& FirstShowOf(const ui::TForm& form);
 // the watcher thread as soon as a modal window shows.
 void NoteFirstShow(const ui::TForm& form);
 
-// The support library's one wait: on the GUI thread it runs the real
-// message loop (HandleMessage, idle work included), elsewhere it polls;
-// false on timeout.
-using tavik_test::kHungMs;
-using tavik_test::WaitFor;
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kHungMs) { return WaitFor(done, timeoutMs); }
 // Handles every message waiting on the GUI thread now, paints and due
 // timers included, and what those post in turn; returns when none is left.
 // Unlike waiting a while, this does the same work on a fast machine and a
@@ -76,9 +70,9 @@ class Watcher {
 // unless null).
 std::vector<HWND> OwnWindows(const wchar_t* cls, const wchar_t* caption = nullptr);
 HWND WaitForOwnWindow(const wchar_t* cls, const wchar_t* caption, int timeoutMs);
-// WM_GETTEXT with a timeout: the owner thread may be busy.
-std::wstring TextOf(HWND wnd);
-using tavik_test::ClassOf;
+// The text of a window of this process: WM_GETTEXT with a timeout, as the
+// owner thread may be busy (TextOf reads another process's captions).
+std::wstring OwnTextOf(HWND wnd);
 // The GUI thread's focus and active window, readable from any thread.
 HWND GuiFocus();
 HWND GuiActive();
@@ -153,7 +147,7 @@ class OtherTavik {
   HWND MainWindow(int timeoutMs = kHungMs) const;
 
  private:
-  tavik_test::Process process_;
+  Process process_;
 };
 
 // A control's rectangle in its parent's client coordinates, as Windows has it.
@@ -172,4 +166,4 @@ class DisplayTest : public testing::Test {
   RECT formRect_{};
 };
 
-}  // namespace harness
+}  // namespace tavik_test

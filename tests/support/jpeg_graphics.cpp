@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "test_files.h"
 #include "ui/handles.h"
 
-namespace jpegtest {
+namespace tavik_test {
 
 std::size_t BytesStream::Read(void* buffer, std::size_t count) {
   const std::uint64_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
@@ -33,19 +32,6 @@ void DrawOnce(view::TGraphic& graphic) {
   graphic.Draw(dc.Get(), r);
 }
 
-namespace {
-const tavik_test::TempDir& Temp() {
-  static const tavik_test::TempDir dir(L"tavik-jpeg-" + std::to_wstring(GetCurrentProcessId()));
-  return dir;
-}
-}  // namespace
-
-std::wstring TempFolder() { return Temp().Path(); }
-
-std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
-  return Temp().Write(name, bytes);
-}
-
 RGBQUAD PixelOf(const view::TJPEGBitmap& bitmap, int x, int y) {
   const std::uint8_t* row = bitmap.Row(y);
   if (bitmap.BitCount() == 8) return bitmap.Colours().at(row[x]);
@@ -53,4 +39,4 @@ RGBQUAD PixelOf(const view::TJPEGBitmap& bitmap, int x, int y) {
   return RGBQUAD{p[0], p[1], p[2], 0};
 }
 
-}  // namespace jpegtest
+}  // namespace tavik_test

@@ -1,5 +1,5 @@
 // The small helpers the JPEG tests share, beside the files of
-// jpeg_fixtures.h: the graphic loaded, drawn, its pixels read.
+// fixtures/jpeg.h: the graphic loaded, drawn, its pixels read.
 #pragma once
 
 #include <windows.h>
@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
-#include "jpeg_fixtures.h"
 #include "ui/streams.h"
 #include "view/jpeg_image.h"
 
-namespace jpegtest {
-
-// 64 by 32 in four flat quarters: red and green on top, blue and yellow below.
-using fixtures::kQuarterColours;
-inline std::vector<std::uint8_t> QuarterJpeg() { return QuarterJpegFile(64, 32, 95); }
+namespace tavik_test {
 
 // Reads a block of bytes as a stream, as a file would be read.
 class BytesStream : public ui::TStream {
@@ -39,11 +33,6 @@ std::unique_ptr<view::TJPEGImage> Load(const std::vector<std::uint8_t>& bytes);
 // Draws the graphic at its size into a 24-bit memory DC, as a paint would.
 void DrawOnce(view::TGraphic& graphic);
 
-// A folder of this process under the temporary folder, made on first use;
-// files written there are deleted at exit.
-std::wstring TempFolder();
-std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes);
-
 // The colour of a decoded pixel, through the palette for 8-bit bitmaps.
 RGBQUAD PixelOf(const view::TJPEGBitmap& bitmap, int x, int y);
 
@@ -58,4 +47,4 @@ std::wstring JpegErrorOf(F&& f) {
   return L"";
 }
 
-}  // namespace jpegtest
+}  // namespace tavik_test

@@ -81,4 +81,17 @@ std::wstring TempDir::Write(const std::wstring& name, const std::string& bytes) 
   return Write(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
+namespace {
+const TempDir& Temp() {
+  static const TempDir dir(L"tavik-temp-" + std::to_wstring(GetCurrentProcessId()));
+  return dir;
+}
+}  // namespace
+
+std::wstring TempFolder() { return Temp().Path(); }
+
+std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes) {
+  return Temp().Write(name, bytes);
+}
+
 }  // namespace tavik_test

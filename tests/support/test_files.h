@@ -42,4 +42,9 @@ class TempDir {
   std::wstring path_;
 };
 
+// A folder of this process under the temporary folder, made on first use;
+// files written there are deleted at exit.
+std::wstring TempFolder();
+std::wstring WriteTempFile(const std::wstring& name, const std::vector<std::uint8_t>& bytes);
+
 }  // namespace tavik_test

@@ -22,10 +22,10 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 // Print1's command id: its handler is the one the tests replace.
-UINT Print1Command() { return harness::MenuCommand(0, 2); }
+UINT Print1Command() { return tavik_test::MenuCommand(0, 2); }
 
 // For its life the process has no application object, as a program that
 // makes windows without one has.
@@ -44,10 +44,10 @@ TEST(Barrier, AWindowProcedureShowsWhatItsHandlerThrewAndAnswersWithOrWithoutAnA
   TForm1& form = App();
   ASSERT_EQ(form.MainMenu1->FindById(Print1Command()), form.Print1);
   int raised = 0;
-  jpegtest::BoxRecorder boxes;
+  tavik_test::BoxRecorder boxes;
   LRESULT withApplication = -1, withoutApplication = -1;
   {
-    harness::HandlerSwap swap(form.Print1->OnClick, [&raised](ui::TObject*) {
+    tavik_test::HandlerSwap swap(form.Print1->OnClick, [&raised](ui::TObject*) {
       ++raised;
       throw ui::Exception(L"Raised in a handler");
     });
@@ -63,7 +63,7 @@ TEST(Barrier, AWindowProcedureShowsWhatItsHandlerThrewAndAnswersWithOrWithoutAnA
 
   // The window goes on handling its messages.
   int handled = 0;
-  harness::HandlerSwap swap(form.Print1->OnClick, [&handled](ui::TObject*) { ++handled; });
+  tavik_test::HandlerSwap swap(form.Print1->OnClick, [&handled](ui::TObject*) { ++handled; });
   SendMessageW(form.Handle(), WM_COMMAND, Print1Command(), 0);
   EXPECT_EQ(handled, 1);
 }

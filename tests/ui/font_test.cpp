@@ -53,7 +53,7 @@ Measured Measure(ui::TLabel& label) {
 }
 
 TEST(Fonts, LabelsMeasureInACyrillicFaceOnAWesternSystem) {
-  harness::App();
+  tavik_test::App();
   ASSERT_TRUE(BitmapSansSerif(ANSI_CHARSET) && BitmapSansSerif(RUSSIAN_CHARSET))
       << "the prefix lacks Wine's bitmap fonts (scripts/lib.sh installs them)";
   ASSERT_NE(GetACP(), 1251u) << "a Cyrillic code page hides the fault";

@@ -16,7 +16,7 @@
 
 namespace {
 
-using harness::App;
+using tavik_test::App;
 
 HWND Tip() { return ui::Application->Hints().TipWindow(); }
 bool TipShown() { return Tip() && IsWindowVisible(Tip()); }
@@ -43,7 +43,7 @@ void PointAt(ui::TControl* c) {
   RECT r;
   GetWindowRect(c->Handle(), &r);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  EXPECT_TRUE(harness::PumpUntil([c] { return Over(c); }))
+  EXPECT_TRUE(tavik_test::WaitFor([c] { return Over(c); }))
       << "the hint manager did not see the pointer over " << std::string(c->Name().begin(), c->Name().end());
 }
 
@@ -51,7 +51,7 @@ void PointAt(ui::TControl* c) {
 struct PointerAway {
   ~PointerAway() {
     PointAt(Form1->ScrollBox1);
-    EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+    EXPECT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
   }
 };
 
@@ -72,7 +72,7 @@ class TestClock {
     ui::Application->Hints().Update();
     now_ += ms;
     ui::Application->Hints().Update();
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
 
  private:
@@ -83,10 +83,10 @@ TEST(Hints, RestingOverADisabledSettingBoxShowsItsHintThenItHides) {
   TForm1& form = App();
   PointerAway away;
   PointAt(form.ScrollBox1);
-  ASSERT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+  ASSERT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
   ASSERT_FALSE(IsWindowEnabled(form.Scale->Handle()));
   PointAt(form.Scale);
-  ASSERT_TRUE(harness::PumpUntil(TipShown)) << "no tooltip over Scale";
+  ASSERT_TRUE(tavik_test::WaitFor(TipShown)) << "no tooltip over Scale";
   EXPECT_EQ(TipText(), L"Масштаб");
   // Near the pointer.
   RECT tip;
@@ -96,7 +96,7 @@ TEST(Hints, RestingOverADisabledSettingBoxShowsItsHintThenItHides) {
   EXPECT_LE(std::abs(tip.left - pt.x), 40);
   EXPECT_GE(tip.top, pt.y);
   EXPECT_LE(tip.top - pt.y, 40);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); })) << "the tooltip stayed";
+  EXPECT_TRUE(tavik_test::WaitFor([] { return !TipShown(); })) << "the tooltip stayed";
   // Resting on: it does not come back by itself.
   TestClock clock;
   clock.Rest(1000);
@@ -116,7 +116,7 @@ TEST(Hints, EachSettingBoxShowsItsOwnHint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::string(c.box->Name().begin(), c.box->Name().end()));
     PointAt(c.box);
-    EXPECT_TRUE(harness::PumpUntil([&] { return TipShown() && TipText() == c.hint; }));
+    EXPECT_TRUE(tavik_test::WaitFor([&] { return TipShown() && TipText() == c.hint; }));
     EXPECT_EQ(TipText(), c.hint);
   }
 }
@@ -125,10 +125,10 @@ TEST(Hints, LeavingForAControlWithoutAHintHidesTheTipAndShowsNoOther) {
   TForm1& form = App();
   PointerAway away;
   PointAt(form.PixelFormat);
-  ASSERT_TRUE(harness::PumpUntil(TipShown));
+  ASSERT_TRUE(tavik_test::WaitFor(TipShown));
   TestClock clock;
   PointAt(form.DirectoryListBox1);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+  EXPECT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
   clock.Rest(1200);
   EXPECT_FALSE(TipShown()) << "a tooltip over a control without a hint";
 }
@@ -140,15 +140,15 @@ TEST(Hints, AKeyPressHidesTheTip) {
   TestClock clock;
   PointAt(form.Performance);
   clock.Rest(ui::THintManager::kShowDelay);
-  ASSERT_TRUE(harness::PumpUntil(TipShown));
-  harness::PostKey(GetFocus(), VK_SHIFT);
-  EXPECT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+  ASSERT_TRUE(tavik_test::WaitFor(TipShown));
+  tavik_test::PostKey(GetFocus(), VK_SHIFT);
+  EXPECT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
 }
 
 TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
   TForm1& form = App();
   PointerAway away;
-  harness::OtherTavik other;
+  tavik_test::OtherTavik other;
   ASSERT_TRUE(other.Started());
   HWND theirs = other.MainWindow(tavik_test::kHungMs);
   ASSERT_NE(theirs, nullptr);
@@ -166,7 +166,7 @@ TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {
   POINT at{offset.x + 10, offset.y + 5};
   ClientToScreen(theirs, &at);
   SetCursorPos(at.x, at.y);
-  ASSERT_TRUE(harness::PumpUntil([&] { return GetAncestor(WindowFromPoint(at), GA_ROOT) == theirs; }))
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return GetAncestor(WindowFromPoint(at), GA_ROOT) == theirs; }))
       << "their window is not the one under the pointer";
   clock.Rest(1200);
   EXPECT_FALSE(TipShown()) << "a tooltip for a window of another process";

@@ -14,7 +14,7 @@
 
 namespace {
 
-class ScrollBox : public harness::DisplayTest {
+class ScrollBox : public tavik_test::DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
@@ -29,7 +29,7 @@ class ScrollBox : public harness::DisplayTest {
   void TearDown() override {
     ResizeImage(225, 177);
     RestoreWindowRect();
-    harness::PumpPending();
+    tavik_test::PumpPending();
     EXPECT_EQ(image_->Left(), 0);
     EXPECT_EQ(image_->Top(), 0);
   }
@@ -37,7 +37,7 @@ class ScrollBox : public harness::DisplayTest {
   // A new size at the current (possibly scrolled) place, as a new picture gets.
   void ResizeImage(int w, int h) {
     image_->SetBounds(image_->Left(), image_->Top(), w, h);
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   void Scroll(UINT msg, WORD code, int thumb = 0) {
     SendMessageW(box_->Handle(), msg, MAKEWPARAM(code, thumb), 0);
@@ -45,7 +45,7 @@ class ScrollBox : public harness::DisplayTest {
   int Position(int bar) const { return bar == 0 ? box_->HorzPosition() : box_->VertPosition(); }
   // Where the image stands in the box: the negative scroll position.
   int ImageOffset(int bar) const {
-    const RECT r = harness::RectInParent(image_->Handle());
+    const RECT r = tavik_test::RectInParent(image_->Handle());
     return bar == 0 ? r.left : r.top;
   }
   int WindowsPosition(int bar) const { return GetScrollPos(box_->Handle(), bar == 0 ? SB_HORZ : SB_VERT); }
@@ -172,33 +172,33 @@ TEST_F(ScrollBox, DraggingTheThumbMovesTheContentOnlyWhenItIsReleased) {
     bool released = false;
   } seen;
   HWND image = image_->Handle(), box = box_->Handle();
-  harness::Watcher watcher([&] {
+  tavik_test::Watcher watcher([&] {
     MouseTo(x, y, 0);
-    harness::WaitFor([&] {
+    tavik_test::WaitFor([&] {
       POINT at;
       GetCursorPos(&at);
       return std::abs(at.x - x) <= 1 && std::abs(at.y - y) <= 1;
     });
     MouseTo(x, y, MOUSEEVENTF_LEFTDOWN);
     // The bar tracks the thumb from here on, in a loop of its own on the GUI thread.
-    seen.tracking = harness::WaitFor([&] { return CaptureOf(box) == box; });
+    seen.tracking = tavik_test::WaitFor([&] { return CaptureOf(box) == box; });
     // A step of 10 pixels is several positions of this extent: each step shows
     // in the tracked position once the bar has taken it.
     for (int step = 1; step <= 10 && seen.tracking; ++step) {
       const int before = TrackPosition(box);
       MouseTo(x + 10 * step, y, 0);
-      seen.stepsTracked += harness::WaitFor([&] { return TrackPosition(box) > before; });
+      seen.stepsTracked += tavik_test::WaitFor([&] { return TrackPosition(box) > before; });
     }
     // The bar tells the box of the last step before it takes the next message.
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, harness::kHungMs, &ignored);
+    SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, tavik_test::kHungMs, &ignored);
     seen.whileDragging = GetScrollPos(box, SB_HORZ);
-    seen.offsetWhileDragging = harness::RectInParent(image).left;
+    seen.offsetWhileDragging = tavik_test::RectInParent(image).left;
     MouseTo(x + 100, y, MOUSEEVENTF_LEFTUP);
-    seen.released = harness::WaitFor([&] { return CaptureOf(box) != box; });
+    seen.released = tavik_test::WaitFor([&] { return CaptureOf(box) != box; });
   });
   ASSERT_TRUE(watcher.Join());
-  harness::PumpPending();
+  tavik_test::PumpPending();
   ASSERT_TRUE(seen.tracking) << "the bar did not take the thumb";
   EXPECT_EQ(seen.stepsTracked, 10);
   EXPECT_TRUE(seen.released);
@@ -305,13 +305,13 @@ TEST_F(ScrollBox, AWindowLargeEnoughRemovesTheBarsAndReturnsToZero) {
   GetWindowRect(box_->Handle(), &boxOuter);
   const int boxFrameW = (boxOuter.right - boxOuter.left) - full_[0];
   const int boxFrameH = (boxOuter.bottom - boxOuter.top) - full_[1];
-  const RECT boxInForm = harness::RectInParent(box_->Handle());
+  const RECT boxInForm = tavik_test::RectInParent(box_->Handle());
   RECT want{0, 0, boxInForm.left + 1000 + boxFrameW, boxInForm.top + 800 + boxFrameH};
   AdjustWindowRectEx(&want, static_cast<DWORD>(GetWindowLongW(form_->Handle(), GWL_STYLE)), TRUE,
                      static_cast<DWORD>(GetWindowLongW(form_->Handle(), GWL_EXSTYLE)));
   SetWindowPos(form_->Handle(), nullptr, 0, 0, want.right - want.left, want.bottom - want.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   ASSERT_GE(box_->ClientWidth(), 1000) << "the screen is too small for this test";
   ASSERT_GE(box_->ClientHeight(), 800);
   EXPECT_FALSE(box_->HorzBarVisible());
@@ -325,12 +325,12 @@ TEST_F(ScrollBox, AWindowLargeEnoughRemovesTheBarsAndReturnsToZero) {
   // Smaller again: the bars come back at position 0.
   SetWindowPos(form_->Handle(), nullptr, 0, 0, formRect_.right - formRect_.left, formRect_.bottom - formRect_.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_TRUE(box_->HorzBarVisible());
   EXPECT_TRUE(box_->VertBarVisible());
   EXPECT_EQ(Position(0), 0);
   EXPECT_EQ(Position(1), 0);
-  const RECT boxNow = harness::RectInParent(box_->Handle());
+  const RECT boxNow = tavik_test::RectInParent(box_->Handle());
   EXPECT_EQ(boxNow.right - boxNow.left, 473) << "the scroll box follows the window back";
   EXPECT_EQ(boxNow.bottom - boxNow.top, 380);
 }
@@ -342,14 +342,14 @@ namespace {
 TEST_F(ScrollBox, BarsThatStayTheSameAreNotSetAgain) {
   ResizeImage(1000, 800);
   Scroll(WM_VSCROLL, SB_LINEDOWN);
-  harness::PumpPending();
+  tavik_test::PumpPending();
   const int before = box_->BarUpdates();
   // A layout pass, a size message of the size it has and a recount change nothing.
   box_->UpdateScrollBars();
   const SIZE client = Client();
   SendMessageW(box_->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.cx, client.cy));
   form_->AlignControls();
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_EQ(box_->BarUpdates(), before);
   EXPECT_EQ(WindowsPosition(1), 8);
   EXPECT_EQ(Position(1), 8);

@@ -5,8 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
+#include "fixtures/ico.h"
+#include "fixtures/metafile.h"
+#include "fixtures/win32/canvas.h"
+#include "fixtures/win32/gdi_metafiles.h"
 #include "gdi_count.h"
-#include "gdi_pictures.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
 #include "ui/streams.h"
@@ -53,7 +58,7 @@ Bytes WithPlanes(Bytes b, std::uint8_t planes) {
 }
 
 Bytes Huge24() {
-  Bytes b = fixtures::SolidBitmap(1, 1, RGB(1, 2, 3));
+  Bytes b = fixtures::SolidBmp24(1, 1, RGB(1, 2, 3));
   for (int at : {18, 22}) b[at] = 0xFF, b[at + 1] = 0xFF, b[at + 2] = 0xFF, b[at + 3] = 0x7F;
   return b;
 }
@@ -97,7 +102,7 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"Bitmap image is not valid"},
       {"text file as bmp", L"t.bmp", Text("Hello, world! This is text."), L"EInvalidGraphic",
        L"Bitmap image is not valid"},
-      {"bmp planes 2", L"p.bmp", WithPlanes(fixtures::SolidBitmap(2, 2, RGB(1, 2, 3)), 2), L"EInvalidGraphic",
+      {"bmp planes 2", L"p.bmp", WithPlanes(fixtures::SolidBmp24(2, 2, RGB(1, 2, 3)), 2), L"EInvalidGraphic",
        L"Bitmap image is not valid"},
       {"bmp of 5 bytes", L"five.bmp", Text("BM123"), L"EReadError", L"Stream read error"},
       {"bmp cut in its colour table", L"c.bmp", Cut(fixtures::Bitmap(fixtures::BmpKind::Bits8), 54 + 100),
@@ -141,7 +146,7 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
   };
   tavik_test::TempDir dir;
   view::TPicture picture;
-  picture.LoadByExtension(dir.Write(L"good.bmp", fixtures::SolidBitmap(7, 3, RGB(9, 9, 9))));
+  picture.LoadByExtension(dir.Write(L"good.bmp", fixtures::SolidBmp24(7, 3, RGB(9, 9, 9))));
   const view::TGraphic* before = picture.Graphic();
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +188,7 @@ TEST(Loading, MissingFileNamesItsAbsolutePath) {
 
 TEST(Loading, FileOpenForWritingByAnotherCannotBeOpened) {
   tavik_test::TempDir dir;
-  const std::wstring path = dir.Write(L"busy.bmp", fixtures::SolidBitmap(2, 2, RGB(1, 2, 3)));
+  const std::wstring path = dir.Write(L"busy.bmp", fixtures::SolidBmp24(2, 2, RGB(1, 2, 3)));
   {
     ui::UniqueFile writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr));
@@ -248,13 +253,13 @@ TEST(Loading, EmptyBitmapIsZeroByZero) {
 
 TEST(Loading, SecondLoadReplacesTheFirstGraphic) {
   tavik_test::TempDir dir;
-  const std::wstring path = dir.Write(L"twice.bmp", fixtures::SolidBitmap(3, 2, RGB(1, 2, 3)));
+  const std::wstring path = dir.Write(L"twice.bmp", fixtures::SolidBmp24(3, 2, RGB(1, 2, 3)));
   view::TPicture picture;
   int changes = 0;
   picture.OnChange = [&](view::TPicture*) { ++changes; };
   picture.LoadByExtension(path);
   const view::TGraphic* first = picture.Graphic();
-  dir.Write(L"twice.bmp", fixtures::SolidBitmap(6, 5, RGB(1, 2, 3)));
+  dir.Write(L"twice.bmp", fixtures::SolidBmp24(6, 5, RGB(1, 2, 3)));
   picture.LoadByExtension(path);
   EXPECT_NE(picture.Graphic(), first);
   EXPECT_EQ(picture.Width(), 6);
@@ -303,7 +308,7 @@ TEST(Loading, BitmapsOfEveryKindDrawTheirPixels) {
 TEST(Loading, BitmapCutShortInItsPixelsKeepsWhatItHas) {
   tavik_test::TempDir dir;
   // 4 x 4 at 24 bits: rows of 12 bytes, bottom row first; keep a row and a half.
-  const Bytes whole = fixtures::SolidBitmap(4, 4, RGB(0, 0, 255));
+  const Bytes whole = fixtures::SolidBmp24(4, 4, RGB(0, 0, 255));
   view::TPicture picture;
   ASSERT_FALSE(Load(picture, dir.Write(L"cut.bmp", Cut(whole, 54 + 18))).failed);
   fixtures::Canvas canvas(4, 4);

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "gdi_pictures.h"
-#include "picture_files.h"
+#include "fixtures/bytes.h"
+#include "fixtures/gif.h"
+#include "fixtures/image.h"
+#include "fixtures/png.h"
+#include "fixtures/tiff.h"
+#include "fixtures/win32/canvas.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
 #include "view/format_table.h"
@@ -19,9 +23,9 @@
 
 namespace {
 
-using picture_files::Image;
-using picture_files::PngKind;
-using picture_files::Rgba;
+using fixtures::Image;
+using fixtures::PngKind;
+using fixtures::Rgba;
 
 // The start-up registrations, once in this process, unless a test that
 // started the whole program has made them already.
@@ -36,7 +40,7 @@ std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end(
 // composer gets wrong first: none, almost none, half, almost all, all.
 Image Pattern(bool withAlpha) {
   static const std::uint8_t alphas[] = {0, 1, 127, 128, 254, 255};
-  return picture_files::MakeImage(9, 7, [&](int x, int y) {
+  return fixtures::MakeImage(9, 7, [&](int x, int y) {
     Rgba c{std::uint8_t(x * 28 + 3), std::uint8_t(y * 36 + 5), std::uint8_t((x * 7 + y * 13) * 3), 255};
     if (withAlpha) c.a = alphas[(x + 2 * y) % 6];
     return c;
@@ -45,7 +49,7 @@ Image Pattern(bool withAlpha) {
 
 // Few colours, some transparent (alpha 0), for the palette formats.
 Image FewColours(bool withTransparent) {
-  return picture_files::MakeImage(9, 7, [&](int x, int y) {
+  return fixtures::MakeImage(9, 7, [&](int x, int y) {
     const int k = (x / 2 + y) % 5;
     Rgba c{std::uint8_t(k * 60), std::uint8_t(250 - k * 50), std::uint8_t(k * 31 + 7), 255};
     if (withTransparent && k == 2) c.a = 0;
@@ -67,7 +71,7 @@ COLORREF PixelOf(const view::TJPEGBitmap& bitmap, int x, int y) {
 struct Fixture {
   const char* name;
   const wchar_t* file;
-  picture_files::Bytes bytes;
+  fixtures::Bytes bytes;
   const view::TGraphicClass* kind;
   // What a correct decode holds at each pixel of the source image.
   Image expected;
@@ -86,7 +90,7 @@ std::vector<Fixture> Fixtures() {
   const Image alpha = Pattern(true), few = FewColours(true), gifFrame = Mapped(FewColours(true), [](Rgba p) {
     return p.a == 0 ? p : Opaque(p);
   });
-  using picture_files::Png;
+  using fixtures::Png;
   return {
       {"png palette with tRNS", L"palette.png", Png(few, PngKind::Palette8), &view::TWICImage::PNGClass, few, true},
       {"png 24-bit", L"rgb.png", Png(alpha, PngKind::Rgb8), &view::TWICImage::PNGClass, Mapped(alpha, Opaque), false},
@@ -96,10 +100,10 @@ std::vector<Fixture> Fixtures() {
        false},
       {"png 16-bit grey", L"grey16.png", Png(alpha, PngKind::Grey16), &view::TWICImage::PNGClass, Mapped(alpha, Grey),
        false},
-      {"gif transparent", L"t.gif", picture_files::Gif({gifFrame}), &view::TWICImage::GIFClass, gifFrame, true},
-      {"tiff uncompressed", L"plain.tif", picture_files::Tiff({alpha}, false), &view::TWICImage::TIFFClass,
+      {"gif transparent", L"t.gif", fixtures::Gif({gifFrame}), &view::TWICImage::GIFClass, gifFrame, true},
+      {"tiff uncompressed", L"plain.tif", fixtures::Tiff({alpha}, false), &view::TWICImage::TIFFClass,
        Mapped(alpha, Opaque), false},
-      {"tiff lzw", L"lzw.TIFF", picture_files::Tiff({alpha}, true), &view::TWICImage::TIFFClass, Mapped(alpha, Opaque),
+      {"tiff lzw", L"lzw.TIFF", fixtures::Tiff({alpha}, true), &view::TWICImage::TIFFClass, Mapped(alpha, Opaque),
        false},
   };
 }
@@ -149,11 +153,11 @@ TEST(WicPictures, EachKindDecodesToItsPixelsOverTheScreenAndThePaperColour) {
 TEST(WicPictures, GifShowsItsFirstFrameAndTiffItsFirstPage) {
   Registered();
   tavik_test::TempDir dir;
-  const Image red = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{255, 0, 0, 255}; });
-  const Image blue = picture_files::MakeImage(6, 4, [](int, int) { return Rgba{0, 0, 255, 255}; });
-  const Image wide = picture_files::MakeImage(10, 3, [](int, int) { return Rgba{0, 0, 255, 255}; });
-  for (const auto& file : {dir.Write(L"two.gif", picture_files::Gif({red, blue})),
-                           dir.Write(L"two.tif", picture_files::Tiff({red, wide}, true))}) {
+  const Image red = fixtures::MakeImage(6, 4, [](int, int) { return Rgba{255, 0, 0, 255}; });
+  const Image blue = fixtures::MakeImage(6, 4, [](int, int) { return Rgba{0, 0, 255, 255}; });
+  const Image wide = fixtures::MakeImage(10, 3, [](int, int) { return Rgba{0, 0, 255, 255}; });
+  for (const auto& file : {dir.Write(L"two.gif", fixtures::Gif({red, blue})),
+                           dir.Write(L"two.tif", fixtures::Tiff({red, wide}, true))}) {
     view::TPicture picture;
     picture.LoadByExtension(file);
     EXPECT_EQ(picture.Width(), 6) << Narrow(file);
@@ -175,7 +179,7 @@ const Corners kShown[9] = {{},           {R, G, B, Y}, {G, R, Y, B}, {Y, B, G, R
                            {R, B, G, Y}, {B, R, Y, G}, {Y, G, B, R}, {G, Y, R, B}};
 
 Image CornerImage() {
-  return picture_files::MakeImage(4, 2, [](int x, int y) {
+  return fixtures::MakeImage(4, 2, [](int x, int y) {
     const COLORREF c = y == 0 ? (x < 2 ? R : G) : (x < 2 ? B : Y);
     return Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
   });
@@ -193,8 +197,8 @@ TEST(WicPictures, TiffAndPngOrientationTagsTurnThePictureUnlessSwitchedOff) {
   tavik_test::TempDir dir;
   for (int o = 1; o <= 8; ++o) {
     const bool swaps = o >= 5;
-    for (const auto& file : {dir.Write(L"o.tif", picture_files::Tiff({CornerImage()}, false, o)),
-                             dir.Write(L"o.png", picture_files::Png(CornerImage(), PngKind::Rgb8, o))}) {
+    for (const auto& file : {dir.Write(L"o.tif", fixtures::Tiff({CornerImage()}, false, o)),
+                             dir.Write(L"o.png", fixtures::Png(CornerImage(), PngKind::Rgb8, o))}) {
       SCOPED_TRACE(Narrow(file) + " orientation " + std::to_string(o));
       view::TPicture picture;
       picture.LoadByExtension(file);
@@ -224,20 +228,20 @@ TEST(WicPictures, TiffAndPngOrientationTagsTurnThePictureUnlessSwitchedOff) {
 struct BadFile {
   const char* name;
   const wchar_t* file;
-  picture_files::Bytes bytes;
+  fixtures::Bytes bytes;
   const wchar_t* cls;
   const wchar_t* message;
 };
 
-picture_files::Bytes Text(const char* s) { return picture_files::Bytes(s, s + std::char_traits<char>::length(s)); }
+fixtures::Bytes Text(const char* s) { return fixtures::Bytes(s, s + std::char_traits<char>::length(s)); }
 
 TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
   Registered();
-  const picture_files::Bytes png = picture_files::Png(Pattern(true), PngKind::Rgba8);
-  picture_files::Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
-  picture_files::Bytes noWidth = png;
+  const fixtures::Bytes png = fixtures::Png(Pattern(true), PngKind::Rgba8);
+  fixtures::Bytes cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+  fixtures::Bytes noWidth = png;
   for (int i = 16; i < 20; ++i) noWidth[i] = 0;  // the header's width
-  const picture_files::Bytes gif = picture_files::Gif({FewColours(false)});
+  const fixtures::Bytes gif = fixtures::Gif({FewColours(false)});
   const BadFile cases[] = {
       {"png cut in its image data", L"cut.png", cut, L"EInvalidGraphic", L"PNG image is not valid"},
       {"png of width 0", L"zero.png", noWidth, L"EInvalidGraphic", L"PNG image is not valid"},
@@ -250,7 +254,7 @@ TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
   };
   tavik_test::TempDir dir;
   view::TPicture picture;
-  picture.LoadByExtension(dir.Write(L"good.png", picture_files::Png(Pattern(false), PngKind::Rgb8)));
+  picture.LoadByExtension(dir.Write(L"good.png", fixtures::Png(Pattern(false), PngKind::Rgb8)));
   const view::TGraphic* before = picture.Graphic();
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,7 +17,11 @@
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "browser/file_list_box.h"
-#include "gdi_pictures.h"
+#include "fixtures/bmp.h"
+#include "fixtures/bytes.h"
+#include "fixtures/ico.h"
+#include "fixtures/image.h"
+#include "fixtures/win32/gdi_metafiles.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -47,9 +51,9 @@ struct DisplayAtStart {
 DisplayAtStart displayAtStart;
 
 TForm1& App() {
-  TForm1& form = harness::App();
+  TForm1& form = tavik_test::App();
   if (!displayAtStart.seen) {
-    harness::PumpPending();
+    tavik_test::PumpPending();
     displayAtStart = {true,
                       form.Image1->Width(),
                       form.Image1->Height(),
@@ -59,17 +63,17 @@ TForm1& App() {
   }
   return form;
 }
-using harness::PumpUntil;
-using harness::TextOf;
-using harness::WaitFor;
+using tavik_test::WaitFor;
+using tavik_test::OwnTextOf;
+using tavik_test::WaitFor;
 
 // Visible dialogs (#32770) of this process; with a caption, only those.
 std::vector<HWND> Dialogs(const wchar_t* caption = nullptr) {
-  return tavik_test::TopLevelWindows(GetCurrentProcessId(), L"#32770", caption, 0, TextOf);
+  return tavik_test::TopLevelWindows(GetCurrentProcessId(), L"#32770", caption, 0, OwnTextOf);
 }
 
 // The Open dialog: a dialog of ours that has the file-type box.
-HWND WaitForOpenDialog(int timeoutMs = harness::kHungMs) {
+HWND WaitForOpenDialog(int timeoutMs = tavik_test::kHungMs) {
   HWND found = nullptr;
   WaitFor(
       [&] {
@@ -85,7 +89,7 @@ std::wstring BoxText(HWND box) {
   for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     wchar_t cls[32] = {};
     GetClassNameW(c, cls, 32);
-    if (_wcsicmp(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return TextOf(c);
+    if (_wcsicmp(cls, L"Static") == 0 && (GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) return OwnTextOf(c);
   }
   return L"";
 }
@@ -97,7 +101,7 @@ void ConfirmPath(HWND dialog, const std::wstring& path) {
   HWND name = GetDlgItem(dialog, kFileNameBox);
   if (!name) name = GetDlgItem(dialog, kFileNameEdit);
   DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, harness::kHungMs,
+  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, tavik_test::kHungMs,
                       &ignored);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
@@ -107,7 +111,7 @@ void Cancel(HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL,
 // Runs body on a second thread while the GUI thread pumps; whatever the
 // body leaves open is cancelled, so a failing test fails instead of hanging.
 void WithWatcher(const std::function<void()>& body, const std::function<void()>& act) {
-  harness::Watcher watcher([&] {
+  tavik_test::Watcher watcher([&] {
     body();
     // Whatever is still open now would hold the GUI thread for good.
     if (!WaitFor([] { return Dialogs().empty(); }))
@@ -124,7 +128,7 @@ void PressF3() {
 
 // What the display shows at a point of Image1, after painting.
 COLORREF ScreenPixel(int x, int y) {
-  harness::PumpPending();
+  tavik_test::PumpPending();
   UpdateWindow(Form1->ScrollBox1->Handle());
   UpdateWindow(Form1->Image1->Handle());
   ui::WindowDC dc(Form1->Image1->Handle());
@@ -197,7 +201,7 @@ class Display : public testing::Test {
   void SetUp() override { form = &App(); }
   void Load(const std::wstring& path) {
     LoadPictureAccess::Load(*form, path);
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
   void ScrollToEnd() {
     SendMessageW(form->ScrollBox1->Handle(), WM_HSCROLL, SB_BOTTOM, 0);
@@ -218,14 +222,14 @@ TEST_F(Display, StartsEmptyWithoutScrollBars) {
 }
 
 TEST_F(Display, PictureSizeDrivesTheControlAndTheScrollBars) {
-  Load(dir.Write(L"big.bmp", fixtures::SolidBitmap(900, 700, RGB(255, 0, 0))));
+  Load(dir.Write(L"big.bmp", fixtures::SolidBmp24(900, 700, RGB(255, 0, 0))));
   EXPECT_EQ(form->Image1->Width(), 900);
   EXPECT_EQ(form->Image1->Height(), 700);
   EXPECT_TRUE(form->ScrollBox1->HorzBarVisible());
   EXPECT_TRUE(form->ScrollBox1->VertBarVisible());
   EXPECT_EQ(form->ScrollBox1->HorzExtent(), 900);
   EXPECT_EQ(ScreenPixel(0, 0), RGB(255, 0, 0));
-  Load(dir.Write(L"small.bmp", fixtures::SolidBitmap(100, 80, RGB(0, 0, 255))));
+  Load(dir.Write(L"small.bmp", fixtures::SolidBmp24(100, 80, RGB(0, 0, 255))));
   EXPECT_EQ(form->Image1->Width(), 100);
   EXPECT_EQ(form->Image1->Height(), 80);
   EXPECT_FALSE(form->ScrollBox1->HorzBarVisible());
@@ -234,31 +238,31 @@ TEST_F(Display, PictureSizeDrivesTheControlAndTheScrollBars) {
 }
 
 TEST_F(Display, ScrollPositionIsKeptForALargerPictureAndClampedForASmallerOne) {
-  Load(dir.Write(L"big.bmp", fixtures::SolidBitmap(1000, 800, RGB(255, 0, 0))));
+  Load(dir.Write(L"big.bmp", fixtures::SolidBmp24(1000, 800, RGB(255, 0, 0))));
   ScrollToEnd();
   const int h = form->ScrollBox1->HorzPosition(), v = form->ScrollBox1->VertPosition();
   ASSERT_GT(h, 0);
   ASSERT_GT(v, 0);
-  Load(dir.Write(L"bigger.bmp", fixtures::SolidBitmap(1400, 1100, RGB(0, 255, 0))));
+  Load(dir.Write(L"bigger.bmp", fixtures::SolidBmp24(1400, 1100, RGB(0, 255, 0))));
   EXPECT_EQ(form->ScrollBox1->HorzPosition(), h);
   EXPECT_EQ(form->ScrollBox1->VertPosition(), v);
   EXPECT_EQ(form->Image1->Left(), -h);
   // Wider than the view but not as tall: across to its right edge, up to 0.
-  Load(dir.Write(L"wide.bmp", fixtures::SolidBitmap(700, 100, RGB(0, 0, 255))));
+  Load(dir.Write(L"wide.bmp", fixtures::SolidBmp24(700, 100, RGB(0, 0, 255))));
   EXPECT_FALSE(form->ScrollBox1->VertBarVisible());
   EXPECT_EQ(form->ScrollBox1->VertPosition(), 0);
   ASSERT_TRUE(form->ScrollBox1->HorzBarVisible());
   const int visible = form->ScrollBox1->ClientWidth();
   EXPECT_EQ(form->ScrollBox1->HorzPosition(), 700 - visible);
   EXPECT_EQ(ScreenPixel(699, 99), RGB(0, 0, 255));
-  Load(dir.Write(L"tiny.bmp", fixtures::SolidBitmap(50, 40, RGB(0, 0, 255))));
+  Load(dir.Write(L"tiny.bmp", fixtures::SolidBmp24(50, 40, RGB(0, 0, 255))));
   EXPECT_EQ(form->ScrollBox1->HorzPosition(), 0);
   EXPECT_EQ(form->Image1->Left(), 0);
   EXPECT_EQ(form->Image1->Top(), 0);
 }
 
 TEST_F(Display, UnreadableFileLeavesABlankDisplayOfThePreviousSize) {
-  Load(dir.Write(L"big.bmp", fixtures::SolidBitmap(800, 600, RGB(255, 0, 0))));
+  Load(dir.Write(L"big.bmp", fixtures::SolidBmp24(800, 600, RGB(255, 0, 0))));
   ASSERT_EQ(ScreenPixel(10, 10), RGB(255, 0, 0));
   Load(dir.Write(L"text.bmp", std::string("This is not a bitmap, only text.")));
   EXPECT_EQ(form->Image1->Picture()->Graphic(), nullptr);
@@ -272,7 +276,7 @@ TEST_F(Display, UnreadableFileLeavesABlankDisplayOfThePreviousSize) {
 }
 
 TEST_F(Display, EmptyBitmapKeepsTheControlSize) {
-  Load(dir.Write(L"pic.bmp", fixtures::SolidBitmap(300, 200, RGB(255, 0, 0))));
+  Load(dir.Write(L"pic.bmp", fixtures::SolidBmp24(300, 200, RGB(255, 0, 0))));
   Load(dir.Write(L"empty.bmp", Bytes{}));
   ASSERT_NE(form->Image1->Picture()->Graphic(), nullptr);
   EXPECT_EQ(form->Image1->Width(), 300);
@@ -283,7 +287,7 @@ TEST_F(Display, EmptyBitmapKeepsTheControlSize) {
 }
 
 TEST_F(Display, BitmapsAreOpaqueIconsAndMetafilesTransparent) {
-  Load(dir.Write(L"pic.bmp", fixtures::SolidBitmap(300, 200, RGB(255, 0, 0))));
+  Load(dir.Write(L"pic.bmp", fixtures::SolidBmp24(300, 200, RGB(255, 0, 0))));
   EXPECT_TRUE(form->Image1->Opaque());
   EXPECT_FALSE(form->Image1->Picture()->Graphic()->Transparent());
 
@@ -323,7 +327,7 @@ TEST_P(FailureOnScreen, ShowsAnEmptyViewerOrTheErrorBoxWithThePreviousPicture) {
   const ScreenCase& c = GetParam();
   TForm1& form = App();
   tavik_test::TempDir dir;
-  LoadPictureAccess::Load(form, dir.Write(L"previous.bmp", fixtures::SolidBitmap(320, 240, RGB(255, 0, 0))));
+  LoadPictureAccess::Load(form, dir.Write(L"previous.bmp", fixtures::SolidBmp24(320, 240, RGB(255, 0, 0))));
   ASSERT_EQ(ScreenPixel(5, 5), RGB(255, 0, 0));
   const view::TGraphic* previous = form.Image1->Picture()->Graphic();
   std::wstring path;
@@ -349,14 +353,14 @@ TEST_P(FailureOnScreen, ShowsAnEmptyViewerOrTheErrorBoxWithThePreviousPicture) {
         // A failure reaches the error box before the GUI thread handles a
         // mark posted now: the box is made by then, if there is one.
         HWND box = mark.DialogAfterPending();
-        if (!box || !IsWindowVisible(box) || TextOf(box) != L"Tavik") return;
+        if (!box || !IsWindowVisible(box) || OwnTextOf(box) != L"Tavik") return;
         boxSeen = true;
         shown = BoxText(box);
         PressOk(box);
       },
       [&] { PressF3(); });
   form.Open1->OnClick = saved;
-  harness::PumpPending();
+  tavik_test::PumpPending();
 
   if (c.boxText) {
     ASSERT_TRUE(boxSeen);
@@ -455,11 +459,11 @@ TEST(OpenDialog, F3OffersEveryTypeAndShowsTheConfirmedFile) {
           types.push_back(buf);
         }
         HWND name = GetDlgItem(dialog, kFileNameBox);
-        nameAtStart = TextOf(name ? name : GetDlgItem(dialog, kFileNameEdit));
+        nameAtStart = OwnTextOf(name ? name : GetDlgItem(dialog, kFileNameEdit));
         ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  harness::PumpPending();
+  tavik_test::PumpPending();
 
   // The pairs of the filter, "All (...)" first.
   const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Class);
@@ -492,13 +496,13 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
   TForm1& form = App();
   DialogChoiceRestore restore(*form.OpenDialog1);
   tavik_test::TempDir dir;
-  const std::wstring path = dir.Write(L"kept.bmp", fixtures::SolidBitmap(60, 40, RGB(255, 0, 0)));
+  const std::wstring path = dir.Write(L"kept.bmp", fixtures::SolidBmp24(60, 40, RGB(255, 0, 0)));
   WithWatcher(
       [&] {
         if (HWND dialog = WaitForOpenDialog()) ConfirmPath(dialog, path);
       },
       [&] { PressF3(); });
-  harness::PumpPending();
+  tavik_test::PumpPending();
   ASSERT_EQ(form.OpenDialog1->FileName, path);
   const view::TGraphic* shown = form.Image1->Picture()->Graphic();
   std::wstring nameAtStart;
@@ -513,17 +517,17 @@ TEST(OpenDialog, CancelKeepsPictureNameAndType) {
         if (!WaitFor([&] { return mark.Handled(); })) return;
         HWND name = GetDlgItem(dialog, kFileNameBox);
         if (!name) name = GetDlgItem(dialog, kFileNameEdit);
-        nameAtStart = TextOf(name);
+        nameAtStart = OwnTextOf(name);
         HWND typeBox = GetDlgItem(dialog, kFileTypeBox);
         SendMessageW(typeBox, CB_SETCURSEL, 2, 0);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeBox, CBN_SELCHANGE), reinterpret_cast<LPARAM>(typeBox));
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"other.bmp"), SMTO_ABORTIFHUNG,
-                            harness::kHungMs, &ignored);
+                            tavik_test::kHungMs, &ignored);
         Cancel(dialog);
       },
       [&] { PressF3(); });
-  harness::PumpPending();
+  tavik_test::PumpPending();
   EXPECT_NE(nameAtStart.find(L"kept.bmp"), std::wstring::npos) << Narrow(nameAtStart);
   EXPECT_EQ(form.OpenDialog1->FileName, path);
   EXPECT_EQ(form.OpenDialog1->FilterIndex, 1);
