@@ -390,6 +390,23 @@ TEST_F(SpoolerTest, ALargeBitmapIsReducedToThePrintedSizeInTheSamePlace) {
   EXPECT_LT(static_cast<double>(spooler::LastJobPostScript().size()), sourceBytes / 2);
 }
 
+TEST_F(SpoolerTest, AThinBitmapPrintsAsALineNotAnEmptyPage) {
+  // 3000 by 1 fitted to the 2450 pixel width is 0.82 pixels high.
+  const PrintedAlone printed = PrintAlone(QuarterBitmap(3000, 1), completedBefore_);
+  ASSERT_TRUE(printed.completed);
+  ASSERT_GT(printed.page.width, 0) << "ghostscript rendered nothing";
+  const Device& device = printed.device;
+  int inkedRows = 0, row = -1;
+  for (int y = device.offsetY - 2; y <= device.offsetY + 2; ++y)
+    if (!printed.page.White(device.offsetX + 100, y)) {
+      ++inkedRows;
+      row = y;
+    }
+  ASSERT_EQ(inkedRows, 1) << "one printed row at the top of the area";
+  EXPECT_NEAR(LastInk(printed.page, device.offsetX + 100, row, -1, 0), device.offsetX, 1);
+  EXPECT_NEAR(LastInk(printed.page, device.offsetX + 100, row, 1, 0), device.offsetX + 2449, 1);
+}
+
 TEST_F(SpoolerTest, DecodedJpegOf24MegapixelsReachesTheSpoolerWithoutASecondDecode) {
   auto jpeg = QuarterJpeg(6000, 4000);
   jpeg->DIBNeeded();
