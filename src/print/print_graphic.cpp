@@ -105,7 +105,7 @@ std::wstring RefusedJobText(unsigned long code) {
   }
   const std::wstring reason = ui::SysErrorMessage(code);
   if (reason.empty()) return RefusedText;
-  return ui::Format(RefusedBecauseText, {reason});
+  return ui::Format(L"%s.\r\n%s", {RefusedText, reason});
 }
 
 view::TGraphic& PrintableGraphic(const view::TPicture& picture) {

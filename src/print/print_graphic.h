@@ -17,13 +17,11 @@ namespace print {
 
 // Print's answer when there is nothing to draw.
 inline constexpr const wchar_t* NothingToPrintText = L"There is no picture to print";
-// A job the system refused or could not finish, in the program's own words,
-// then, where it says more than that a call failed, the system's text.
+// A job the system refused or could not finish, in the program's own words.
 inline constexpr const wchar_t* RefusedText = L"Принтер отказался печатать картинку или не смог закончить печать";
-inline constexpr const wchar_t* RefusedBecauseText =
-    L"Принтер отказался печатать картинку или не смог закончить печать.\r\n%s";
 
-// The refusal's text for the system's error code (0: none given).
+// RefusedText, then, on a line of its own, the system's text for the code
+// where that says more than that a call failed (0: no code given).
 std::wstring RefusedJobText(unsigned long code);
 
 // The stretch mode for a bitmap of bitmapBits bits per pixel on a device
@@ -50,9 +48,9 @@ view::TGraphic& PrintableGraphic(const view::TPicture& picture);
 // top-left corner. With nothing to draw it fails as PrintableGraphic does,
 // before any job begins. A failure while drawing withdraws the job, so no
 // half page prints, and passes on. A job the system refuses, or fails to
-// finish, is EPrinter with RefusedJobText. From before the job until the drawing is done the program's
-// windows take no input, so the picture cannot change under it; they go on
-// painting.
+// finish, is EPrinter with RefusedJobText. From before the job until the
+// drawing is done the program's windows take no input, so the picture
+// cannot change under it; they go on painting.
 void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture);
 
 }  // namespace print
