@@ -6,6 +6,8 @@
 #include "app/unit1.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
+#include "ui/paths.h"
+#include "ui/streams.h"
 
 namespace {
 
@@ -42,6 +44,10 @@ class DropScope {
 
 void TForm1::OpenPath(const std::wstring& path) {
   const std::wstring full = FullPath(path);
+  // "CON" or "x\NUL.jpg" would otherwise be taken for a file without a
+  // known extension, and its folder "\\." browsed to: the box a missing
+  // file gives, and nothing opened.
+  if (ui::NamesADevice(path) || ui::NamesADevice(full)) ui::RaiseCannotOpen(path, ERROR_INVALID_NAME);
   if (IsFolder(full)) {
     DirectoryListBox1->SetDirectory(full);
     return;

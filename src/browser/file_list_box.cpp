@@ -74,10 +74,12 @@ void TFileListBox::ReadFileNames() {
   // the list first would hide its scroll bar only to show it again.
   try {
     for (const std::wstring& pattern : SplitMask(mask_))
-      Fs().Find(ui::JoinPath(directory_, pattern), [&names](const WIN32_FIND_DATAW& fd) {
+      Fs().Find(ui::JoinPath(directory_, pattern), [&names, &pattern](const WIN32_FIND_DATAW& fd) {
         constexpr DWORD skip =
             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
         if (fd.dwFileAttributes & skip) return;
+        // The search also answers by the 8.3 alias: "*.tif" finds "a.tiff".
+        if (!NameMatches(fd.cFileName, pattern)) return;
         names.emplace_back(fd.cFileName);
         if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       });

@@ -3,11 +3,13 @@
 #include <winnetwk.h>
 
 #include <cwctype>
+#include <vector>
 
 #include "browser/browser_messages.h"
 #include "ui/exceptions.h"
 #include "ui/format.h"
 #include "ui/handles.h"
+#include "ui/paths.h"
 
 namespace browser {
 
@@ -63,6 +65,60 @@ void FileSystem::Find(const std::wstring& pattern, const std::function<void(cons
   if (!find) return;
   do each(fd);
   while (FindNextFileW(find.Get(), &fd));
+}
+
+namespace {
+
+// A pattern's characters as the system's search converts them: a "*"
+// before a dot stops at the name's last dot, a "?" matches nothing at a
+// dot or the end, a dot before a wildcard or at the end also matches the
+// end of the name.
+enum class Wild { Letter, Star, StarToLastDot, OneOrNone, DotOrEnd };
+
+struct PatternChar {
+  Wild wild;
+  wchar_t letter;
+};
+
+std::vector<PatternChar> ReadPattern(const std::wstring& pattern) {
+  std::vector<PatternChar> out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const wchar_t c = pattern[i], next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+    if (c == L'*') out.push_back({next == L'.' ? Wild::StarToLastDot : Wild::Star, c});
+    else if (c == L'?') out.push_back({Wild::OneOrNone, c});
+    else if (c == L'.' && (next == L'*' || next == L'?' || next == L'\0')) out.push_back({Wild::DotOrEnd, c});
+    else out.push_back({Wild::Letter, c});
+  }
+  return out;
+}
+
+}  // namespace
+
+bool NameMatches(const std::wstring& fileName, const std::wstring& pattern) {
+  const std::wstring name = ui::LowerCase(fileName);
+  const std::vector<PatternChar> chars = ReadPattern(ui::LowerCase(pattern));
+  const size_t n = name.size(), lastDot = name.rfind(L'.');
+  // fits[i]: the rest of the pattern matches name[i..]; filled from the
+  // pattern's end backwards, one row per pattern character.
+  std::vector<char> fits(n + 1, 0), next(n + 1);
+  fits[n] = 1;
+  for (size_t p = chars.size(); p-- > 0;) {
+    const PatternChar& pc = chars[p];
+    for (size_t i = n + 1; i-- > 0;) {
+      const bool end = i == n;
+      switch (pc.wild) {
+        case Wild::Letter: next[i] = !end && name[i] == pc.letter && fits[i + 1]; break;
+        case Wild::Star: next[i] = fits[i] || (!end && next[i + 1]); break;
+        case Wild::StarToLastDot:
+          next[i] = fits[i] || (!end && (lastDot == std::wstring::npos || i < lastDot) && next[i + 1]);
+          break;
+        case Wild::OneOrNone: next[i] = (end || name[i] == L'.') ? fits[i] : fits[i + 1]; break;
+        case Wild::DotOrEnd: next[i] = end ? fits[i] : name[i] == L'.' && fits[i + 1]; break;
+      }
+    }
+    fits.swap(next);
+  }
+  return fits[0] != 0;
 }
 
 namespace {

@@ -34,6 +34,12 @@ class FileSystem {
   virtual void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
 };
 
+// Whether a file's long name matches a wildcard pattern as the system's
+// search reads it ("*", "?", letter case ignored, "*.*" every name, "*."
+// a name without a dot). The system's search also matches the 8.3 alias,
+// which would list "a.tiff" under "*.tif"; this asks of the name alone.
+bool NameMatches(const std::wstring& name, const std::wstring& pattern);
+
 FileSystem& Fs();
 // Tests only: nullptr puts the real one back.
 void SetFileSystem(FileSystem* fs);

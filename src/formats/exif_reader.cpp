@@ -7,6 +7,7 @@ namespace {
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeSignedLong = 9;
 
 // Reads in the byte order the TIFF header names.
 struct TiffBytes {
@@ -56,7 +57,9 @@ Orientation TiffOrientation(ByteView tiff) noexcept {
     if (t.U32(entry + 4) != 1) return kAsStored;
     // A value of one item sits in the entry itself, left-aligned.
     if (type == kTypeShort) return Checked(t.U16(entry + 8));
-    if (type == kTypeLong) return Checked(t.U32(entry + 8));
+    // Some cameras store it as a LONG or SLONG (a Panasonic DMC-GF1 does);
+    // a negative SLONG is no value of the tag and falls out as stored.
+    if (type == kTypeLong || type == kTypeSignedLong) return Checked(t.U32(entry + 8));
     return kAsStored;
   }
   return kAsStored;

@@ -2,6 +2,7 @@
 // directory, found in a JPEG file's APP1 "Exif" block, a PNG file's eXIf
 // chunk or a TIFF file itself, in either byte order.
 //
+// The tag counts when it holds one value, as a SHORT, a LONG or an SLONG.
 // A picture without the tag, or with a block that is cut short, points
 // outside itself or holds a value other than 1 to 8, is shown as stored:
 // a broken block is never a reason to refuse the picture.

@@ -1,5 +1,6 @@
 #include "print/fit.h"
 
+#include <algorithm>
 #include <cfenv>
 
 #include "ui/exceptions.h"
@@ -58,7 +59,9 @@ TPrintRect FitToPage(int width, int height, int pageWidth, int pageHeight, int p
     h = Assign(pageH);
     w = Assign(h * a);
   }
-  return TPrintRect{static_cast<int>(w), static_cast<int>(h)};
+  // A thin picture's short side can truncate to nothing (3000 by 1 on a
+  // 2450 pixel wide area is 0.82 high): it still takes one device pixel.
+  return TPrintRect{std::max(1, static_cast<int>(w)), std::max(1, static_cast<int>(h))};
 }
 
 }  // namespace print

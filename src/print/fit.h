@@ -16,7 +16,8 @@ struct TPrintRect {
 // pixelsPerInchX and pixelsPerInchY are the device's resolution across and
 // down; on a device whose pixels are not square the picture's height is
 // first counted in the device's own proportions, so that it prints
-// undistorted.
+// undistorted. Neither side is less than one device pixel, however thin
+// the picture.
 TPrintRect FitToPage(int width, int height, int pageWidth, int pageHeight, int pixelsPerInchX = 1,
                      int pixelsPerInchY = 1);
 

@@ -3,6 +3,7 @@
 #include "print/fit.h"
 #include "ui/application.h"
 #include "ui/exceptions.h"
+#include "ui/format.h"
 #include "ui/graphics.h"
 #include "ui/handles.h"
 #include "ui/printer.h"
@@ -89,6 +90,24 @@ void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
   else StretchBitmap(dc, bitmap->handle, r);
 }
 
+std::wstring RefusedJobText(unsigned long code) {
+  // Codes that only say a call went wrong tell the user nothing more: Wine's
+  // EndDoc on a queue that refuses the job gives "Invalid handle".
+  switch (code) {
+    case 0:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+      return RefusedText;
+    default:
+      break;
+  }
+  const std::wstring reason = ui::SysErrorMessage(code);
+  if (reason.empty()) return RefusedText;
+  return ui::Format(L"%s.\r\n%s", {RefusedText, reason});
+}
+
 view::TGraphic& PrintableGraphic(const view::TPicture& picture) {
   view::TGraphic* graphic = picture.Graphic();
   // A picture decoded only when drawn (JPEG) is decoded first: its size is
@@ -103,12 +122,18 @@ void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture) {
   // run as soon as the document begins, until the drawing is done.
   ui::TaskWindowsDisabled held;
   view::TGraphic& graphic = PrintableGraphic(picture);
-  ui::TPrintJob job(printer);
-  const TPrintRect fit = FitToPage(graphic.Width(), graphic.Height(), printer.PageWidth(), printer.PageHeight(),
-                                   printer.PixelsPerInchX(), printer.PixelsPerInchY());
-  DrawGraphic(printer.Canvas(), graphic, RECT{0, 0, fit.X, fit.Y});
-  held.Release();
-  job.End();
+  // Only the job's start and end raise EPrintRefused; a failed drawing
+  // passes on as it is.
+  try {
+    ui::TPrintJob job(printer);
+    const TPrintRect fit = FitToPage(graphic.Width(), graphic.Height(), printer.PageWidth(), printer.PageHeight(),
+                                     printer.PixelsPerInchX(), printer.PixelsPerInchY());
+    DrawGraphic(printer.Canvas(), graphic, RECT{0, 0, fit.X, fit.Y});
+    held.Release();
+    job.End();
+  } catch (const ui::EPrintRefused& e) {
+    throw ui::EPrinter(RefusedJobText(e.Code()));
+  }
 }
 
 }  // namespace print

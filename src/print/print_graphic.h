@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace ui {
 class TPrinter;
 }
@@ -15,6 +17,12 @@ namespace print {
 
 // Print's answer when there is nothing to draw.
 inline constexpr const wchar_t* NothingToPrintText = L"There is no picture to print";
+// A job the system refused or could not finish, in the program's own words.
+inline constexpr const wchar_t* RefusedText = L"Принтер отказался печатать картинку или не смог закончить печать";
+
+// RefusedText, then, on a line of its own, the system's text for the code
+// where that says more than that a call failed (0: no code given).
+std::wstring RefusedJobText(unsigned long code);
 
 // The stretch mode for a bitmap of bitmapBits bits per pixel on a device
 // of deviceBits: halftoning when the device has 8 bits or fewer and fewer
@@ -39,10 +47,10 @@ view::TGraphic& PrintableGraphic(const view::TPicture& picture);
 // reduced to the printable area with its aspect ratio kept, from the area's
 // top-left corner. With nothing to draw it fails as PrintableGraphic does,
 // before any job begins. A failure while drawing withdraws the job, so no
-// half page prints, and passes on. A job the system refuses fails with
-// EOSError. From before the job until the drawing is done the program's
-// windows take no input, so the picture cannot change under it; they go on
-// painting.
+// half page prints, and passes on. A job the system refuses, or fails to
+// finish, is EPrinter with RefusedJobText. From before the job until the
+// drawing is done the program's windows take no input, so the picture
+// cannot change under it; they go on painting.
 void PrintPicture(ui::TPrinter& printer, const view::TPicture& picture);
 
 }  // namespace print

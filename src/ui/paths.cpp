@@ -65,6 +65,47 @@ std::wstring JoinPath(const std::wstring& dir, const std::wstring& name) {
   return dir + L"\\" + name;
 }
 
+namespace {
+
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool IsReservedName(std::wstring base) {
+  for (wchar_t& c : base) c = AsciiUpper(c);
+  for (const wchar_t* name : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (base == name) return true;
+  if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0)) return false;
+  // The system counts the superscript digits too.
+  const wchar_t digit = base[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+}  // namespace
+
+bool NamesADevice(const std::wstring& path) {
+  std::wstring p = path;
+  for (wchar_t& c : p)
+    if (c == L'/') c = L'\\';
+  if (p == L"\\\\." || p.compare(0, 4, L"\\\\.\\") == 0) return true;
+  if (p.compare(0, 4, L"\\\\?\\") == 0 || p.compare(0, 4, L"\\??\\") == 0) {
+    // Only a drive's or a share's files are files; there no name is reserved.
+    const std::wstring rest = p.substr(4);
+    const bool drive = rest.size() >= 2 && rest[1] == L':' && AsciiUpper(rest[0]) >= L'A' &&
+                       AsciiUpper(rest[0]) <= L'Z' && (rest.size() == 2 || rest[2] == L'\\');
+    std::wstring head = rest.substr(0, 4);
+    for (wchar_t& c : head) c = AsciiUpper(c);
+    const bool share = head == L"UNC\\";
+    return !drive && !share;
+  }
+  // The last part without a drive ("C:CON"), up to its first dot or colon,
+  // trailing blanks dropped: "nul.jpg", "CON", "com1 .bmp", "aux:" all count.
+  const size_t slash = p.rfind(L'\\');
+  std::wstring name = slash == std::wstring::npos ? p : p.substr(slash + 1);
+  if (slash == std::wstring::npos && name.size() >= 2 && name[1] == L':') name.erase(0, 2);
+  std::wstring base = name.substr(0, name.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  return IsReservedName(base);
+}
+
 bool IsServerPath(const std::wstring& path) { return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\'; }
 
 std::wstring DrivePart(const std::wstring& path) {

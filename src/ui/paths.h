@@ -29,6 +29,11 @@ std::wstring LowerCase(std::wstring text);
 std::wstring PathExtension(const std::wstring& path);
 // The folder, "\" unless it ends in one, and the name.
 std::wstring JoinPath(const std::wstring& dir, const std::wstring& name);
+// Whether the path names a device rather than a file: a reserved name (CON,
+// PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$) as its last
+// part, with or without an extension, in any folder, or a path in the
+// device namespace: "\\.\...", or "\\?\..." other than a drive's or a share's.
+bool NamesADevice(const std::wstring& path);
 // "\\server\share\...".
 bool IsServerPath(const std::wstring& path);
 // "C:" for a drive path, "\\server\share" for a server path, else "".

@@ -165,8 +165,12 @@ void TPrinter::Fail(bool jobOpen) {
   Close();
   // The user cancelled (the file name of "print to file", say): no error.
   if (error == ERROR_CANCELLED) throw EAbort(L"");
-  RaiseOSError(error);
+  throw EPrintRefused(error);
 }
+
+EPrintRefused::EPrintRefused(unsigned long code)
+    : EOSError(code ? Format(msg::OSError, {code, SysErrorMessage(code)}) : std::wstring(msg::OSCallFailed)),
+      code_(code) {}
 
 int TPrinter::Caps(int index) const { return dc_ ? GetDeviceCaps(dc_.Get(), index) : 0; }
 int TPrinter::PageWidth() const { return Caps(HORZRES); }

@@ -6,9 +6,23 @@
 
 #include <string>
 
+#include "ui/exceptions.h"
 #include "ui/handles.h"
 
 namespace ui {
+
+// A job or page the system refused: EOSError with the system's text, and
+// the system's code for callers that word the refusal themselves (0 when
+// the system gave none).
+class EPrintRefused : public EOSError {
+ public:
+  explicit EPrintRefused(unsigned long code);
+  const wchar_t* ClassName() const override { return L"EPrintRefused"; }
+  unsigned long Code() const { return code_; }
+
+ private:
+  unsigned long code_;
+};
 
 class TPrinter {
  public:
@@ -35,11 +49,11 @@ class TPrinter {
   // Opens a job of one page on the current printer, with Title as its
   // document name; EPrinter "Printer selected is not valid" when the
   // printer gives no device context, "Printing in progress" during a job.
-  // A job or page the system refuses raises EOSError with the system's
-  // text, and no job is left open.
+  // A job or page the system refuses raises EPrintRefused, and no job is
+  // left open.
   void BeginDoc();
   // Ends the page and the job; the job goes to the system's queue. One the
-  // system refuses raises EOSError as above; the job is closed either way.
+  // system refuses raises EPrintRefused; the job is closed either way.
   void EndDoc();
   // Withdraws the open job, if any: nothing of it prints. Never throws.
   void Abort();

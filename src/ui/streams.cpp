@@ -6,12 +6,13 @@
 
 #include "ui/exceptions.h"
 #include "ui/messages.h"
+#include "ui/paths.h"
 
 namespace ui {
 
 namespace {
 
-std::wstring AbsolutePath(const std::wstring& path) {
+std::wstring FullPathName(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
   std::wstring full(n, L'\0');
@@ -20,7 +21,39 @@ std::wstring AbsolutePath(const std::wstring& path) {
   return full;
 }
 
+bool InDeviceNamespace(const std::wstring& path) {
+  return path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'.' && path[3] == L'\\';
+}
+
+std::wstring AbsolutePath(const std::wstring& path) {
+  std::wstring full = FullPathName(path);
+  if (!InDeviceNamespace(full) || InDeviceNamespace(path)) return full;
+  // The system made a reserved name its device ("\\.\NUL"): the message
+  // names the file asked for, in its folder made absolute.
+  const size_t cut = path.find_last_of(L"\\/:");
+  if (cut == std::wstring::npos) return JoinPath(FullPathName(L"."), path);
+  return JoinPath(FullPathName(path.substr(0, cut + 1)), path.substr(cut + 1));
+}
+
 }  // namespace
+
+UniqueFile OpenFileForReading(const std::wstring& path, DWORD share, DWORD flags, DWORD& error) {
+  error = ERROR_INVALID_NAME;
+  if (NamesADevice(path)) return {};
+  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!file) {
+    error = GetLastError();
+    return {};
+  }
+  // A link or a mapping can still lead to a device, a pipe or a console.
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) return {};
+  error = 0;
+  return file;
+}
+
+void RaiseCannotOpen(const std::wstring& path, unsigned long code) {
+  throw EFOpenError(msg::FileOpen, {AbsolutePath(path), SysErrorMessage(code)});
+}
 
 std::uint64_t TStream::Remaining() const {
   const std::uint64_t size = Size(), pos = Position();
@@ -44,12 +77,9 @@ TBytes TStream::ReadRest() {
 }
 
 TFileStream::TFileStream(const std::wstring& path) {
-  file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file_) {
-    const DWORD code = GetLastError();
-    throw EFOpenError(msg::FileOpen, {AbsolutePath(path), SysErrorMessage(code)});
-  }
+  DWORD error = 0;
+  file_ = OpenFileForReading(path, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, error);
+  if (!file_) RaiseCannotOpen(path, error);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file_.Get(), &size)) RaiseLastOSError();
   size_ = static_cast<std::uint64_t>(size.QuadPart);

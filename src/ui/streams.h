@@ -21,6 +21,18 @@ struct TBytes {
   UniqueMappedView view;
 };
 
+// An existing file opened for reading with the share mode and flags given,
+// or an empty handle with the system's code in error. A device is never
+// opened: a path that names one (NamesADevice) is refused before the
+// system sees it, and a handle that is not a disk file's is closed again;
+// both give ERROR_INVALID_NAME.
+UniqueFile OpenFileForReading(const std::wstring& path, DWORD share, DWORD flags, DWORD& error);
+
+// EFOpenError "Cannot open file "%s". %s": the path made absolute (a
+// reserved name as asked for, not as the system's "\\.\CON"), then the
+// system's text for the code.
+[[noreturn]] void RaiseCannotOpen(const std::wstring& path, unsigned long code);
+
 class TStream {
  public:
   TStream() = default;
@@ -46,7 +58,7 @@ class TStream {
 // write while it is open; closed with the stream.
 class TFileStream : public TStream {
  public:
-  // EFOpenError "Cannot open file "%s". %s" with the absolute path.
+  // RaiseCannotOpen's EFOpenError when it cannot be opened or is no file.
   explicit TFileStream(const std::wstring& path);
   std::size_t Read(void* buffer, std::size_t count) override;
   std::uint64_t Size() const override;

@@ -10,6 +10,7 @@
 #include "ui/handles.h"
 #include "ui/paths.h"
 #include "ui/process_setup.h"
+#include "ui/streams.h"
 
 namespace view {
 
@@ -46,8 +47,9 @@ void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect
 // effect after the piece under way, not after the whole file.
 std::vector<std::uint8_t> ReadWhole(const std::wstring& path, const StopCheck& stop,
                                     const TReadAhead::Pieces& pieces) {
-  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  DWORD error = 0;
+  const ui::UniqueFile file = ui::OpenFileForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                     FILE_FLAG_SEQUENTIAL_SCAN, error);
   if (!file) return {};
   std::vector<std::uint8_t> bytes;
   LARGE_INTEGER size{};

@@ -20,10 +20,8 @@ inline constexpr const wchar_t* Metafiles = L"Metafiles";
 inline constexpr const wchar_t* EnhancedMetafiles = L"Enhanced Metafiles";
 inline constexpr const wchar_t* Icons = L"Icons";
 inline constexpr const wchar_t* Bitmaps = L"Bitmaps";
-// The kinds that came with the imaging component are described in the
-// program's own language.
-inline constexpr const wchar_t* PNGImages = L"Файл изображения PNG";
-inline constexpr const wchar_t* GIFImages = L"Файл изображения GIF";
-inline constexpr const wchar_t* TIFFImages = L"Файл изображения TIFF";
+inline constexpr const wchar_t* PNGImages = L"PNG Image File";
+inline constexpr const wchar_t* GIFImages = L"GIF Image File";
+inline constexpr const wchar_t* TIFFImages = L"TIFF Image File";
 
 }  // namespace view::msg

@@ -16,6 +16,7 @@
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
+#include "ui/exceptions.h"
 #include "ui/menus.h"
 #include "ui/shortcut.h"
 #include "view/image.h"
@@ -480,6 +481,30 @@ TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), other.Path());
   EXPECT_EQ(form_->FileListBox1->Count(), 0);
   EXPECT_EQ(image_->Width(), 70) << "browsing leaves the picture";
+}
+
+TEST_F(Viewing, ADroppedDeviceGivesTheBoxOfAMissingFileAndChangesNothing) {
+  const std::wstring shown = folder_.Write(L"shown.bmp", Solid(70, 50, RGB(0, 0, 200)));
+  form_->OpenPath(shown);
+  tavik_test::PumpPending();
+  ASSERT_EQ(image_->Width(), 70);
+  const std::wstring device = folder_.Path() + L"\\NUL.jpg";
+  std::wstring text;
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
+    if (!box) return;
+    text = tavik_test::ReadMessageBox(box).text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    tavik_test::WaitFor([box] { return !IsWindow(box); });
+  });
+  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({device})), 0);
+  ASSERT_TRUE(watcher.Join());
+  tavik_test::BoxSentry sentry;
+  tavik_test::PumpPending();
+  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  EXPECT_EQ(text, L"Cannot open file \"" + device + L"\". " + ui::SysErrorMessage(ERROR_INVALID_NAME) + L".");
+  EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
 }
 
 TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {

@@ -128,6 +128,8 @@ std::vector<std::wstring> Items(const browser::TBrowserListBox& list) {
 
 std::wstring CurrentDir() { return browser::Fs().CurrentDir(); }
 
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
 std::wstring Lower(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
   return s;
@@ -365,6 +367,39 @@ TEST(FileList, AFileMatchedByTwoPatternsIsListedTwice) {
   browser::TFileListBox& files = ShowFolder(tree.root, L"*.bmp;a*");
   const std::vector<std::wstring> expected = {L"a.bmp", L"a.bmp", L"b.bmp", L"readonly.bmp"};
   EXPECT_EQ(Items(files), expected);
+}
+
+// The system's search answers by the 8.3 alias too, where the volume makes
+// them: "a.tiff" is A~xxxx.TIF to it and "c.jpgx" C~xxxx.JPG. Without aliases
+// the listing is the same, and the matching itself is checked on its own below.
+TEST(FileList, EachFileIsListedOnceByItsLongNameWhateverItsAlias) {
+  const std::wstring folder = TempRoot() + L"-aliases";
+  RemoveTree(folder);
+  MakeDir(folder);
+  for (const wchar_t* name : {L"a.tiff", L"b.tif", L"c.jpgx", L"d.bmpold", L"e.pngs", L"long name.jpeg2"})
+    WriteFile(folder + L"\\" + name, Bmp(2, 2));
+  browser::TFileListBox& files = ShowFolder(folder);
+  EXPECT_EQ(Items(files), (std::vector<std::wstring>{L"a.tiff", L"b.tif"}));
+  ShowFolder(Tree().root);
+  RemoveTree(folder);
+}
+
+TEST(FileList, ALongNameMatchesAPatternAsTheSystemsSearchReadsIt) {
+  const struct {
+    const wchar_t *name, *pattern;
+    bool matches;
+  } cases[] = {
+      {L"a.tiff", L"*.tiff", true},      {L"a.tiff", L"*.tif", false},   {L"b.tif", L"*.tiff", false},
+      {L"B.TIF", L"*.tif", true},        {L"c.jpgx", L"*.jpg", false},   {L"long name.jpeg2", L"*.jpeg", false},
+      {L"x.bmp.jpg", L"*.bmp", false},   {L"x.jpg.bmp", L"*.bmp", true}, {L"a.b.c", L"*.c", true},
+      {L".bmp", L"*.bmp", true},         {L"bmp", L"*.bmp", false},      {L"a.bmp", L"a*", true},
+      {L"ba.bmp", L"a*", false},         {L"README", L"*.*", true},      {L"a.b", L"*.*", true},
+      {L"README", L"*.", true},          {L"a.b", L"*.", false},         {L"p1.bmp", L"p?.bmp", true},
+      {L"p.bmp", L"p?.bmp", true},       {L"p12.bmp", L"p?.bmp", false}, {L"Ab.Jpeg", L"*B.jPEG", true},
+      {L"a.bmp", L"", false},            {L"", L"*", true},              {L"photo", L"*", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(browser::NameMatches(c.name, c.pattern), c.matches) << Narrow(c.name) << " against " << Narrow(c.pattern);
 }
 
 TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {

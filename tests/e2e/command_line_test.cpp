@@ -1,6 +1,6 @@
 // Tavik.exe started as Windows starts it for "Open with" or a double-click:
 // the path on the command line is shown and selected in the browser, a
-// folder is browsed to, a missing file gives the usual box.
+// folder is browsed to, a missing file or a device gives the usual box.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,6 +40,8 @@ struct Case {
   Expect expect;
   int picture;  // index into kPictures when shown
   bool startInFolder = false;
+  // The path the box names when the file cannot be opened; %d is the folder.
+  const wchar_t* cannotOpen = L"%d\\nothing.bmp";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
@@ -103,9 +105,11 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
     ASSERT_NE(box, nullptr);
     std::wstring text;
     for (HWND s : tavik_test::ChildrenOfClass(box, L"Static")) text += tavik_test::TextOf(s);
-    EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(L"%d\\nothing.bmp", dir.Path()) + L"\".", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(c.cannotOpen, dir.Path()) + L"\".", 0), 0u) << text;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    // No second box follows (a device's "folder" once gave "I/O error 123").
+    EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr);
     EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
     EXPECT_EQ(ClientSize(image).cy, kDescribedHeight);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
@@ -158,7 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"further_arguments_ignored", L"\"%d\\z.bmp\" \"%d\\a.bmp\" /x", Expect::Shown, 5},
                     Case{"folder", L"\"%d\"", Expect::Browsed, -1},
                     Case{"folder_with_trailing_backslash", L"\"%d\\\"", Expect::Browsed, -1},
-                    Case{"missing", L"\"%d\\nothing.bmp\"", Expect::CannotOpen, -1}),
+                    Case{"missing", L"\"%d\\nothing.bmp\"", Expect::CannotOpen, -1},
+                    // Devices get the box of a missing file, and are never opened.
+                    Case{"device_con", L"CON", Expect::CannotOpen, -1, true, L"%d\\CON"},
+                    Case{"device_nul_jpg", L"NUL.jpg", Expect::CannotOpen, -1, true, L"%d\\NUL.jpg"},
+                    Case{"device_nul_jpg_in_folder", L"\"%d\\nul.jpg\"", Expect::CannotOpen, -1, false,
+                         L"%d\\nul.jpg"},
+                    Case{"device_com1", L"COM1", Expect::CannotOpen, -1, true, L"%d\\COM1"},
+                    Case{"device_lpt1", L"LPT1", Expect::CannotOpen, -1, true, L"%d\\LPT1"},
+                    Case{"device_con_jpg", L"CON.jpg", Expect::CannotOpen, -1, true, L"%d\\CON.jpg"},
+                    Case{"physical_drive", L"\\\\.\\PhysicalDrive0", Expect::CannotOpen, -1, false,
+                         L"\\\\.\\PhysicalDrive0"}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.label); });
 
 }  // namespace

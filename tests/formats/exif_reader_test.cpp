@@ -41,14 +41,47 @@ TEST(ExifOrientation, FoundPastOtherBlocksAndChunks) {
   EXPECT_EQ(formats::TiffOrientation(MakeTiff(counted).View()), formats::kAsStored) << "past the entry count";
   counted.entries = 2;
   EXPECT_EQ(formats::TiffOrientation(MakeTiff(counted).View()), formats::kRotated90) << "the last counted entry";
-  TiffFields longValue;
-  longValue.type = 4;
-  longValue.value = 8;
-  EXPECT_EQ(formats::TiffOrientation(MakeTiff(longValue).View()), formats::kRotated270) << "stored as LONG";
   TiffFields farDirectory;
   farDirectory.gap = 32;
   farDirectory.bigEndian = true;
   EXPECT_EQ(formats::TiffOrientation(MakeTiff(farDirectory).View()), formats::kRotated90) << "directory further on";
+}
+
+// One value as SHORT, LONG or SLONG counts, as other readers take it (a
+// Panasonic DMC-GF1 writes an SLONG); the other types do not.
+TEST(ExifOrientation, OneValueStoredAsShortLongOrSignedLongCounts) {
+  const struct {
+    const char* name;
+    std::uint16_t type;
+    std::uint32_t value;
+    Orientation expected;
+  } cases[] = {
+      {"SHORT", 3, 6, formats::kRotated90},
+      {"LONG", 4, 8, formats::kRotated270},
+      {"LONG 3", 4, 3, formats::kRotated180},
+      {"SLONG", 9, 6, formats::kRotated90},
+      {"SLONG 8", 9, 8, formats::kRotated270},
+      {"SLONG -6", 9, 0xFFFFFFFAu, formats::kAsStored},
+      {"SLONG 0x10006", 9, 0x10006, formats::kAsStored},
+      {"BYTE", 1, 6, formats::kAsStored},
+      {"RATIONAL", 5, 6, formats::kAsStored},
+      {"SSHORT", 8, 6, formats::kAsStored},
+      {"UNDEFINED", 7, 6, formats::kAsStored},
+  };
+  for (bool big : {false, true})
+    for (const auto& c : cases) {
+      TiffFields f;
+      f.bigEndian = big;
+      f.type = c.type;
+      f.value = c.value;
+      const ByteWriter tiff = MakeTiff(f);
+      const std::string name = std::string(big ? "MM " : "II ") + c.name;
+      EXPECT_EQ(formats::TiffOrientation(tiff.View()), c.expected) << name;
+      EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff).View()), c.expected) << name << " in a JPEG";
+      EXPECT_EQ(formats::PngOrientation(MakeExifPng(tiff).View()), c.expected) << name << " in a PNG";
+      f.count = 2;
+      EXPECT_EQ(formats::TiffOrientation(MakeTiff(f).View()), formats::kAsStored) << name << ", two of them";
+    }
 }
 
 // Each of these is shown as stored, and none may read outside its bytes.

@@ -3,7 +3,9 @@
 // picture as shown, and broken EXIF blocks shown as stored.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fixtures/bmp.h"
@@ -111,6 +113,31 @@ TEST(JpegOrientation, SwitchedOffTheFileIsShownAsStoredAndOnAgainTurned) {
   plain->SetAutoOrient(false);
   EXPECT_EQ(plain->DecodedBitmap(), decoded);
   EXPECT_EQ(plainChanges, 0);
+}
+
+// An Exif block as a Panasonic DMC-GF1 writes it: make and model before
+// the orientation, which is an SLONG.
+fixtures::Bytes CameraTiffWithSignedLongOrientation(int orientation) {
+  fixtures::Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0};
+  auto u16 = [&](unsigned v) { t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+  auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const unsigned strings = 10 + 3 * 12 + 4;
+  u16(0x010F), u16(2), u32(10), u32(strings);       // Make
+  u16(0x0110), u16(2), u32(8), u32(strings + 10);   // Model
+  u16(0x0112), u16(9), u32(1), u32(unsigned(orientation));
+  u32(0);
+  for (const char* text : {"Panasonic", "DMC-GF1"}) t.insert(t.end(), text, text + std::strlen(text) + 1);
+  return t;
+}
+
+TEST(JpegOrientation, AnOrientationStoredAsSignedLongTurnsThePhoto) {
+  auto jpeg = Load(fixtures::WithExif(QuarterJpeg(), CameraTiffWithSignedLongOrientation(6)));
+  EXPECT_EQ(jpeg->FileOrientation(), 6);
+  EXPECT_EQ(jpeg->Width(), 32);
+  EXPECT_EQ(jpeg->Height(), 64);
+  DrawOnce(*jpeg);
+  ASSERT_NE(jpeg->DecodedBitmap(), nullptr);
+  ExpectQuarters(*jpeg->DecodedBitmap(), kShown[6]);
 }
 
 TEST(JpegOrientation, BrokenExifBlocksAreShownAsStoredWithoutAnError) {

@@ -32,6 +32,30 @@ TEST(Fit, WorkedExamples) {
   }
 }
 
+TEST(Fit, AThinPictureKeepsAtLeastOneDevicePixelEachWay) {
+  const FitCase cases[] = {
+      {3000, 1, 2450, 3200, 2450, 1},          // 0.8166 high: a line, not an empty page
+      {1, 3000, 2450, 3200, 1, 3200},          // the same standing up
+      {2450, 1, 2450, 3200, 2450, 1},          // as wide as the area: its own size
+      {1, 1, 2450, 3200, 2450, 2450},          // one pixel: enlarged like any square
+      {2, 1, 2450, 3200, 2450, 1225},          // enlarged, nothing lost
+      {65535, 2, 2450, 3200, 2450, 1},         // 0.0748 high
+      {100000, 3, 2450, 3200, 2450, 1},        // 0.0735 high
+      {1, 2147483647, 2450, 3200, 1, 3200},    // the widest int's aspect: 1.5e-6 wide
+      {2147483647, 1, 2450, 3200, 2450, 1},    // and lying down
+      {5000, 1, 1, 1, 1, 1},                   // a one-pixel area
+  };
+  for (const FitCase& c : cases) {
+    const print::TPrintRect r = print::FitToPage(c.w, c.h, c.pw, c.ph);
+    EXPECT_EQ(r.X, c.x) << c.w << "x" << c.h << " on " << c.pw << "x" << c.ph;
+    EXPECT_EQ(r.Y, c.y) << c.w << "x" << c.h << " on " << c.pw << "x" << c.ph;
+  }
+  // Pixels twice as high as wide halve a thin picture's height once more.
+  const print::TPrintRect r = print::FitToPage(3000, 1, 2450, 3200, 600, 300);
+  EXPECT_EQ(r.X, 2450);
+  EXPECT_EQ(r.Y, 1);
+}
+
 TEST(Fit, ZeroHeightIsAFloatingPointError) {
   try {
     print::FitToPage(0, 0, 4800, 6600);

@@ -390,6 +390,23 @@ TEST_F(SpoolerTest, ALargeBitmapIsReducedToThePrintedSizeInTheSamePlace) {
   EXPECT_LT(static_cast<double>(spooler::LastJobPostScript().size()), sourceBytes / 2);
 }
 
+TEST_F(SpoolerTest, AThinBitmapPrintsAsALineNotAnEmptyPage) {
+  // 3000 by 1 fitted to the 2450 pixel width is 0.82 pixels high.
+  const PrintedAlone printed = PrintAlone(QuarterBitmap(3000, 1), completedBefore_);
+  ASSERT_TRUE(printed.completed);
+  ASSERT_GT(printed.page.width, 0) << "ghostscript rendered nothing";
+  const Device& device = printed.device;
+  int inkedRows = 0, row = -1;
+  for (int y = device.offsetY - 2; y <= device.offsetY + 2; ++y)
+    if (!printed.page.White(device.offsetX + 100, y)) {
+      ++inkedRows;
+      row = y;
+    }
+  ASSERT_EQ(inkedRows, 1) << "one printed row at the top of the area";
+  EXPECT_NEAR(LastInk(printed.page, device.offsetX + 100, row, -1, 0), device.offsetX, 1);
+  EXPECT_NEAR(LastInk(printed.page, device.offsetX + 100, row, 1, 0), device.offsetX + 2449, 1);
+}
+
 TEST_F(SpoolerTest, DecodedJpegOf24MegapixelsReachesTheSpoolerWithoutASecondDecode) {
   auto jpeg = QuarterJpeg(6000, 4000);
   jpeg->DIBNeeded();
@@ -488,10 +505,10 @@ namespace {
 
 // An enhanced metafile in memory: a red rectangle of 240 by 180 logical
 // units, its frame left to the system, so that it is the rectangle's.
-std::vector<std::uint8_t> RedMetafileFile() {
+std::vector<std::uint8_t> RedMetafileFile(int width = 240, int height = 180) {
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
   ui::UniqueBrush red(CreateSolidBrush(RGB(255, 0, 0)));
-  const RECT all{0, 0, 240, 180};
+  const RECT all{0, 0, width, height};
   FillRect(dc, &all, red.Get());
   ui::UniqueEnhMetaFile mf(CloseEnhMetaFile(dc));
   std::vector<std::uint8_t> bytes(GetEnhMetaFileBits(mf.Get(), 0, nullptr));
@@ -529,6 +546,22 @@ int messagesSeen = 0;
 LRESULT CALLBACK CountingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_APP) ++messagesSeen;
   return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(SpoolerTest, AThinMetafilePrintsAsALineNotAnEmptyPage) {
+  auto metafile = GraphicFromBytes<view::TMetafile>(RedMetafileFile(3000, 2));
+  ASSERT_GT(metafile->Height(), 0);
+  const print::TPrintRect fit = print::FitToPage(metafile->Width(), metafile->Height(), 2450, 3200);
+  ASSERT_EQ(fit.Y, 1) << "not a one-pixel fit: " << metafile->Width() << " by " << metafile->Height();
+  const PrintedAlone printed = PrintAlone(std::move(metafile), completedBefore_);
+  ASSERT_TRUE(printed.completed);
+  ASSERT_GT(printed.page.width, 0);
+  const Device& device = printed.device;
+  int inked = 0;
+  for (int y = device.offsetY - 2; y <= device.offsetY + 2; ++y)
+    if (!printed.page.White(device.offsetX + 100, y)) ++inked;
+  EXPECT_GE(inked, 1) << "nothing printed";
+  EXPECT_LE(inked, 2);
 }
 
 TEST_F(SpoolerTest, PendingMessagesRunWhileTheJobIsSent) {

@@ -1,6 +1,6 @@
 // Prints that cannot be made say so: with nothing to draw File > Print
 // refuses before any dialog or job, a job the spooler refuses ends in the
-// error box with the system's text, no job anywhere, and a drawing that
+// error box saying the printer refused it, no job anywhere, and a drawing that
 // fails withdraws its job.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -136,22 +136,48 @@ class PrinterRestored {
   ui::UniqueGlobal mode_, names_;
 };
 
-// "System Error.  Code: N.\r\n<the system's text for N>." with N not 0,
-// or the text for a failure without a code; never the system's text for
-// success.
-void ExpectTheSystemsReason(const std::wstring& text) {
-  const std::wstring head = L"System Error.  Code: ";
-  if (text == std::wstring(ui::msg::OSCallFailed) + L".") return;
-  ASSERT_EQ(text.compare(0, head.size(), head), 0) << "not the system's error: " << testing::PrintToString(text);
-  size_t end = head.size();
-  while (end < text.size() && std::iswdigit(text[end])) ++end;
-  ASSERT_GT(end, head.size());
-  const unsigned long code = std::stoul(text.substr(head.size(), end - head.size()));
-  EXPECT_NE(code, 0u) << "the box names success as the failure";
-  EXPECT_EQ(text.substr(end), L".\r\n" + ui::SysErrorMessage(code) + L".");
+// The box's text for a refused job: the program's sentence, and after it
+// the system's text only where that says more than that a call failed.
+void ExpectTheRefusal(const std::wstring& text) {
+  const std::wstring said = std::wstring(print::RefusedText) + L".";
+  EXPECT_EQ(text.find(L"System Error"), std::wstring::npos) << testing::PrintToString(text);
+  if (text == said) return;
+  ASSERT_EQ(text.compare(0, said.size() + 2, said + L"\r\n"), 0) << testing::PrintToString(text);
+  const std::wstring reason = text.substr(said.size() + 2);
+  EXPECT_GT(reason.size(), 1u);
+  EXPECT_NE(reason, ui::SysErrorMessage(ERROR_INVALID_HANDLE) + L".");
 }
 
-TEST_F(SpoolerTest, AJobTheSpoolerRefusesEndsInTheErrorBoxWithTheSystemsReason) {
+TEST(RefusedJob, TheSystemsTextFollowsOnlyWhereItSaysSomething) {
+  const std::wstring plain = print::RefusedText;
+  const struct {
+    unsigned long code;
+    bool withReason;
+  } cases[] = {
+      {0, false},                           // no code at all
+      {ERROR_INVALID_HANDLE, false},        // Wine's EndDoc on a refusing queue
+      {ERROR_INVALID_PARAMETER, false},
+      {ERROR_INVALID_FUNCTION, false},
+      {ERROR_CALL_NOT_IMPLEMENTED, false},
+      {0x2000FFFFul, false},                // a code the system has no text for
+      {ERROR_OUT_OF_PAPER, true},
+      {ERROR_PRINTQ_FULL, true},
+      {ERROR_NOT_ENOUGH_MEMORY, true},
+      {ERROR_ACCESS_DENIED, true},
+  };
+  for (const auto& c : cases) {
+    const std::wstring text = print::RefusedJobText(c.code);
+    if (!c.withReason) {
+      EXPECT_EQ(text, plain) << c.code;
+      continue;
+    }
+    const std::wstring reason = ui::SysErrorMessage(c.code);
+    ASSERT_FALSE(reason.empty()) << "the system has no text for " << c.code;
+    EXPECT_EQ(text, plain + L".\r\n" + reason) << c.code;
+  }
+}
+
+TEST_F(SpoolerTest, AJobTheSpoolerRefusesEndsInTheErrorBoxSayingThePrinterRefused) {
   TForm1& form = App();
   PrinterRestored restore;
   form.Image1->Picture()->SetGraphic(QuarterBitmap(40, 60));
@@ -191,7 +217,7 @@ TEST_F(SpoolerTest, AJobTheSpoolerRefusesEndsInTheErrorBoxWithTheSystemsReason) 
   ASSERT_TRUE(chosen) << "the print dialog does not list " << testing::PrintToString(spooler::RefusingQueue);
   EXPECT_EQ(ui::Printer().Device(), spooler::RefusingQueue);
   ASSERT_FALSE(text.empty()) << "the refused job went without a word";
-  ExpectTheSystemsReason(text);
+  ExpectTheRefusal(text);
   EXPECT_EQ(after, nullptr) << "another box followed";
   EXPECT_FALSE(ui::Printer().Printing()) << "the refused job is still open";
   EXPECT_EQ(spooler::PendingJobs("TavikRefuse"), 0);
@@ -231,7 +257,12 @@ TEST_F(SpoolerTest, AfterARefusedJobTheNextPrintOnAnotherPrinterGoesThrough) {
     ui::Printer().SetPrinter(std::move(mode), std::move(names));
     view::TPicture picture;
     picture.SetGraphic(QuarterBitmap(40, 60));
-    EXPECT_THROW(print::PrintPicture(ui::Printer(), picture), ui::EOSError);
+    try {
+      print::PrintPicture(ui::Printer(), picture);
+      ADD_FAILURE() << "the refusing queue took the job";
+    } catch (const ui::EPrinter& e) {
+      ExpectTheRefusal(e.Message() + L".");
+    }
     EXPECT_FALSE(ui::Printer().Printing());
   }
   // Back on the queue that takes jobs, nothing is left of the refused one.

@@ -14,6 +14,8 @@
 #include "gdi_count.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
+#include "ui/handles.h"
+#include "ui/paths.h"
 #include "ui/streams.h"
 #include "view/bitmap.h"
 #include "view/icon.h"
@@ -450,6 +452,133 @@ TEST(Loading, RepeatedLoadsKeepTheGdiObjectCountFlat) {
     for (int i = 0; i < kLoads; ++i) loadAndDraw();
     EXPECT_EQ(tavik_test::GdiObjectCount(), before) << "after " << kLoads << " loads";
   }
+}
+
+TEST(DevicePaths, ReservedNamesAndTheDeviceNamespaceNameDevices) {
+  const struct {
+    const wchar_t* path;
+    bool device;
+  } cases[] = {
+      {L"CON", true},
+      {L"con", true},
+      {L"NUL.jpg", true},
+      {L"C:\\pics\\nul.jpg", true},
+      {L"C:\\pics\\Nul.tar.gz", true},
+      {L"C:\\pics\\com1 .bmp", true},
+      {L"C:/pics/LPT9.bmp", true},
+      {L"C:AUX", true},
+      {L"aux:", true},
+      {L"PRN.", true},
+      {L"COM\u00B9.jpg", true},
+      {L"CONOUT$", true},
+      {L"\\\\.\\PhysicalDrive0", true},
+      {L"\\\\.\\C:", true},
+      {L"//./pipe/x.jpg", true},
+      {L"\\\\?\\PhysicalDrive0", true},
+      {L"\\\\?\\GLOBALROOT\\Device\\Null", true},
+      {L"\\??\\NUL", true},
+      // Files, though their names come close.
+      {L"\\\\?\\C:\\pics\\a.jpg", false},
+      {L"\\\\?\\UNC\\server\\share\\a.jpg", false},
+      {L"\\\\server\\share\\a.jpg", false},
+      {L"C:\\CON\\a.jpg", false},
+      {L"C:\\pics\\console.jpg", false},
+      {L"C:\\pics\\COM10.jpg", false},
+      {L"C:\\pics\\COM0.jpg", false},
+      {L"C:\\pics\\LPT.jpg", false},
+      {L"C:\\pics\\a nul.jpg", false},
+      {L"C:\\pics\\nullity.bmp", false},
+      {L"Z:\\dev\\null", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::NamesADevice(c.path), c.device) << Narrow(c.path);
+}
+
+// A named pipe standing in for a device: whether anyone opened it shows.
+class PipeWatch {
+ public:
+  explicit PipeWatch(const std::wstring& name)
+      : path(L"\\\\.\\pipe\\" + name),
+        pipe_(CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 4096,
+                               4096, 0, nullptr)) {}
+  bool Made() const { return static_cast<bool>(pipe_); }
+  // ConnectNamedPipe says a client is there already, or waits for one.
+  bool Opened() {
+    OVERLAPPED o{};
+    ui::UniqueKernel event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    o.hEvent = event.Get();
+    if (ConnectNamedPipe(pipe_.Get(), &o)) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) return true;
+    CancelIo(pipe_.Get());
+    return false;
+  }
+  const std::wstring path;
+
+ private:
+  ui::UniqueFile pipe_;
+};
+
+std::wstring CannotOpenText(const std::wstring& shownPath) {
+  return L"Cannot open file \"" + shownPath + L"\". " + ui::SysErrorMessage(ERROR_INVALID_NAME);
+}
+
+TEST(DevicePaths, AStreamRefusesADeviceWithTheBoxOfAMissingFileAndNeverOpensIt) {
+  tavik_test::TempDir dir;
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.Path().c_str()));
+  PipeWatch pipe(L"tavik-device-" + std::to_wstring(GetCurrentProcessId()) + L".jpg");
+  ASSERT_TRUE(pipe.Made());
+  const struct {
+    std::wstring path, shown;
+  } cases[] = {
+      {L"NUL.jpg", dir.Path() + L"\\NUL.jpg"},
+      {L"con.bmp", dir.Path() + L"\\con.bmp"},
+      {dir.Path() + L"\\aux.jpg", dir.Path() + L"\\aux.jpg"},
+      {L"COM1.jpg", dir.Path() + L"\\COM1.jpg"},
+      {L"LPT1.bmp", dir.Path() + L"\\LPT1.bmp"},
+      {L"\\\\.\\PhysicalDrive0", L"\\\\.\\PhysicalDrive0"},
+      {pipe.path, pipe.path},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    try {
+      ui::TFileStream stream(c.path);
+      ADD_FAILURE() << "opened";
+    } catch (const ui::EFOpenError& e) {
+      EXPECT_EQ(e.Message(), CannotOpenText(c.shown)) << Narrow(e.Message());
+    } catch (const ui::Exception& e) {
+      ADD_FAILURE() << Narrow(e.ClassName()) << ": " << Narrow(e.Message());
+    }
+  }
+  EXPECT_FALSE(pipe.Opened()) << "the pipe was opened";
+  // Through the picture, as the file list and the Open dialog load.
+  view::TPicture picture;
+  const Outcome o = Load(picture, dir.Path() + L"\\nul.bmp");
+  EXPECT_EQ(o.cls, L"EFOpenError");
+  EXPECT_EQ(o.message, CannotOpenText(dir.Path() + L"\\nul.bmp"));
+}
+
+TEST(DevicePaths, AHandleThatIsNoDiskFileIsClosedAgain) {
+  // Wine shows the machine's own devices as files under Z:\dev.
+  const std::wstring zero = L"Z:\\dev\\zero";
+  {
+    ui::UniqueFile raw(CreateFileW(zero.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!raw || GetFileType(raw.Get()) == FILE_TYPE_DISK) GTEST_SKIP() << "no device under an ordinary name here";
+  }
+  DWORD error = 0;
+  EXPECT_FALSE(ui::OpenFileForReading(zero, FILE_SHARE_READ, 0, error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_NAME));
+  try {
+    ui::TFileStream stream(zero);
+    ADD_FAILURE() << "opened";
+  } catch (const ui::EFOpenError& e) {
+    EXPECT_EQ(e.Message(), CannotOpenText(zero));
+  }
+  // An ordinary file passes.
+  tavik_test::TempDir dir;
+  const std::wstring file = dir.Write(L"plain.bmp", Bytes{1, 2, 3});
+  EXPECT_TRUE(ui::OpenFileForReading(file, FILE_SHARE_READ, 0, error));
+  EXPECT_EQ(error, 0u);
 }
 
 TEST(Streams, ReadBufferNeedsEveryByte) {

@@ -282,10 +282,10 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
   const struct {
     const wchar_t *ext, *description;
     const view::TGraphicClass* kind;
-  } expected[] = {{L"png", L"Файл изображения PNG", &view::TWICImage::PNGClass},
-                  {L"gif", L"Файл изображения GIF", &view::TWICImage::GIFClass},
-                  {L"tif", L"Файл изображения TIFF", &view::TWICImage::TIFFClass},
-                  {L"tiff", L"Файл изображения TIFF", &view::TWICImage::TIFFClass}};
+  } expected[] = {{L"png", L"PNG Image File", &view::TWICImage::PNGClass},
+                  {L"gif", L"GIF Image File", &view::TWICImage::GIFClass},
+                  {L"tif", L"TIFF Image File", &view::TWICImage::TIFFClass},
+                  {L"tiff", L"TIFF Image File", &view::TWICImage::TIFFClass}};
   for (int i = 0; i < 4; ++i) {
     const view::TFileFormat& e = entries[entries.size() - 4 + i];
     EXPECT_EQ(e.extension, expected[i].ext);
@@ -300,15 +300,15 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
   EXPECT_EQ(view::BuildOpenFilter(view::TGraphic::Class),
             L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
             L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            L"Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
-            L"Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            L"TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
+            L"PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
             L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Class)),
             "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
   // The WIC kinds share a base that asks for them alone.
   EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Class)), "*.tiff;*.tif;*.gif;*.png");
   EXPECT_EQ(view::BuildOpenFilter(view::TWICImage::TIFFClass),
-            L"All (*.tiff;*.tif)|*.tiff;*.tif|Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif");
+            L"All (*.tiff;*.tif)|*.tiff;*.tif|TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif");
 }
 
 }  // namespace

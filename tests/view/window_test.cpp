@@ -157,10 +157,12 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   EXPECT_EQ(filter,
             L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
             L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            L"Файл изображения TIFF (*.tiff)|*.tiff|Файл изображения TIFF (*.tif)|*.tif|Файл изображения GIF (*.gif)|*.gif|"
-            L"Файл изображения PNG (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            L"TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
+            L"PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
             L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
   EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 21);  // 22 fields, 11 pairs
+  // The dialog's texts are the platform's, English, beside a Russian program.
+  EXPECT_TRUE(std::none_of(filter.begin(), filter.end(), [](wchar_t c) { return c >= 0x80; }));
   EXPECT_EQ(Narrow(mask), "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
 }
 
