@@ -34,11 +34,12 @@ struct Layout {
 constexpr Layout kClassic{4, 2, 12};
 constexpr Layout kBig{8, 8, 20};
 
-// An entry's value when it is one unsigned integer held in the entry itself
-// (left-aligned, as TIFF stores values shorter than the field), else 0.
+// An entry's value when it is one unsigned integer, held in the entry
+// itself (left-aligned, as TIFF stores values shorter than the field);
+// else 0. Decoders take no other count for a size either.
 std::uint64_t SizeValue(const Ordered& in, const Layout& layout, std::uint64_t entry) noexcept {
   const std::uint64_t type = in.Read(entry + 2, 2);
-  if (in.Read(entry + 4, layout.offsetSize) == 0) return 0;
+  if (in.Read(entry + 4, layout.offsetSize) != 1) return 0;
   const std::uint64_t value = entry + 4 + layout.offsetSize;
   if (type == kTypeShort) return in.Read(value, 2);
   if (type == kTypeLong) return in.Read(value, 4);

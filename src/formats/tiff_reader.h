@@ -26,8 +26,8 @@ struct TiffInfo {
   // needed: the first page is all that is shown).
   ByteRange directory;
   std::uint64_t entryCount = 0;
-  // The first page, from tags 256 and 257 (SHORT or LONG, or LONG8 in
-  // BigTIFF; the first of each counts).
+  // The first page, from tags 256 and 257 (one SHORT or LONG, or LONG8 in
+  // BigTIFF; the first entry of each counts).
   std::uint64_t width = 0;
   std::uint64_t height = 0;
 };

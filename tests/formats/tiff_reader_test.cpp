@@ -70,6 +70,11 @@ TEST(TiffReader, StatusAndFaultOfEachShape) {
        TiffFault::NoSize},
       {"WidthOfNoItems", MakeTiffFile(Changed<TiffFileFields>([](TiffFileFields& f) { f.entries[0].count = 0; })),
        TiffFault::NoSize},
+      // Two LONGs do not fit the entry: its value field is then an offset.
+      {"WidthOfTwoItems", MakeTiffFile(Changed<TiffFileFields>([](TiffFileFields& f) {
+         f.entries[0] = {256, kLong, 2, 8};
+       })),
+       TiffFault::NoSize},
       {"WidthAsRational",
        MakeTiffFile(Changed<TiffFileFields>([](TiffFileFields& f) { f.entries[0].type = kRational; })),
        TiffFault::NoSize},
