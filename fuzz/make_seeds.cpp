@@ -7,9 +7,11 @@
 #include "fixtures/bmp.h"
 #include "fixtures/bytes.h"
 #include "fixtures/exif.h"
+#include "fixtures/gif.h"
 #include "fixtures/ico.h"
 #include "fixtures/jpeg.h"
 #include "fixtures/metafile.h"
+#include "fixtures/png.h"
 #include "fixtures/tiff.h"
 
 namespace {
@@ -137,6 +139,42 @@ std::vector<ByteWriter> ExifSeeds() {
   return seeds;
 }
 
+std::vector<ByteWriter> PngSeeds() {
+  return {
+      MakePng(640, 480),
+      MakePng({PngHeaderChunk(3, 2), {"PLTE", {1, 2, 3, 4, 5, 6}}, {"IDAT", {}}, {"IDAT", {7, 8}}, {"IEND", {}}}),
+      MakeExifPng(MakeTiff({}), true),
+  };
+}
+
+std::vector<ByteWriter> GifSeeds() {
+  GifFields local;
+  local.globalBits = 0;
+  local.localBits = 3;
+  local.interlaced = true;
+  GifFields comments;
+  comments.extensions = {GifComment("seed"), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                                              3, 1, 0, 0, 0}};
+  comments.dataBlocks = {255, 40};
+  GifFields open;
+  open.dataEnd = false;
+  open.trailer = false;
+  return {MakeGif({}), MakeGif(local), MakeGif(comments), MakeGif(open)};
+}
+
+std::vector<ByteWriter> TiffSeeds() {
+  std::vector<ByteWriter> seeds;
+  for (bool big : {false, true}) {
+    TiffFileFields f;
+    f.bigEndian = big;
+    seeds.push_back(MakeTiffFile(f));
+    f.bigTiff = true;
+    f.entries.push_back({256, 16, 1, 70000});
+    seeds.push_back(MakeTiffFile(f));
+  }
+  return seeds;
+}
+
 template <class Seeds>
 bool WriteAll(const std::string& folder, const Seeds& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -148,13 +186,14 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR\n");
+  if (argc != 9) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR PNG-DIR GIF-DIR TIFF-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
                   WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds()) &&
-                  WriteAll(argv[5], ExifSeeds());
+                  WriteAll(argv[5], ExifSeeds()) && WriteAll(argv[6], PngSeeds()) && WriteAll(argv[7], GifSeeds()) &&
+                  WriteAll(argv[8], TiffSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "formats/dib_geometry.h"
+#include "formats/gif_reader.h"
 #include "formats/orientation.h"
+#include "formats/png_reader.h"
+#include "formats/tiff_reader.h"
 #include "ui/exceptions.h"
 #include "ui/handles.h"
 #include "ui/messages.h"
@@ -17,10 +21,30 @@
 
 namespace view {
 
+namespace {
+
+// What our own reader makes of the file before WIC sees it: whether its
+// structure is one WIC may be given, and the first frame's size.
+struct TFrameCheck {
+  bool sound;
+  std::uint64_t width, height;
+};
+
+template <class Info>
+TFrameCheck FrameCheckOf(const Info& info) {
+  return {info.status == formats::Status::Ok, info.width, info.height};
+}
+TFrameCheck CheckPNG(formats::ByteView file) { return FrameCheckOf(formats::ReadPng(file)); }
+TFrameCheck CheckGIF(formats::ByteView file) { return FrameCheckOf(formats::ReadGif(file)); }
+TFrameCheck CheckTIFF(formats::ByteView file) { return FrameCheckOf(formats::ReadTiff(file)); }
+
+}  // namespace
+
 struct TWICFormat {
   const TGraphicClass* kind;
   const GUID* container;
   const wchar_t* invalidText;
+  TFrameCheck (*check)(formats::ByteView file);
   formats::Orientation (*orientation)(formats::ByteView file) noexcept;
 };
 
@@ -29,20 +53,28 @@ namespace {
 formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
 
 const TWICFormat& PNGFormat() {
-  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG,
+  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG, &CheckPNG,
                                  &formats::PngOrientation};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
-  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &NoOrientation};
+  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &CheckGIF,
+                                 &NoOrientation};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
-  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF,
+  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF, &CheckTIFF,
                                  &formats::TiffOrientation};
   return format;
+}
+
+// Whether a frame of this size fits the limit every picture has: the
+// 32-bit DIB it is converted into, within the pixels a bitmap or a JPEG
+// picture may have.
+bool FrameFits(std::uint64_t width, std::uint64_t height) {
+  return formats::DibImageBytes(width, height, 32) != 0;
 }
 
 // COM on the GUI thread and the imaging factory, from the first use until
@@ -89,9 +121,14 @@ void Check(HRESULT hr, const TWICFormat& format) {
 
 // The first frame of the file as 32-bit BGRA rows in a new DIB.
 std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file) {
+  // WIC may decode the whole frame as soon as it is given the file (Wine's
+  // does), before it tells the frame's size, and some of its decoders fail
+  // badly on a broken structure: both are settled from the bytes first.
+  const TFrameCheck claimed = format.check(file);
+  if (!claimed.sound) throw ui::EInvalidGraphic(format.invalidText);
+  if (!FrameFits(claimed.width, claimed.height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
   IWICImagingFactory* factory = WICRuntime::Get().Factory();
-  if (!factory || file.size == 0 || file.size > std::numeric_limits<DWORD>::max())
-    throw ui::EInvalidGraphic(format.invalidText);
+  if (!factory || file.size > std::numeric_limits<DWORD>::max()) throw ui::EInvalidGraphic(format.invalidText);
 
   ui::UniqueCom<IWICStream> stream;
   Check(factory->CreateStream(stream.Put()), format);
@@ -104,7 +141,8 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
   Check(decoder->GetFrame(0, frame.Put()), format);
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), format);
-  if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) throw ui::EInvalidGraphic(format.invalidText);
+  if (width == 0 || height == 0) throw ui::EInvalidGraphic(format.invalidText);
+  if (!FrameFits(width, height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
 
   ui::UniqueCom<IWICFormatConverter> converter;
   Check(factory->CreateFormatConverter(converter.Put()), format);

@@ -32,7 +32,9 @@ class TWICImage : public TGraphic {
   int Width() const override;
   int Height() const override;
   // Decodes the whole file. EInvalidGraphic "... image is not valid" when
-  // WIC cannot, EOutOfMemory when memory runs out.
+  // its structure is broken or WIC cannot decode it; EOutOfMemory when
+  // memory runs out, or at once, before WIC sees the file, when its first
+  // frame has more pixels than any picture may (as a bitmap or a JPEG).
   void LoadFromStream(ui::TStream& stream) override;
   // The picture as shown over Background(), stretched over r.
   void Draw(HDC dc, const RECT& r) override;

@@ -3,7 +3,10 @@
 // compared pixel for pixel with the pixels they were made from; the
 // failures; the format table with the new kinds.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +275,174 @@ TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
     ADD_FAILURE() << "a missing file loaded";
   } catch (const ui::EFOpenError& e) {
     EXPECT_EQ(Narrow(e.Message()).rfind("Cannot open file \"", 0), 0u) << Narrow(e.Message());
+  }
+}
+
+// ---- Files whose structure or size is settled before WIC sees them.
+
+void PutBig32(fixtures::Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+void PutLittle16(fixtures::Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutLittle32(fixtures::Bytes& b, std::size_t at, std::uint32_t v) {
+  PutLittle16(b, at, v & 0xFFFF);
+  PutLittle16(b, at + 2, v >> 16);
+}
+
+// A small PNG whose header claims another size.
+fixtures::Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
+  const fixtures::Bytes png = fixtures::Png(Pattern(false), PngKind::Rgb8);
+  fixtures::Bytes header(png.begin() + 16, png.begin() + 29);
+  PutBig32(header, 0, width);
+  PutBig32(header, 4, height);
+  fixtures::Bytes claiming = fixtures::PngSignature();
+  fixtures::PngChunk(claiming, "IHDR", header);
+  claiming.insert(claiming.end(), png.begin() + 33, png.end());
+  return claiming;
+}
+
+// A small GIF whose logical screen and first image claim another size.
+fixtures::Bytes GifClaiming(std::uint16_t width, std::uint16_t height) {
+  fixtures::Bytes gif = fixtures::Gif({FewColours(false)});
+  PutLittle16(gif, 6, width);
+  PutLittle16(gif, 8, height);
+  const std::size_t image = 13 + (std::size_t{3} << ((gif[10] & 7) + 1)) + 8;  // after the graphic control
+  PutLittle16(gif, image + 5, width);
+  PutLittle16(gif, image + 7, height);
+  return gif;
+}
+
+// A small TIFF whose first directory claims another size (its LONG width,
+// height and rows per strip).
+fixtures::Bytes TiffClaiming(std::uint32_t width, std::uint32_t height) {
+  fixtures::Bytes tiff = fixtures::Tiff({Pattern(false)}, false);
+  const std::size_t directory = tiff[4] | tiff[5] << 8, count = tiff[directory] | tiff[directory + 1] << 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = directory + 2 + 12 * i;
+    const unsigned tag = tiff[entry] | tiff[entry + 1] << 8;
+    if (tag == 256) PutLittle32(tiff, entry + 8, width);
+    if (tag == 257 || tag == 278) PutLittle32(tiff, entry + 8, height);
+  }
+  return tiff;
+}
+
+// The GIF without the global colour table it had: its image has none either.
+fixtures::Bytes GifWithoutColourTables() {
+  fixtures::Bytes gif = fixtures::Gif({FewColours(false)});
+  const std::size_t table = std::size_t{3} << ((gif[10] & 7) + 1);
+  gif.erase(gif.begin() + 13, gif.begin() + 13 + static_cast<std::ptrdiff_t>(table));
+  gif[10] &= 0x7F;
+  return gif;
+}
+
+fixtures::Bytes Cut(fixtures::Bytes bytes, std::size_t less) {
+  bytes.resize(bytes.size() - less);
+  return bytes;
+}
+
+TEST(WicPictures, BrokenStructuresAreRefusedBeforeWicSeesThem) {
+  Registered();
+  const fixtures::Bytes png = fixtures::Png(Pattern(false), PngKind::Rgb8);
+  // The header chunk moved behind the image data.
+  fixtures::Bytes headerLast(png.begin(), png.begin() + 8);
+  headerLast.insert(headerLast.end(), png.begin() + 33, png.end() - 12);
+  headerLast.insert(headerLast.end(), png.begin() + 8, png.begin() + 33);
+  headerLast.insert(headerLast.end(), png.end() - 12, png.end());
+  fixtures::Bytes longEnd = png;
+  PutBig32(longEnd, longEnd.size() - 12, 100);  // IEND claims 100 bytes it has not
+  fixtures::Bytes tiffOutside = fixtures::Tiff({Pattern(false)}, false);
+  PutLittle32(tiffOutside, 4, static_cast<std::uint32_t>(tiffOutside.size() + 100));
+  const BadFile cases[] = {
+      // Wine's decoder reads through the missing table (address 0).
+      {"gif without any colour table", L"nopalette.gif", GifWithoutColourTables(), L"EInvalidGraphic",
+       L"GIF image is not valid"},
+      // The trailer, the data's end block and two bytes of its last block gone.
+      {"gif whose image data runs past the end", L"cut.gif", Cut(fixtures::Gif({FewColours(false)}), 4),
+       L"EInvalidGraphic", L"GIF image is not valid"},
+      {"png without IHDR first", L"late.png", headerLast, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"png with a chunk past the end", L"long.png", longEnd, L"EInvalidGraphic", L"PNG image is not valid"},
+      {"tif whose first directory is outside the file", L"outside.tif", tiffOutside, L"EInvalidGraphic",
+       L"TIFF image is not valid"},
+  };
+  tavik_test::TempDir dir;
+  view::TPicture picture;
+  picture.LoadByExtension(dir.Write(L"good.gif", fixtures::Gif({FewColours(false)})));
+  const view::TGraphic* before = picture.Graphic();
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      picture.LoadByExtension(dir.Write(c.file, c.bytes));
+      ADD_FAILURE() << "loaded";
+    } catch (const ui::EInvalidGraphic& e) {
+      EXPECT_EQ(Narrow(e.ClassName()), Narrow(c.cls));
+      EXPECT_EQ(Narrow(e.Message()), Narrow(c.message));
+    }
+    EXPECT_EQ(picture.Graphic(), before);
+  }
+}
+
+// The process's memory in use and the most it has used. Wine reports the
+// pages really touched, so a buffer shows when it is written, not when it
+// is reserved; its commit figures have no peak.
+struct MemoryUse {
+  std::uint64_t now, peak;
+};
+MemoryUse Memory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  EXPECT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters));
+  return {counters.WorkingSetSize, counters.PeakWorkingSetSize};
+}
+
+TEST(WicPictures, FramesTooLargeToHoldAreOutOfMemoryBeforeAnyPixelIsDecoded) {
+  Registered();
+  const struct {
+    const char* name;
+    const wchar_t* file;
+    fixtures::Bytes bytes;
+  } cases[] = {
+      // Every row there to decode, as in a real file of this shape.
+      {"png 25200 x 33300, coded in full", L"huge.png", fixtures::ZeroPng(25200, 33300)},
+      {"png 30000 x 30000", L"square.png", PngClaiming(30000, 30000)},
+      {"png one pixel over the limit", L"over.png", PngClaiming(16385, 16384)},
+      {"png 2^31-1 wide", L"wide.png", PngClaiming(0x7FFFFFFF, 1)},
+      {"gif 65535 x 65535", L"huge.gif", GifClaiming(65535, 65535)},
+      {"gif 20000 x 20000", L"square.gif", GifClaiming(20000, 20000)},
+      {"tif 30000 x 30000", L"huge.tif", TiffClaiming(30000, 30000)},
+  };
+  tavik_test::TempDir dir;
+  view::TPicture picture;
+  picture.LoadByExtension(dir.Write(L"good.png", fixtures::Png(Pattern(false), PngKind::Rgb8)));
+  const view::TGraphic* before = picture.Graphic();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = dir.Write(c.file, c.bytes);
+    const MemoryUse start = Memory();
+    try {
+      picture.LoadByExtension(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const ui::Exception& e) {
+      EXPECT_EQ(Narrow(e.ClassName()), "EOutOfMemory");
+      EXPECT_EQ(Narrow(e.Message()), "Out of memory");
+    }
+    // Decoding the frame coded in full writes over a hundred megabytes; the
+    // file and its copies take a few. (The others hold too little data for
+    // a decoder to write much: for them the error tells.) A peak already
+    // higher hides a rise below it, but never makes one up.
+    const std::uint64_t allowed = std::max(start.peak, start.now + (std::uint64_t{16} << 20));
+    EXPECT_LE(Memory().peak, allowed) << "in use before: " << start.now;
+    EXPECT_EQ(picture.Graphic(), before);
+  }
+  // The largest frame that may be held is still given to WIC: 2^28 pixels
+  // claimed by a file that holds 63 of them is WIC's to refuse.
+  try {
+    picture.LoadByExtension(dir.Write(L"limit.png", PngClaiming(16384, 16384)));
+    ADD_FAILURE() << "loaded";
+  } catch (const ui::EInvalidGraphic& e) {
+    EXPECT_EQ(Narrow(e.Message()), "PNG image is not valid");
   }
 }
 

@@ -1,0 +1,80 @@
+#include "formats/gif_reader.h"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kSignatureSize = 6;
+constexpr std::size_t kScreenSize = 7;
+constexpr std::size_t kDescriptorSize = 9;
+constexpr std::uint8_t kExtension = 0x21;
+constexpr std::uint8_t kImage = 0x2C;
+constexpr std::uint8_t kTrailer = 0x3B;
+constexpr std::uint8_t kHasTable = 0x80;
+constexpr std::uint8_t kInterlaced = 0x40;
+
+// The table a packed field announces, if any, taken off the reader.
+bool TakeTable(ByteReader& in, std::uint8_t packed, ByteRange& table) noexcept {
+  if ((packed & kHasTable) == 0) return true;
+  return in.Take(std::uint64_t{3} << ((packed & 7) + 1), table);
+}
+
+// Data blocks up to the empty one; false when one runs past the end.
+bool SkipBlocks(ByteView file, ByteReader& in) noexcept {
+  while (in.Remaining() > 0) {
+    ByteRange length;
+    in.Take(1, length);
+    const std::uint8_t size = file.U8(length.offset);
+    if (size == 0) return true;
+    ByteRange block;
+    if (!in.Take(size, block)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GifInfo ReadGif(ByteView file) noexcept {
+  GifInfo info;
+  if (!file.Has(0, kSignatureSize) || file.U8(0) != 'G' || file.U8(1) != 'I' || file.U8(2) != 'F')
+    return Fail(info, Status::Invalid, GifFault::NotGif);
+
+  ByteReader in(file);
+  ByteRange range;
+  in.Take(kSignatureSize, range);
+  if (!in.Take(kScreenSize, range)) return Fail(info, Status::Invalid, GifFault::ShortScreen);
+  info.screenWidth = file.U16(range.offset);
+  info.screenHeight = file.U16(range.offset + 2);
+  if (!TakeTable(in, file.U8(range.offset + 4), info.globalTable))
+    return Fail(info, Status::Invalid, GifFault::ShortTable);
+
+  for (;;) {
+    if (!in.Take(1, range)) return Fail(info, Status::Invalid, GifFault::NoImage);
+    const std::uint8_t introducer = file.U8(range.offset);
+    if (introducer == kTrailer) return Fail(info, Status::Invalid, GifFault::NoImage);
+    if (introducer == kImage) break;
+    if (introducer != kExtension) return Fail(info, Status::Invalid, GifFault::BadRecord);
+    // The label, then the extension's data blocks.
+    if (!in.Take(1, range) || !SkipBlocks(file, in)) return Fail(info, Status::Invalid, GifFault::BlockPastEnd);
+  }
+
+  if (!in.Take(kDescriptorSize, range)) return Fail(info, Status::Invalid, GifFault::ShortDescriptor);
+  info.left = file.U16(range.offset);
+  info.top = file.U16(range.offset + 2);
+  info.width = file.U16(range.offset + 4);
+  info.height = file.U16(range.offset + 6);
+  const std::uint8_t packed = file.U8(range.offset + 8);
+  info.interlaced = (packed & kInterlaced) != 0;
+  if (!TakeTable(in, packed, info.localTable)) return Fail(info, Status::Invalid, GifFault::ShortTable);
+  if (info.localTable.size == 0 && info.globalTable.size == 0)
+    return Fail(info, Status::Invalid, GifFault::NoColourTable);
+  if (info.width == 0 || info.height == 0) return Fail(info, Status::Invalid, GifFault::BadSize);
+  if (!in.Take(1, range)) return Fail(info, Status::Invalid, GifFault::ShortDescriptor);
+  info.codeSize = file.U8(range.offset);
+
+  const std::size_t dataStart = in.Position();
+  if (!SkipBlocks(file, in)) return Fail(info, Status::Invalid, GifFault::BlockPastEnd);
+  info.data = {dataStart, in.Position() - dataStart};
+  return info;
+}
+
+}  // namespace formats

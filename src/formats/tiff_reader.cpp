@@ -1,0 +1,92 @@
+#include "formats/tiff_reader.h"
+
+namespace formats {
+namespace {
+
+constexpr std::uint16_t kWidthTag = 256;
+constexpr std::uint16_t kHeightTag = 257;
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeLong8 = 16;
+
+// Reads in the byte order the header names; 0 past the end.
+struct Ordered {
+  ByteView bytes;
+  bool bigEndian;
+
+  std::uint64_t Read(std::uint64_t at, unsigned size) const noexcept {
+    if (!bytes.Has(at, size)) return 0;
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) {
+      const std::uint8_t b = bytes.data[at + (bigEndian ? i : size - 1 - i)];
+      value = value << 8 | b;
+    }
+    return value;
+  }
+};
+
+// The sizes that differ between classic TIFF and BigTIFF.
+struct Layout {
+  unsigned offsetSize;  // of the header's offset and of an entry's count and value
+  unsigned countSize;   // of the directory's entry count
+  unsigned entrySize;
+};
+constexpr Layout kClassic{4, 2, 12};
+constexpr Layout kBig{8, 8, 20};
+
+// An entry's value when it is one unsigned integer, held in the entry
+// itself (left-aligned, as TIFF stores values shorter than the field);
+// else 0. Decoders take no other count for a size either.
+std::uint64_t SizeValue(const Ordered& in, const Layout& layout, std::uint64_t entry) noexcept {
+  const std::uint64_t type = in.Read(entry + 2, 2);
+  if (in.Read(entry + 4, layout.offsetSize) != 1) return 0;
+  const std::uint64_t value = entry + 4 + layout.offsetSize;
+  if (type == kTypeShort) return in.Read(value, 2);
+  if (type == kTypeLong) return in.Read(value, 4);
+  if (type == kTypeLong8 && layout.offsetSize == 8) return in.Read(value, 8);
+  return 0;
+}
+
+}  // namespace
+
+TiffInfo ReadTiff(ByteView file) noexcept {
+  TiffInfo info;
+  if (file.U8(0) == 'M' && file.U8(1) == 'M') info.bigEndian = true;
+  else if (file.U8(0) != 'I' || file.U8(1) != 'I') return Fail(info, Status::Invalid, TiffFault::NotTiff);
+  const Ordered in{file, info.bigEndian};
+  const std::uint64_t version = in.Read(2, 2);
+  info.bigTiff = version == 43;
+  if (version != 42 && !(info.bigTiff && in.Read(4, 2) == 8 && in.Read(6, 2) == 0))
+    return Fail(info, Status::Invalid, TiffFault::NotTiff);
+  const Layout& layout = info.bigTiff ? kBig : kClassic;
+  const std::uint64_t headerSize = 4 + (info.bigTiff ? 4 : 0) + layout.offsetSize;
+  if (!file.Has(0, headerSize)) return Fail(info, Status::Invalid, TiffFault::NotTiff);
+
+  // A directory inside the header would be read as its own entries.
+  const std::uint64_t directory = in.Read(headerSize - layout.offsetSize, layout.offsetSize);
+  if (directory < headerSize || !file.Has(directory, layout.countSize))
+    return Fail(info, Status::Invalid, TiffFault::DirectoryOutside);
+  info.entryCount = in.Read(directory, layout.countSize);
+  const std::uint64_t entries = directory + layout.countSize;
+  // Each factor below the file's size first, so that the product cannot wrap.
+  if (info.entryCount > file.size || !file.Has(entries, info.entryCount * layout.entrySize))
+    return Fail(info, Status::Invalid, TiffFault::DirectoryOutside);
+  info.directory = {directory, layout.countSize + info.entryCount * layout.entrySize};
+
+  bool haveWidth = false, haveHeight = false;
+  for (std::uint64_t i = 0; i < info.entryCount && !(haveWidth && haveHeight); ++i) {
+    const std::uint64_t entry = entries + i * layout.entrySize;
+    const std::uint64_t tag = in.Read(entry, 2);
+    if (tag == kWidthTag && !haveWidth) {
+      info.width = SizeValue(in, layout, entry);
+      haveWidth = true;
+    } else if (tag == kHeightTag && !haveHeight) {
+      info.height = SizeValue(in, layout, entry);
+      haveHeight = true;
+    }
+  }
+  if (info.width == 0 || info.height == 0) return Fail(info, Status::Invalid, TiffFault::NoSize);
+  return info;
+}
+
+}  // namespace formats
