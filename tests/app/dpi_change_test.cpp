@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/bmp.h"
@@ -79,10 +80,11 @@ void ExpectSameLayout(const FormLayout& got, const FormLayout& want) {
   }
 }
 
-// A form of the kind made as if the screen had this dpi, windows and all.
+// A form of the kind made, windows and all, on screens of these dpis:
+// `dpiOf(nullptr)` is the system's, `dpiOf(window)` the window's screen's.
 template <class F>
-std::unique_ptr<ui::TForm> MadeAt(int dpi) {
-  ui::SetScreenDpiSource([dpi](HWND) { return dpi; });
+std::unique_ptr<ui::TForm> MadeWith(std::function<int(HWND)> dpiOf) {
+  ui::SetScreenDpiSource(std::move(dpiOf));
   auto form = std::make_unique<F>();
   try {
     form->Create();
@@ -93,6 +95,12 @@ std::unique_ptr<ui::TForm> MadeAt(int dpi) {
   }
   ui::SetScreenDpiSource(nullptr);
   return form;
+}
+
+// ... as if every screen had this dpi.
+template <class F>
+std::unique_ptr<ui::TForm> MadeAt(int dpi) {
+  return MadeWith<F>([dpi](HWND) { return dpi; });
 }
 
 void SendDpiChanged(HWND wnd, int dpi, const RECT& suggested) {
@@ -183,6 +191,14 @@ TEST_F(DpiChange, TheHelpAndAboutWindowsAreLaidOutAsAStartAtTheNewDpiAndComeBack
     std::unique_ptr<ui::TForm> at144 = c.made144();
     MoveTo144AndBack(*c.live, *at144);
   }
+}
+
+// The system's dpi is the one read at sign-in; a monitor whose scale was
+// changed since has another, and a window made there must follow it.
+TEST_F(DpiChange, AWindowMadeOnAScreenOfAnotherDpiThanTheSystemsIsLaidOutForThatScreen) {
+  const std::unique_ptr<ui::TForm> made = MadeWith<TForm3>([](HWND window) { return window ? 144 : 96; });
+  EXPECT_EQ(made->FormScaling().dpi, 144);
+  ExpectSameLayout(LayoutOf(*made), LayoutOf(*MadeAt<TForm3>(144)));
 }
 
 TEST_F(DpiChange, APictureAtActualSizeStaysOnePicturePixelToOneScreenPixel) {
