@@ -118,8 +118,9 @@ std::wstring TDirectoryListBox::EntryPath(int i) const {
 
 void TDirectoryListBox::OpenSelected() { SetDirectory(EntryPath(ItemIndex())); }
 
+void TDirectoryListBox::ChooseItemHeight() { itemHeight_ = std::max(TextHeight(), Scaling().Apply(16)); }
+
 void TDirectoryListBox::InitHandle() {
-  itemHeight_ = std::max(TextHeight(), ui::ScreenScale().Apply(16));
   TBrowserListBox::InitHandle();
   BuildEntries();
 }
@@ -150,9 +151,10 @@ bool TDirectoryListBox::DrawItem(DRAWITEMSTRUCT& dis) {
     const GlyphKind glyph = kind == TDirEntryKind::Subfolder ? GlyphKind::ClosedFolder
                             : kind == TDirEntryKind::Current ? GlyphKind::CurrentFolder
                                                              : GlyphKind::OpenFolder;
-    const SIZE size = GlyphSize(glyph);
+    const ui::TScreenScale scale = Scaling();
+    const SIZE size = GlyphSize(glyph, scale);
     const int x = dis.rcItem.left + GlyphLeft(i);
-    DrawGlyph(dis.hDC, glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2);
+    DrawGlyph(dis.hDC, glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2, scale);
     const std::wstring& text = Item(i);
     ExtTextOutW(dis.hDC, x + size.cx + 4, dis.rcItem.top, ETO_CLIPPED, &dis.rcItem, text.c_str(),
                 static_cast<UINT>(text.size()), nullptr);

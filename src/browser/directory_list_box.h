@@ -48,6 +48,7 @@ class TDirectoryListBox : public TBrowserListBox {
 
  protected:
   void InitHandle() override;
+  void ChooseItemHeight() override;
   void CommandNotify(WORD code) override;
   bool DrawItem(DRAWITEMSTRUCT& dis) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -108,15 +108,16 @@ void TDriveComboBox::BuildEntries() {
   for (auto& e : entries_) e.text = ui::LowerCase(std::move(e.text));
 }
 
+void TDriveComboBox::ChooseItemHeight() {
+  ui::WindowDC dc(Handle());
+  ui::SelectObjectScope font(dc.Get(), FontHandle());
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc.Get(), &tm);
+  itemHeight_ = std::max<int>(tm.tmHeight, Scaling().Apply(11));
+}
+
 void TDriveComboBox::InitHandle() {
   BuildEntries();
-  {
-    ui::WindowDC dc(Handle());
-    ui::SelectObjectScope font(dc.Get(), FontHandle());
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc.Get(), &tm);
-    itemHeight_ = std::max<int>(tm.tmHeight, ui::ScreenScale().Apply(11));
-  }
   std::vector<std::wstring> texts;
   for (auto& e : entries_) texts.push_back(e.text);
   SetItems(std::move(texts));
@@ -141,9 +142,10 @@ bool TDriveComboBox::DrawItem(DRAWITEMSTRUCT& dis) {
     ui::SelectObjectScope font(dis.hDC, FontHandle());
     SetBkMode(dis.hDC, TRANSPARENT);
     SetTextColor(dis.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ui::ColorToRGB(Font().Color));
-    const SIZE size = GlyphSize(e.glyph);
+    const ui::TScreenScale scale = Scaling();
+    const SIZE size = GlyphSize(e.glyph, scale);
     const int x = dis.rcItem.left + 2;
-    DrawGlyph(dis.hDC, e.glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2);
+    DrawGlyph(dis.hDC, e.glyph, x, dis.rcItem.top + (dis.rcItem.bottom - dis.rcItem.top - size.cy) / 2, scale);
     RECT text = dis.rcItem;
     text.left = x + size.cx + 6;
     DrawTextW(dis.hDC, e.text.c_str(), static_cast<int>(e.text.size()), &text,

@@ -37,6 +37,7 @@ class TDriveComboBox : public ui::TComboBox {
 
  protected:
   void InitHandle() override;
+  void ChooseItemHeight() override;
   void CommandNotify(WORD code) override;
   bool DrawItem(DRAWITEMSTRUCT& dis) override;
 

@@ -196,16 +196,15 @@ const Glyph* GlyphOf(GlyphKind kind) {
 
 }  // namespace
 
-SIZE GlyphSize(GlyphKind kind) {
-  const ui::TScreenScale& scale = ui::ScreenScale();
+SIZE GlyphSize(GlyphKind kind, const ui::TScreenScale& scale) {
   return {scale.Apply(ArtOf(kind).width), scale.Apply(ArtOf(kind).height)};
 }
 
-void DrawGlyph(HDC dc, GlyphKind kind, int x, int y) {
+void DrawGlyph(HDC dc, GlyphKind kind, int x, int y, const ui::TScreenScale& scale) {
   const Glyph* g = GlyphOf(kind);
   if (!g) return;
   const Art& art = ArtOf(kind);
-  const SIZE size = GlyphSize(kind);
+  const SIZE size = GlyphSize(kind, scale);
   if (size.cx == art.width && size.cy == art.height) {
     BitBlt(dc, x, y, size.cx, size.cy, g->mask.Get(), 0, 0, SRCAND);
     BitBlt(dc, x, y, size.cx, size.cy, g->picture.Get(), 0, 0, SRCPAINT);

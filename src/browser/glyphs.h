@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+#include "ui/graphics.h"
+
 namespace browser {
 
 enum class GlyphKind { OpenFolder, CurrentFolder, ClosedFolder, Floppy, HardDisk, Network, Optical, Ram };
 
-SIZE GlyphSize(GlyphKind kind);
-void DrawGlyph(HDC dc, GlyphKind kind, int x, int y);
+// At the scale of the window they are drawn in, whole pixels repeated.
+SIZE GlyphSize(GlyphKind kind, const ui::TScreenScale& scale);
+void DrawGlyph(HDC dc, GlyphKind kind, int x, int y, const ui::TScreenScale& scale);
 
 }  // namespace browser

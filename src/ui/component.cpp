@@ -124,7 +124,7 @@ void LoadContext::ResolveReferences() {
   pending_.clear();
 }
 
-int LoadContext::Scale(long long v) const { return static_cast<int>(v * ScaleMul / ScaleDiv); }
-int LoadContext::ScaleFont(long long v) const { return static_cast<int>(v * FontMul / FontDiv); }
+int TDesignScale::Scale(long long v) const { return static_cast<int>(v * ScaleMul / ScaleDiv); }
+int TDesignScale::ScaleFont(long long v) const { return static_cast<int>(v * FontMul / FontDiv); }
 
 }  // namespace ui

@@ -68,9 +68,18 @@ class TComponent : public TObject {
   std::vector<TComponent*> observers_;
 };
 
+// How description coordinates, laid out for 96 dpi, grow on the screen
+// (1/1 at 96 dpi): positions and sizes by one ratio, font heights by another.
+struct TDesignScale {
+  int ScaleMul = 1, ScaleDiv = 1, FontMul = 1, FontDiv = 1;
+  int Scale(long long v) const;
+  int ScaleFont(long long v) const;
+};
+
 // What loading a description needs besides the component itself: the
-// form's handlers and the references to resolve once everything exists.
-class LoadContext {
+// form's handlers, the references to resolve once everything exists, and
+// the screen's scale.
+class LoadContext : public TDesignScale {
  public:
   using HandlerLookup = std::function<TNotifyEvent(std::wstring_view)>;
   LoadContext(TComponent& root, HandlerLookup handlers) : root_(root), handlers_(std::move(handlers)) {}
@@ -88,11 +97,6 @@ class LoadContext {
     });
   }
   void ResolveReferences();
-
-  // Description coordinates scaled to the screen (1/1 at 96 dpi).
-  int ScaleMul = 1, ScaleDiv = 1, FontMul = 1, FontDiv = 1;
-  int Scale(long long v) const;
-  int ScaleFont(long long v) const;
 
  private:
   void AddReference(const TComponent& target, const std::wstring& property, const DescValue& value,

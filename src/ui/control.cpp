@@ -206,9 +206,42 @@ void TControl::CreateHandle() {
   if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   UpdateFont();
   InitHandle();
-  NoteAnchorMargins();
+  if (parent_) NoteAnchorMargins({parent_->ClientWidth(), parent_->ClientHeight()});
   for (TControl* c : controls_) c->CreateHandle();
   AlignControls();
+}
+
+void TControl::Rescale(const TDesignScale& s, SIZE parentArea) {
+  // What creation does, in its order, so that the layout is a start's at this scale.
+  if (described_.bounds && parent_) {
+    left_ = s.Scale(described_.left);
+    top_ = s.Scale(described_.top);
+    width_ = s.Scale(described_.width);
+    height_ = s.Scale(described_.height);
+  }
+  if (described_.font) font_.Height = s.ScaleFont(described_.fontHeight);
+  ScaleDescribed(s);
+  if (handle_) {
+    InheritFromParent();
+    if (parent_) SetBoundsQuiet(left_, top_, width_, height_);
+    UpdateFont();
+    Rescaled();
+    if (parent_) NoteAnchorMargins(parentArea);
+  }
+  const SIZE area{ClientWidth(), ClientHeight()};
+  for (TControl* c : controls_) c->Rescale(s, area);
+  AlignControls();
+}
+
+long long TControl::DescribeBound(long long& slot, const DescValue& v) {
+  described_.bounds = true;
+  slot = DescInt(v);
+  return slot;
+}
+
+TScreenScale TControl::Scaling() const {
+  const TForm* form = ParentForm();
+  return form ? form->FormScaling() : ScreenScale();
 }
 
 void TControl::CreateHandleOnDemand() {
@@ -236,10 +269,9 @@ TControl* TControl::FromHandle(HWND wnd) {
   return static_cast<TControl*>(GetPropW(wnd, kControlProp));
 }
 
-void TControl::NoteAnchorMargins() {
-  if (!parent_) return;
-  marginRight_ = parent_->ClientWidth() - (left_ + width_);
-  marginBottom_ = parent_->ClientHeight() - (top_ + height_);
+void TControl::NoteAnchorMargins(SIZE parentArea) {
+  marginRight_ = parentArea.cx - (left_ + width_);
+  marginBottom_ = parentArea.cy - (top_ + height_);
 }
 
 void TControl::AlignControls() {
@@ -369,7 +401,11 @@ LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp
 
 TFont& TControl::OwnFont() {
   // A font property starts from the parent's font, then stops following it.
-  if (parentFont_ && parent_) font_ = parent_->font_;
+  if (parentFont_ && parent_) {
+    font_ = parent_->font_;
+    described_.font = parent_->described_.font;
+    described_.fontHeight = parent_->described_.fontHeight;
+  }
   parentFont_ = false;
   return font_;
 }
@@ -380,10 +416,11 @@ const PropertyTable& TControl::Properties() const {
   static const PropertyTableOf<TControl> table(
       &TComponent::Properties(),
       {
-          {L"Left", [](TControl& c, V v, C ctx) { c.left_ = ctx.Scale(DescInt(v)); }},
-          {L"Top", [](TControl& c, V v, C ctx) { c.top_ = ctx.Scale(DescInt(v)); }},
-          {L"Width", [](TControl& c, V v, C ctx) { c.width_ = ctx.Scale(DescInt(v)); }},
-          {L"Height", [](TControl& c, V v, C ctx) { c.height_ = ctx.Scale(DescInt(v)); }},
+          {L"Left", [](TControl& c, V v, C ctx) { c.left_ = ctx.Scale(c.DescribeBound(c.described_.left, v)); }},
+          {L"Top", [](TControl& c, V v, C ctx) { c.top_ = ctx.Scale(c.DescribeBound(c.described_.top, v)); }},
+          {L"Width", [](TControl& c, V v, C ctx) { c.width_ = ctx.Scale(c.DescribeBound(c.described_.width, v)); }},
+          {L"Height",
+           [](TControl& c, V v, C ctx) { c.height_ = ctx.Scale(c.DescribeBound(c.described_.height, v)); }},
           {L"Enabled", [](TControl& c, V v, C) { c.enabled_ = DescBool(v); }},
           {L"Visible", [](TControl& c, V v, C) { c.visible_ = DescBool(v); }},
           {L"Hint", [](TControl& c, V v, C) { c.hint_ = DescString(v); }},
@@ -404,7 +441,13 @@ const PropertyTable& TControl::Properties() const {
              c.parentColor_ = false;
            }},
           {L"Font.Name", [](TControl& c, V v, C) { c.OwnFont().Name = DescString(v); }},
-          {L"Font.Height", [](TControl& c, V v, C ctx) { c.OwnFont().Height = ctx.ScaleFont(DescInt(v)); }},
+          {L"Font.Height",
+           [](TControl& c, V v, C ctx) {
+             TFont& font = c.OwnFont();
+             c.described_.font = true;
+             c.described_.fontHeight = DescInt(v);
+             font.Height = ctx.ScaleFont(c.described_.fontHeight);
+           }},
           {L"Font.Color",
            [](TControl& c, V v, C) {
              if (!ColorFromIdent(DescIdent(v), c.OwnFont().Color)) InvalidPropertyValue();

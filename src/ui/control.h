@@ -61,6 +61,8 @@ class TControl : public TComponent {
   void SetColor(TColor c);
   const TFont& Font() const { return font_; }
   HFONT FontHandle() const { return fontHandle_.Get(); }
+  // The screen scale the control's form is laid out for.
+  TScreenScale Scaling() const;
 
   TNotifyEvent OnClick;
   virtual void Click();
@@ -124,6 +126,11 @@ class TControl : public TComponent {
   virtual void FontChanged() {}
   // The height to give Windows for a control of this height (drop-downs add their list).
   virtual int WindowHeight(int height) const { return height; }
+  // A new dpi: the described sizes of the kind at the new scale, before
+  // the window (if there is one yet) takes its new bounds and font...
+  virtual void ScaleDescribed(const TDesignScale& s) { (void)s; }
+  // ...and what the window must be told after that, as its creation would.
+  virtual void Rescaled() {}
 
   std::wstring caption_;
   bool tabStop_ = false;
@@ -137,7 +144,12 @@ class TControl : public TComponent {
   static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
   void ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled);
   void InheritFromParent();
-  void NoteAnchorMargins();
+  // Margins to the far edges of the parent's client area of this size.
+  void NoteAnchorMargins(SIZE parentArea);
+  // The control and its children laid out again as made at this scale.
+  void Rescale(const TDesignScale& s, SIZE parentArea);
+  // Keeps a described position or size; returns it.
+  long long DescribeBound(long long& slot, const DescValue& v);
   HWND HandleNeeded() const;
   TFont& OwnFont();
 
@@ -146,6 +158,11 @@ class TControl : public TComponent {
   HWND handle_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int marginRight_ = 0, marginBottom_ = 0;
+  // The description's values at 96 dpi, for laying out again at another.
+  struct Described {
+    bool bounds = false, font = false;
+    long long left = 0, top = 0, width = 0, height = 0, fontHeight = 0;
+  } described_;
   bool enabled_ = true;
   bool visible_ = true;
   std::wstring hint_;

@@ -9,6 +9,7 @@
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/std_controls.h"
+#include "ui/system_facts.h"
 
 namespace ui {
 
@@ -37,7 +38,8 @@ void TForm::Create() {
       if (name == h.name) return h.handler;
     return TNotifyEvent{};
   });
-  ScaleForScreen(ctx);
+  scale_ = ScreenScale();
+  static_cast<TDesignScale&>(ctx) = DesignScaleFor(scale_);
   LoadDescription(*this, ClassName(), ctx);
   BindFields();
   // A form other than the main one starts hidden: its window is made when
@@ -49,14 +51,35 @@ void TForm::Create() {
   if (OnCreate) Barrier([this] { OnCreate(this); }, Report());
 }
 
-void TForm::ScaleForScreen(LoadContext& ctx) {
+TDesignScale TForm::DesignScaleFor(const TScreenScale& s) {
   // Descriptions are laid out for 96 dpi, where the text is 13 pixels high.
-  const TScreenScale& s = ScreenScale();
-  if (s.dpi == 96 || s.dpi <= 0) return;
-  ctx.FontMul = s.dpi;
-  ctx.FontDiv = 96;
-  ctx.ScaleMul = s.mul;
-  ctx.ScaleDiv = s.div;
+  TDesignScale d;
+  if (s.dpi == 96 || s.dpi <= 0) return d;
+  d.FontMul = s.dpi;
+  d.FontDiv = 96;
+  d.ScaleMul = s.mul;
+  d.ScaleDiv = s.div;
+  return d;
+}
+
+void TForm::RescaleTo(int dpi) {
+  scale_ = ScaleForDpi(dpi);
+  const TDesignScale s = DesignScaleFor(scale_);
+  clientWidth_ = s.Scale(describedClientWidth_);
+  clientHeight_ = s.Scale(describedClientHeight_);
+  if (described_.font) font_.Height = s.ScaleFont(described_.fontHeight);
+  if (HandleAllocated()) UpdateFont();
+  // Children are anchored to the client area a start at this dpi gives.
+  for (TControl* c : Controls()) c->Rescale(s, {clientWidth_, clientHeight_});
+}
+
+void TForm::DpiChanged(int dpi, const RECT& suggested) {
+  RescaleTo(dpi);
+  // The system's rectangle keeps the window where the user put it, at the new size.
+  SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  AlignControls();
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TForm::BindFields() {
@@ -77,8 +100,10 @@ const PropertyTable& TForm::Properties() const {
   static const PropertyTableOf<TForm> table(
       &TControl::Properties(),
       {
-          {L"ClientWidth", [](TForm& f, V v, C ctx) { f.clientWidth_ = ctx.Scale(DescInt(v)); }},
-          {L"ClientHeight", [](TForm& f, V v, C ctx) { f.clientHeight_ = ctx.Scale(DescInt(v)); }},
+          {L"ClientWidth",
+           [](TForm& f, V v, C ctx) { f.clientWidth_ = ctx.Scale(f.describedClientWidth_ = DescInt(v)); }},
+          {L"ClientHeight",
+           [](TForm& f, V v, C ctx) { f.clientHeight_ = ctx.Scale(f.describedClientHeight_ = DescInt(v)); }},
           {L"OnCreate", [](TForm& f, V v, C ctx) { f.OnCreate = ctx.Handler(f, L"OnCreate", v); }},
           // Forms never scroll here.
           {L"AutoScroll", &IgnoredBool<TForm>},
@@ -137,6 +162,10 @@ void TForm::FillCreateParams(CreateParams& p) {
 }
 
 void TForm::InitHandle() {
+  // Made on a screen of another dpi than the system's, the form takes that
+  // one before its children are made.
+  const int dpi = ScreenDpi(Handle());
+  if (dpi != scale_.dpi) RescaleTo(dpi);
   // A menu bar that wraps takes more room than estimated: keep the client size exact.
   RECT cr, wr;
   GetClientRect(Handle(), &cr);
@@ -309,6 +338,9 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       FillBackground(reinterpret_cast<HDC>(wp), r);
       return 1;
     }
+    case WM_DPICHANGED:
+      DpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
     default:
       break;
   }

@@ -29,6 +29,10 @@ class TForm : public TControl {
   // and every component, binds fields and handlers, then runs OnCreate.
   void Create();
 
+  // The screen scale the form is laid out for: the system's at first, the
+  // one of the form's screen once it is made or moved to another.
+  const TScreenScale& FormScaling() const { return scale_; }
+
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(const std::wstring& text);
   TMainMenu* Menu() const { return menu_; }
@@ -91,7 +95,10 @@ class TForm : public TControl {
 
  private:
   void BindFields();
-  static void ScaleForScreen(LoadContext& ctx);
+  static TDesignScale DesignScaleFor(const TScreenScale& scale);
+  // Every described size, font and glyph at this dpi, windows or not.
+  void RescaleTo(int dpi);
+  void DpiChanged(int dpi, const RECT& suggested);
   void CenterOnScreen();
   void FocusFirstOrRemembered();
 
@@ -102,6 +109,8 @@ class TForm : public TControl {
   };
   std::vector<FieldBinding> fields_;
   int clientWidth_ = 0, clientHeight_ = 0;
+  long long describedClientWidth_ = 0, describedClientHeight_ = 0;
+  TScreenScale scale_;
   TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
   bool sysMenu_ = true, minimize_ = true, maximize_ = true;
   bool screenCenter_ = false;

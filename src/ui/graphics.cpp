@@ -1,5 +1,7 @@
 #include "ui/graphics.h"
 
+#include "ui/system_facts.h"
+
 namespace ui {
 
 COLORREF ColorToRGB(TColor c) {
@@ -54,24 +56,23 @@ HBRUSH CachedBrush::Get(TColor color) {
 
 namespace ui {
 
-const TScreenScale& ScreenScale() {
-  static const TScreenScale scale = [] {
-    TScreenScale s;
-    WindowDC screen(nullptr);
-    s.dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
-    if (s.dpi == 96 || s.dpi <= 0) return s;
-    TFont probe;
-    probe.Height = -MulDiv(11, s.dpi, 96);
-    UniqueFont font = probe.Create();
-    SelectObjectScope select(screen.Get(), font.Get());
-    TEXTMETRICW tm{};
-    if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return s;
-    s.mul = tm.tmHeight;
-    s.div = 13;
-    return s;
-  }();
-  return scale;
+TScreenScale ScaleForDpi(int dpi) {
+  TScreenScale s;
+  s.dpi = dpi;
+  if (dpi == 96 || dpi <= 0) return s;
+  WindowDC screen(nullptr);
+  TFont probe;
+  probe.Height = -MulDiv(11, dpi, 96);
+  UniqueFont font = probe.Create();
+  SelectObjectScope select(screen.Get(), font.Get());
+  TEXTMETRICW tm{};
+  if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return s;
+  s.mul = tm.tmHeight;
+  s.div = 13;
+  return s;
 }
+
+TScreenScale ScreenScale() { return ScaleForDpi(ScreenDpi()); }
 
 UniqueBitmap CreateTopDownDib(HDC like, int width, int height, int bitCount, void** bits) {
   BITMAPINFO info{};

@@ -48,8 +48,10 @@ struct TScreenScale {
   int mul = 1, div = 1;
   int Apply(int v) const { return MulDiv(v, mul, div); }
 };
-// Read once: the program is aware of the system's dpi, not of each monitor's.
-const TScreenScale& ScreenScale();
+// The scale at a dpi, from the height of the text there.
+TScreenScale ScaleForDpi(int dpi);
+// The scale of the system's screen, where windows are first laid out.
+TScreenScale ScreenScale();
 
 // A solid brush that is remade only when its colour changes.
 class CachedBrush {

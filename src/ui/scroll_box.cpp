@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/system_facts.h"
+
 namespace ui {
 
 TScrollBox::TScrollBox() = default;
@@ -55,7 +57,7 @@ void TScrollBox::UpdateScrollBars() {
   // The client area as it would be without any scroll bar.
   RECT cr;
   GetClientRect(Handle(), &cr);
-  const int sb[2] = {GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)};
+  const int sb[2] = {WindowMetric(Handle(), SM_CXVSCROLL), WindowMetric(Handle(), SM_CYHSCROLL)};
   const int full[2] = {cr.right + (bar_[1] ? sb[0] : 0), cr.bottom + (bar_[0] ? sb[1] : 0)};
   bool need[2] = {ext[0] > full[0], ext[1] > full[1]};
   if (need[0] && !need[1]) need[1] = ext[1] > full[1] - sb[1];
@@ -136,8 +138,8 @@ SIZE TScrollBox::FullClientSize() const {
   if (!HandleAllocated()) return {Width(), Height()};
   RECT cr;
   GetClientRect(Handle(), &cr);
-  return {cr.right + (bar_[1] ? GetSystemMetrics(SM_CXVSCROLL) : 0),
-          cr.bottom + (bar_[0] ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
+  return {cr.right + (bar_[1] ? WindowMetric(Handle(), SM_CXVSCROLL) : 0),
+          cr.bottom + (bar_[0] ? WindowMetric(Handle(), SM_CYHSCROLL) : 0)};
 }
 
 void TScrollBox::Wheel(int b, int delta, bool forwardIsBack) {

@@ -118,7 +118,10 @@ const PropertyTable& TComboBox::Properties() const {
       &TControl::Properties(),
       {
           {L"Items", [](TComboBox& c, V v, LoadContext&) { c.items_ = DescStrings(v); }},
-          {L"ItemHeight", [](TComboBox& c, V v, LoadContext& ctx) { c.itemHeight_ = ctx.Scale(DescInt(v)); }},
+          {L"ItemHeight",
+           [](TComboBox& c, V v, LoadContext& ctx) {
+             c.itemHeight_ = ctx.Scale(c.describedItemHeight_ = DescInt(v));
+           }},
           // Only the drop-down list is built; anything else is a description error.
           {L"Style", [](TComboBox&, V v, LoadContext&) { DescEnum<bool>(v, {{L"csDropDownList", true}}); }},
           {L"ItemIndex", [](TComboBox& c, V v, LoadContext&) { c.itemIndex_ = static_cast<int>(DescInt(v)); }},
@@ -138,8 +141,20 @@ void TComboBox::FillCreateParams(CreateParams& p) {
 
 void TComboBox::InitHandle() {
   SetItems(items_);
+  ChooseItemHeight();
   SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, itemHeight_);
   SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  FitHeight();
+}
+
+void TComboBox::ScaleDescribed(const TDesignScale& s) {
+  if (describedItemHeight_) itemHeight_ = s.Scale(describedItemHeight_);
+  fieldHeight_ = Height();
+}
+
+void TComboBox::Rescaled() {
+  ChooseItemHeight();
+  SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, itemHeight_);
   FitHeight();
 }
 
@@ -237,7 +252,7 @@ TListBox::TListBox() {
 const PropertyTable& TListBox::Properties() const {
   static const PropertyTableOf<TListBox> table(
       &TControl::Properties(), {{L"ItemHeight", [](TListBox& c, const DescValue& v, LoadContext& ctx) {
-                                   c.itemHeight_ = ctx.Scale(DescInt(v));
+                                   c.itemHeight_ = ctx.Scale(c.describedItemHeight_ = DescInt(v));
                                  }}});
   return table;
 }
@@ -250,7 +265,20 @@ void TListBox::FillCreateParams(CreateParams& p) {
   p.exStyle |= WS_EX_CLIENTEDGE;
 }
 
-void TListBox::InitHandle() { SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_); }
+void TListBox::InitHandle() {
+  ChooseItemHeight();
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+}
+
+void TListBox::ScaleDescribed(const TDesignScale& s) {
+  if (describedItemHeight_) itemHeight_ = s.Scale(describedItemHeight_);
+}
+
+void TListBox::Rescaled() {
+  ChooseItemHeight();
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, itemHeight_);
+  Invalidate();
+}
 
 // ---- TBitBtn
 
@@ -320,7 +348,7 @@ void TBitBtn::DrawGlyph(HDC dc, int x, int y, bool disabled) const {
   // The bottom-left pixel names the transparent colour.
   COLORREF transparent = GetPixel(mem.Get(), 0, glyphHeight_ - 1);
   int srcX = disabled ? glyphWidth_ : 0;  // the second image is the disabled one
-  const TScreenScale& scale = ScreenScale();
+  const TScreenScale scale = Scaling();
   TransparentBlt(dc, x, y, scale.Apply(glyphWidth_), scale.Apply(glyphHeight_), mem.Get(), srcX, 0, glyphWidth_,
                  glyphHeight_, transparent);
 }
@@ -351,7 +379,7 @@ bool TBitBtn::DrawItem(DRAWITEMSTRUCT& dis) {
   SIZE text{};
   GetTextExtentPoint32W(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text);
   // The glyph grows with the text, as the rest of the window does.
-  const TScreenScale& scale = ScreenScale();
+  const TScreenScale scale = Scaling();
   const int glyphWidth = scale.Apply(glyphWidth_), glyphHeight = scale.Apply(glyphHeight_);
   const int gap = glyph_ ? scale.Apply(4) : 0;
   const int total = glyphWidth + gap + text.cx;

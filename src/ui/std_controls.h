@@ -59,9 +59,13 @@ class TComboBox : public TControl {
   void InitHandle() override;
   void FontChanged() override;
   void CommandNotify(WORD code) override;
+  void ScaleDescribed(const TDesignScale& s) override;
+  void Rescaled() override;
   // Keeps the closed box at its described height.
   void FitHeight();
   int WindowHeight(int height) const override { return height + 8 * itemHeight_ + 2; }
+  // An owner-drawn list may need more room than described, for its font.
+  virtual void ChooseItemHeight() {}
   bool ownerDraw_ = false;
   int itemHeight_ = 16;
 
@@ -71,6 +75,7 @@ class TComboBox : public TControl {
   // The described height: the box resizes itself to its font, which
   // overwrites Height() before FitHeight can restore it.
   int fieldHeight_ = 0;
+  long long describedItemHeight_ = 0;  // 0: none described
 };
 
 // A single-line text field; read-only ones double as selectable labels.
@@ -102,8 +107,15 @@ class TListBox : public TControl {
  protected:
   void FillCreateParams(CreateParams& p) override;
   void InitHandle() override;
+  void ScaleDescribed(const TDesignScale& s) override;
+  void Rescaled() override;
+  // An owner-drawn list may need more room than described, for its font.
+  virtual void ChooseItemHeight() {}
   bool ownerDraw_ = false;
   int itemHeight_ = 13;
+
+ private:
+  long long describedItemHeight_ = 0;  // 0: none described
 };
 
 enum class TBitBtnKind { bkCustom, bkOK };

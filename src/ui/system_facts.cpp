@@ -1,7 +1,5 @@
 #include "ui/system_facts.h"
 
-#include <windows.h>
-
 #include <utility>
 
 #include "ui/handles.h"
@@ -17,6 +15,27 @@ std::function<int()>& DepthSource() {
   static std::function<int()> source;
   return source;
 }
+std::function<int(HWND)>& DpiSource() {
+  static std::function<int(HWND)> source;
+  return source;
+}
+
+// Windows 10 only (1607 on): looked up where they are used, absent before.
+template <class F>
+F User32Function(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+GetDpiForWindowFn DpiForWindow() {
+  static const auto f = User32Function<GetDpiForWindowFn>("GetDpiForWindow");
+  return f;
+}
+
+int SystemDpi() {
+  WindowDC dc(nullptr);
+  return GetDeviceCaps(dc.Get(), LOGPIXELSY);
+}
 }  // namespace
 
 unsigned long TickCount() { return TickSource() ? TickSource()() : GetTickCount(); }
@@ -27,7 +46,23 @@ int ScreenColorDepth() {
   return GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES);
 }
 
+int ScreenDpi(HWND window) {
+  if (DpiSource()) return DpiSource()(window);
+  if (window && DpiForWindow())
+    if (const UINT dpi = DpiForWindow()(window)) return static_cast<int>(dpi);
+  return SystemDpi();
+}
+
+int WindowMetric(HWND window, int index) {
+  // The system's drawing, not a replaced dpi, decides how wide a bar is.
+  static const auto forDpi = User32Function<GetSystemMetricsForDpiFn>("GetSystemMetricsForDpi");
+  if (window && forDpi && DpiForWindow())
+    if (const UINT dpi = DpiForWindow()(window)) return forDpi(index, dpi);
+  return GetSystemMetrics(index);
+}
+
 void SetTickCountSource(std::function<unsigned long()> source) { TickSource() = std::move(source); }
 void SetScreenColorDepthSource(std::function<int()> source) { DepthSource() = std::move(source); }
+void SetScreenDpiSource(std::function<int(HWND)> source) { DpiSource() = std::move(source); }
 
 }  // namespace ui

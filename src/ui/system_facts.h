@@ -1,6 +1,9 @@
 // The few facts of the machine that tests replace: the millisecond tick
-// count and the screen's colour depth. Everything else is real Win32.
+// count, the screen's colour depth and its dots per inch. Everything else
+// is real Win32.
 #pragma once
+
+#include <windows.h>
 
 #include <functional>
 
@@ -8,9 +11,15 @@ namespace ui {
 
 unsigned long TickCount();
 int ScreenColorDepth();  // bits per pixel of the screen
+// The dpi of the screen the window shows on (Windows 10 keeps one per
+// monitor), or for no window the system's.
+int ScreenDpi(HWND window = nullptr);
+// A system metric (SM_CXVSCROLL...) as the system draws it in this window.
+int WindowMetric(HWND window, int index);
 
 // Tests only: replace a fact, or pass nullptr to restore the real one.
 void SetTickCountSource(std::function<unsigned long()> source);
 void SetScreenColorDepthSource(std::function<int()> source);
+void SetScreenDpiSource(std::function<int(HWND)> source);
 
 }  // namespace ui

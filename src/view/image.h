@@ -52,6 +52,8 @@ class TImage : public ui::TControl {
   void FillCreateParams(CreateParams& p) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void ParentResized() override;
+  // A picture keeps its own size at a new dpi: only an empty control has the described one.
+  void Rescaled() override { Layout(); }
 
  private:
   void PictureChanged();

@@ -194,8 +194,9 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
 }
 
 // Wine draws an unaware program at the system's dpi too, so only the
-// resource itself shows what Windows will read.
-TEST(Dpi144, TheManifestDeclaresTheProgramAwareOfTheSystemDpi) {
+// resource itself shows what Windows will read: per-monitor awareness
+// (version 2, else 1) where dpiAwareness is known, the system's dpi before.
+TEST(Dpi144, TheManifestDeclaresTheProgramAwareOfEachMonitorsDpi) {
   const std::wstring exe = tavik_test::WindowsPath(TAVIK_EXE);
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr);
@@ -204,12 +205,18 @@ TEST(Dpi144, TheManifestDeclaresTheProgramAwareOfTheSystemDpi) {
   const char* data = static_cast<const char*>(LockResource(LoadResource(module, res)));
   const std::string manifest(data, SizeofResource(module, res));
   FreeLibrary(module);
-  const size_t tag = manifest.find("<dpiAware");
-  ASSERT_NE(tag, std::string::npos) << manifest;
-  const size_t value = manifest.find('>', tag);
-  EXPECT_EQ(manifest.compare(value, 16, ">true</dpiAware>"), 0) << manifest.substr(tag, 120);
-  // Per-monitor awareness would need the windows to follow WM_DPICHANGED.
-  EXPECT_EQ(manifest.find("PerMonitor"), std::string::npos);
+  // The element's text between its start tag (with its namespace) and its end tag.
+  auto element = [&manifest](const std::string& name, const std::string& ns) -> std::string {
+    const std::string start = "<" + name + " xmlns=\"" + ns + "\">", end = "</" + name + ">";
+    const size_t at = manifest.find(start);
+    if (at == std::string::npos) return "(missing)";
+    const size_t from = at + start.size(), to = manifest.find(end, from);
+    return to == std::string::npos ? "(unclosed)" : manifest.substr(from, to - from);
+  };
+  EXPECT_EQ(element("dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings"), "true") << manifest;
+  EXPECT_EQ(element("dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings"),
+            "PerMonitorV2, PerMonitor")
+      << manifest;
 }
 
 }  // namespace
