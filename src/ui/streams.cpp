@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ui/exceptions.h"
 #include "ui/messages.h"
@@ -20,7 +21,16 @@ std::wstring AbsolutePath(const std::wstring& path) {
   return full;
 }
 
+std::function<void(const std::wstring&, std::uint64_t)>& ReadObserver() {
+  static std::function<void(const std::wstring&, std::uint64_t)> observer;
+  return observer;
+}
+
 }  // namespace
+
+void SetFileReadObserver(std::function<void(const std::wstring& path, std::uint64_t bytes)> observer) {
+  ReadObserver() = std::move(observer);
+}
 
 std::uint64_t TStream::Remaining() const {
   const std::uint64_t size = Size(), pos = Position();
@@ -43,7 +53,7 @@ TBytes TStream::ReadRest() {
   return bytes;
 }
 
-TFileStream::TFileStream(const std::wstring& path) {
+TFileStream::TFileStream(const std::wstring& path) : path_(path) {
   file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file_) {
@@ -76,6 +86,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     done += got;
   }
   position_ += done;
+  Note(done);
   return done;
 }
 
@@ -91,7 +102,25 @@ TBytes TFileStream::ReadRest() {
   bytes.data = static_cast<const std::uint8_t*>(bytes.view.Get()) + position_;
   bytes.size = static_cast<std::size_t>(rest);
   SetPosition(size_);
+  Note(rest);
   return bytes;
+}
+
+void TFileStream::Note(std::uint64_t bytes) const {
+  if (ReadObserver()) ReadObserver()(path_, bytes);
+}
+
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+    : data_(std::move(other.data_)), size_(other.size_), position_(other.position_) {
+  other.size_ = other.position_ = 0;
+}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+  data_ = std::move(other.data_);
+  size_ = other.size_;
+  position_ = other.position_;
+  other.size_ = other.position_ = 0;
+  return *this;
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
