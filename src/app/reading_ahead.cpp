@@ -58,12 +58,18 @@ void TForm1::ReadAheadLoad(const std::wstring& path, const std::function<void(vi
   // The file is read once: where its facts show it surely as the thread
   // read it, its copy is the picture's. Where they cannot tell, the
   // display reads it and the hand-over compares the two.
-  if (ahead_ && ahead_->bytes.Size() != 0 && view::SurelySameVersion(ahead_->stamp, view::StampOf(path))) {
-    Image1->Picture()->LoadByExtension(path, std::move(ahead_->bytes), prepare);
-    loadedAhead_ = true;
-    return;
+  try {
+    if (ahead_ && ahead_->bytes.Size() != 0 && view::SurelySameVersion(ahead_->stamp, view::StampOf(path))) {
+      Image1->Picture()->LoadByExtension(path, std::move(ahead_->bytes), prepare);
+      loadedAhead_ = true;
+      return;
+    }
+    Image1->Picture()->LoadByExtension(path, prepare);
+  } catch (...) {
+    // No hand-over follows a failed load: its bitmap goes now.
+    ahead_.reset();
+    throw;
   }
-  Image1->Picture()->LoadByExtension(path, prepare);
 }
 
 void TForm1::ReadAheadHandOver(const std::wstring& path) {
