@@ -7,6 +7,7 @@
 // pause, beside the same floor. Run: wine photo_bench.exe [pairs] [walk files]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,21 +128,33 @@ void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, 
   ChooseSettings({});
   HWND image = Form1->Image1->Handle();
   bench::Pairs p;
+  std::vector<double> handled;
   int missed = 0;
   for (int i = -1; i < pairs; ++i) {  // the first pair warms up
     ShowFirst(list);
     Key(list, VK_DOWN);
     if (!WaitReadAhead()) ++missed;
     const int handOvers = Form1->ReadAheadHandOvers();
-    const double t = Key(list, VK_DOWN);
+    // The key handled is the load and the hand-over; the paint follows.
+    const auto key = Clock::now();
+    SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    const double k = Ms(key);
+    bench::Pump();
+    const double t = Ms(key);
     if (Form1->ReadAheadHandOvers() != handOvers + 1) ++missed;
     const auto start = Clock::now();
     bench::FloorShowFile(files[2], {}, image);
     const double f = Ms(start);
     bench::Pump();
-    if (i >= 0) p.Add(t, f);
+    if (i >= 0) {
+      p.Add(t, f);
+      handled.push_back(k);
+    }
   }
   bench::PrintPairs(label, p, "ms");
+  std::printf("    of it the key handled (the load and the hand-over, before the paint): %.1f ms [%.1f-%.1f]\n",
+              bench::Median(handled), *std::min_element(handled.begin(), handled.end()),
+              *std::max_element(handled.begin(), handled.end()));
   if (missed) std::printf("  (%d steps were not read ahead)\n", missed);
 }
 

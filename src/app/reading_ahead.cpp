@@ -3,6 +3,8 @@
 // decoded on a thread and shown at once when the user steps to it.
 #include <windows.h>
 
+#include <utility>
+
 #include "app/unit1.h"
 #include "browser/file_list_box.h"
 #include "ui/paths.h"
@@ -44,25 +46,47 @@ void TForm1::ReadAheadStep(const std::wstring& path) {
   if (HandleAllocated()) KillTimer(Handle(), kReadAheadTimer);
   // Never waited for: a key held down passes over pictures.
   if (!ui::SamePath(path, readAhead_.Path())) readAhead_.Cancel();
+  // With another key press waiting, as when a key is held down, this
+  // picture is passed over: neither waited for nor shown.
+  MSG m;
+  passingOver_ = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
+  ahead_ = readAhead_.Take(path, !passingOver_);
+  loadedAhead_ = false;
+}
+
+void TForm1::ReadAheadLoad(const std::wstring& path, const std::function<void(view::TGraphic&)>& prepare) {
+  // The file is read once: where its facts show it surely as the thread
+  // read it, its copy is the picture's. Where they cannot tell, the
+  // display reads it and the hand-over compares the two.
+  try {
+    if (ahead_ && ahead_->bytes.Size() != 0 && view::SurelySameVersion(ahead_->stamp, view::StampOf(path))) {
+      Image1->Picture()->LoadByExtension(path, std::move(ahead_->bytes), prepare);
+      loadedAhead_ = true;
+      return;
+    }
+    Image1->Picture()->LoadByExtension(path, prepare);
+  } catch (...) {
+    // No hand-over follows a failed load: its bitmap goes now.
+    ahead_.reset();
+    throw;
+  }
 }
 
 void TForm1::ReadAheadHandOver(const std::wstring& path) {
   shownPath_ = path;
-  // With another key press waiting, as when a key is held down, this
-  // picture is passed over: neither waited for nor shown.
-  MSG m;
-  const bool keysWaiting = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
-  std::unique_ptr<view::TReadAheadResult> ahead = readAhead_.Take(path, !keysWaiting);
+  const std::unique_ptr<view::TReadAheadResult> ahead = std::move(ahead_);
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
   // Taken only when it is what the display's own decode would make now:
   // the same bytes, unchanged on disk since, at the same settings. A failed
   // read-ahead leaves the decode, and its error, to the display.
-  if (ahead && !keysWaiting && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
-      ahead->settings == jpeg->DecodeSettings() && view::StampOf(path) == ahead->stamp &&
-      jpeg->HoldsData(ahead->bytes.data(), ahead->bytes.size())) {
+  if (ahead && !passingOver_ && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
+      ahead->settings == jpeg->DecodeSettings() &&
+      (loadedAhead_ || (view::StampOf(path) == ahead->stamp &&
+                        jpeg->HoldsData(ahead->bytes.Memory(), ahead->bytes.Size())))) {
     jpeg->AdoptDecoded(std::move(ahead->decoded));
     ++handOvers_;
   }
+  loadedAhead_ = false;
   ReadAheadArm();
 }
 

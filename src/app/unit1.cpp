@@ -103,7 +103,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   if (Image1->ZoomMode() != view::TZoomMode::ActualSize) settings.scale = view::jsFullSize;
   ReadAheadStep(path);
   try {
-    Image1->Picture()->LoadByExtension(path, [this, settings](view::TGraphic& graphic) {
+    ReadAheadLoad(path, [this, settings](view::TGraphic& graphic) {
       // Turned (or not) before it shows, so the display takes its size once.
       ApplyOrientation(graphic);
       PrepareJPEG(graphic, settings);

@@ -114,11 +114,14 @@ class TForm1 : public ui::TForm {
   void EnterFullScreen();
   void LeaveFullScreen();
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
-  // another picture, a loaded picture takes over what was read ahead of
-  // it, and the next idle moment starts on the next entry of the list.
+  // another picture and takes what was read ahead of its own, the picture
+  // loads from the copy read ahead where the file is surely unchanged,
+  // the loaded picture takes over the decode, and the next idle moment
+  // starts on the next entry of the list.
   static constexpr UINT_PTR kReadAheadTimer = 1;
   static constexpr unsigned long kReadAheadPauseMs = USER_TIMER_MINIMUM;
   void ReadAheadStep(const std::wstring& path);
+  void ReadAheadLoad(const std::wstring& path, const std::function<void(view::TGraphic&)>& prepare);
   void ReadAheadHandOver(const std::wstring& path);
   void ReadAheadArm();
   void ReadAheadIdle();
@@ -128,6 +131,11 @@ class TForm1 : public ui::TForm {
 
   std::wstring startPath_;
   view::TReadAhead readAhead_;
+  // What was read ahead of the picture being loaded; whether it is passed
+  // over for a key press waiting; whether it loaded from the copy.
+  std::unique_ptr<view::TReadAheadResult> ahead_;
+  bool passingOver_ = false;
+  bool loadedAhead_ = false;
   std::wstring shownPath_;
   int shownIndex_ = -1;
   int stepDirection_ = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ui/exceptions.h"
 #include "ui/messages.h"
@@ -35,6 +36,11 @@ std::wstring AbsolutePath(const std::wstring& path) {
   return JoinPath(FullPathName(path.substr(0, cut + 1)), path.substr(cut + 1));
 }
 
+std::function<void(const std::wstring&, std::uint64_t)>& ReadObserver() {
+  static std::function<void(const std::wstring&, std::uint64_t)> observer;
+  return observer;
+}
+
 }  // namespace
 
 UniqueFile OpenFileForReading(const std::wstring& path, DWORD share, DWORD flags, DWORD& error) {
@@ -53,6 +59,10 @@ UniqueFile OpenFileForReading(const std::wstring& path, DWORD share, DWORD flags
 
 void RaiseCannotOpen(const std::wstring& path, unsigned long code) {
   throw EFOpenError(msg::FileOpen, {AbsolutePath(path), SysErrorMessage(code)});
+}
+
+void SetFileReadObserver(std::function<void(const std::wstring& path, std::uint64_t bytes)> observer) {
+  ReadObserver() = std::move(observer);
 }
 
 std::uint64_t TStream::Remaining() const {
@@ -76,7 +86,7 @@ TBytes TStream::ReadRest() {
   return bytes;
 }
 
-TFileStream::TFileStream(const std::wstring& path) {
+TFileStream::TFileStream(const std::wstring& path) : path_(path) {
   DWORD error = 0;
   file_ = OpenFileForReading(path, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, error);
   if (!file_) RaiseCannotOpen(path, error);
@@ -106,6 +116,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     done += got;
   }
   position_ += done;
+  Note(done);
   return done;
 }
 
@@ -121,7 +132,25 @@ TBytes TFileStream::ReadRest() {
   bytes.data = static_cast<const std::uint8_t*>(bytes.view.Get()) + position_;
   bytes.size = static_cast<std::size_t>(rest);
   SetPosition(size_);
+  Note(rest);
   return bytes;
+}
+
+void TFileStream::Note(std::uint64_t bytes) const {
+  if (ReadObserver()) ReadObserver()(path_, bytes);
+}
+
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept
+    : data_(std::move(other.data_)), size_(other.size_), position_(other.position_) {
+  other.size_ = other.position_ = 0;
+}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+  data_ = std::move(other.data_);
+  size_ = other.size_;
+  position_ = other.position_;
+  other.size_ = other.position_ = 0;
+  return *this;
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {

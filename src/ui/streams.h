@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,19 +68,32 @@ class TFileStream : public TStream {
   TBytes ReadRest() override;
 
  private:
+  void Note(std::uint64_t bytes) const;
+  std::wstring path_;
   UniqueFile file_;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
 };
 
+// Tests only: sees how many bytes of the file at path (as opened) each
+// file stream reads, or maps to read; nullptr stops it. One thread's.
+void SetFileReadObserver(std::function<void(const std::wstring& path, std::uint64_t bytes)> observer);
+
 class TMemoryStream : public TStream {
  public:
+  TMemoryStream() = default;
+  // Takes the other's block and position, leaving it empty.
+  TMemoryStream(TMemoryStream&& other) noexcept;
+  TMemoryStream& operator=(TMemoryStream&& other) noexcept;
+
   std::size_t Read(void* buffer, std::size_t count) override;
   std::uint64_t Size() const override { return size_; }
   std::uint64_t Position() const override { return position_; }
   void SetPosition(std::uint64_t position) override { position_ = position; }
 
   const std::uint8_t* Memory() const { return data_.get(); }
+  // The block itself, to be filled in place.
+  std::uint8_t* Writable() { return data_.get(); }
   // Grows or shrinks the block; EStreamError "Out of memory while expanding
   // memory stream" when it cannot be had. New bytes are undefined.
   void SetSize(std::uint64_t size);

@@ -36,6 +36,11 @@ int SystemDpi() {
   WindowDC dc(nullptr);
   return GetDeviceCaps(dc.Get(), LOGPIXELSY);
 }
+
+std::function<std::uint64_t()>& TimeSource() {
+  static std::function<std::uint64_t()> source;
+  return source;
+}
 }  // namespace
 
 unsigned long TickCount() { return TickSource() ? TickSource()() : GetTickCount(); }
@@ -61,8 +66,16 @@ int WindowMetric(HWND window, int index) {
   return GetSystemMetrics(index);
 }
 
+std::uint64_t SystemTimeNow() {
+  if (TimeSource()) return TimeSource()();
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
 void SetTickCountSource(std::function<unsigned long()> source) { TickSource() = std::move(source); }
 void SetScreenColorDepthSource(std::function<int()> source) { DepthSource() = std::move(source); }
 void SetScreenDpiSource(std::function<int(HWND)> source) { DpiSource() = std::move(source); }
+void SetSystemTimeSource(std::function<std::uint64_t()> source) { TimeSource() = std::move(source); }
 
 }  // namespace ui

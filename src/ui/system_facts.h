@@ -1,10 +1,11 @@
 // The few facts of the machine that tests replace: the millisecond tick
-// count, the screen's colour depth and its dots per inch. Everything else
-// is real Win32.
+// count, the time of day, the screen's colour depth and its dots per
+// inch. Everything else is real Win32.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace ui {
@@ -16,10 +17,13 @@ int ScreenColorDepth();  // bits per pixel of the screen
 int ScreenDpi(HWND window = nullptr);
 // A system metric (SM_CXVSCROLL...) as the system draws it in this window.
 int WindowMetric(HWND window, int index);
+// The system's time as a file time: 100 ns units since 1601, UTC.
+std::uint64_t SystemTimeNow();
 
 // Tests only: replace a fact, or pass nullptr to restore the real one.
 void SetTickCountSource(std::function<unsigned long()> source);
 void SetScreenColorDepthSource(std::function<int()> source);
 void SetScreenDpiSource(std::function<int(HWND)> source);
+void SetSystemTimeSource(std::function<std::uint64_t()> source);
 
 }  // namespace ui

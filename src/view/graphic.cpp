@@ -11,4 +11,9 @@ void TGraphic::LoadFromFile(const std::wstring& path) {
   LoadFromStream(stream);
 }
 
+void TGraphic::LoadFromMemory(ui::TMemoryStream&& bytes) {
+  bytes.SetPosition(0);
+  LoadFromStream(bytes);
+}
+
 }  // namespace view

@@ -13,6 +13,7 @@
 
 namespace ui {
 class TStream;
+class TMemoryStream;
 }
 
 namespace view {
@@ -52,6 +53,9 @@ class TGraphic : public ui::TObject {
   // Reads the whole file (opened for reading, writers denied) and closes it.
   void LoadFromFile(const std::wstring& path);
   virtual void LoadFromStream(ui::TStream& stream) = 0;
+  // Loads the whole of bytes, a file's contents already in memory; a kind
+  // that keeps its file may take the block itself.
+  virtual void LoadFromMemory(ui::TMemoryStream&& bytes);
 
   // Draws into r of dc: bitmaps and JPEG pictures stretched over r,
   // metafiles played into r less its right and bottom pixel, icons at

@@ -1,6 +1,7 @@
 #include "view/jpeg_image.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "formats/dib_geometry.h"
@@ -140,6 +141,16 @@ TJPEGImage::TJPEGImage() : pixelFormat_(ui::ScreenColorDepth() <= 8 ? jf8Bit : j
 
 void TJPEGImage::LoadFromStream(ui::TStream& stream) {
   data_.LoadFromStream(stream);
+  Loaded();
+}
+
+void TJPEGImage::LoadFromMemory(ui::TMemoryStream&& bytes) {
+  data_ = std::move(bytes);
+  data_.SetPosition(0);
+  Loaded();
+}
+
+void TJPEGImage::Loaded() {
   bitmap_.reset();
   scaledSizeValid_ = false;
   paletteModified_ = true;

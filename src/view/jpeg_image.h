@@ -72,6 +72,8 @@ class TJPEGImage : public TGraphic {
   int Width() const override;
   int Height() const override;
   void LoadFromStream(ui::TStream& stream) override;
+  // Keeps the block itself: no copy of the file.
+  void LoadFromMemory(ui::TMemoryStream&& bytes) override;
   // Decodes first when there is no decoded bitmap.
   void Draw(HDC dc, const RECT& r) override;
 
@@ -129,6 +131,8 @@ class TJPEGImage : public TGraphic {
   void AdoptDecoded(TJPEGDecoded decoded);
 
  private:
+  // Reads the header of the file now in data_, forgetting the last one.
+  void Loaded();
   void SettingChanged(bool touchesPalette);
   void Decode();
   formats::JpegParameters Parameters() const;

@@ -1,7 +1,10 @@
 #include "view/picture.h"
 
+#include <utility>
+
 #include "ui/exceptions.h"
 #include "ui/paths.h"
+#include "ui/streams.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 
@@ -17,12 +20,22 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
 }
 
 void TPicture::LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare) {
+  Load(path, [&](TGraphic& graphic) { graphic.LoadFromFile(path); }, prepare);
+}
+
+void TPicture::LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
+                               const std::function<void(TGraphic&)>& prepare) {
+  Load(path, [&](TGraphic& graphic) { graphic.LoadFromMemory(std::move(contents)); }, prepare);
+}
+
+void TPicture::Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
+                    const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = ui::PathExtension(path);
   const TGraphicClass* kind = FindClassByExtension(ext);
   if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
   std::unique_ptr<TGraphic> graphic = kind->create();
   ForwardProgress(*graphic);
-  graphic->LoadFromFile(path);
+  load(*graphic);
   if (prepare) prepare(*graphic);
   graphic_ = std::move(graphic);
   // Change reports of the new graphic count only once it is installed.

@@ -21,11 +21,16 @@ class TPicture : public ui::TObject {
   // when given, sees the loaded graphic before it is installed, while its
   // changes are not yet reported.
   void LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare = {});
+  // The same with the file's contents already read: the file is not read.
+  void LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
+                       const std::function<void(TGraphic&)>& prepare = {});
 
   std::function<void(TPicture*)> OnChange;
   TProgressEvent OnProgress;
 
  private:
+  void Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
+            const std::function<void(TGraphic&)>& prepare);
   void Changed();
   void ForwardProgress(TGraphic& graphic);
   void WatchChanges(TGraphic& graphic);

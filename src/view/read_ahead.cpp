@@ -1,6 +1,7 @@
 #include "view/read_ahead.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <utility>
 
 #include "formats/exif_reader.h"
@@ -11,6 +12,7 @@
 #include "ui/paths.h"
 #include "ui/process_setup.h"
 #include "ui/streams.h"
+#include "ui/system_facts.h"
 
 namespace view {
 
@@ -42,32 +44,73 @@ void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect
   static_cast<const StopCheck*>(receiver)->ThrowIfStale();
 }
 
+// A volume keeps exact times of its own, to the tick of the system's
+// clock: not FAT's and exFAT's 2 s or 10 ms, and not those a network share
+// reports from its cache. Only NTFS is known to, and to number its files
+// uniquely within the volume.
+bool KeepsExactTimes(HANDLE file, const std::wstring& path) {
+  wchar_t system[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1) ||
+      _wcsicmp(system, L"NTFS") != 0)
+    return false;
+  // A share's file system is the server's: NTFS there says nothing here.
+  FILE_REMOTE_PROTOCOL_INFO remote{};
+  if (GetFileInformationByHandleEx(file, FileRemoteProtocolInfo, &remote, sizeof remote)) return false;
+  const bool unc = path.rfind(LR"(\\)", 0) == 0 && path.rfind(LR"(\\?\)", 0) != 0 && path.rfind(LR"(\\.\)", 0) != 0;
+  if (unc || path.rfind(LR"(\\?\UNC\)", 0) == 0) return false;
+  wchar_t root[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1)) return false;
+  const UINT type = GetDriveTypeW(root);
+  return type != DRIVE_REMOTE && type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR;
+}
+
+std::uint64_t Join(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+TFileStamp StampThrough(HANDLE file, const std::wstring& path, std::uint64_t askedAfter) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return {};
+  TFileStamp s;
+  s.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  s.written = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  s.valid = true;
+  s.askedAfter = askedAfter;
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) && KeepsExactTimes(file, path)) {
+    s.exact = true;
+    s.volume = info.dwVolumeSerialNumber;
+    s.fileId = Join(info.nFileIndexHigh, info.nFileIndexLow);
+    s.changed = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+  }
+  return s;
+}
+
 // The whole file, shared with writers and deleters: reading ahead must
-// never get in the user's way. Empty when it cannot be read. A stop takes
-// effect after the piece under way, not after the whole file.
-std::vector<std::uint8_t> ReadWhole(const std::wstring& path, const StopCheck& stop,
-                                    const TReadAhead::Pieces& pieces) {
+// never get in the user's way. Empty when it cannot be read; stamp is
+// what the file was as it began. A stop takes effect after the piece under
+// way, not after the whole file.
+ui::TMemoryStream ReadWhole(const std::wstring& path, const StopCheck& stop, const TReadAhead::Pieces& pieces,
+                            std::uint64_t askedAfter, TFileStamp& stamp) {
   DWORD error = 0;
   const ui::UniqueFile file = ui::OpenFileForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                      FILE_FLAG_SEQUENTIAL_SCAN, error);
-  if (!file) return {};
-  std::vector<std::uint8_t> bytes;
-  LARGE_INTEGER size{};
+  ui::TMemoryStream bytes;
+  if (!file) return bytes;
+  stamp = StampThrough(file.Get(), path, askedAfter);
   // Larger files are left to the display's own load.
-  constexpr LONGLONG kMaxBytes = LONGLONG{1} << 30;
-  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0 && size.QuadPart <= kMaxBytes) {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      DWORD n = 0;
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, pieces.bytes));
-      if (!ReadFile(file.Get(), bytes.data() + got, want, &n, nullptr) || n == 0) break;
-      got += n;
-      if (pieces.afterEach) pieces.afterEach();
-      stop.ThrowIfStale();
-    }
-    if (got != bytes.size()) bytes.clear();
+  constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
+  if (!stamp.valid || stamp.size == 0 || stamp.size > kMaxBytes) return bytes;
+  bytes.SetSize(stamp.size);
+  const std::size_t size = stamp.size;
+  std::size_t got = 0;
+  while (got < size) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - got, pieces.bytes));
+    if (!ReadFile(file.Get(), bytes.Writable() + got, want, &n, nullptr) || n == 0) break;
+    got += n;
+    if (pieces.afterEach) pieces.afterEach();
+    stop.ThrowIfStale();
   }
+  if (got != size) bytes.SetSize(0);
   return bytes;
 }
 
@@ -101,13 +144,21 @@ bool operator==(const TFileStamp& a, const TFileStamp& b) {
 }
 
 TFileStamp StampOf(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
-  TFileStamp s;
-  s.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  s.written = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-  s.valid = true;
-  return s;
+  const std::uint64_t now = ui::SystemTimeNow();
+  DWORD error = 0;
+  const ui::UniqueFile file = ui::OpenFileForReading(path, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, error);
+  if (!file) return {};
+  return StampThrough(file.Get(), path, now);
+}
+
+bool SurelySameVersion(const TFileStamp& earlier, const TFileStamp& later) {
+  // Times tick with the system's clock (on NTFS up to 15.6 ms): a change
+  // in the tick of the one before it would leave them alike. Times this
+  // far behind the asking cannot be met again by a change after it.
+  constexpr std::uint64_t kSettled = 2 * 10000000ull;  // 2 s in file time
+  return earlier == later && earlier.exact && later.exact && earlier.volume == later.volume &&
+         earlier.fileId == later.fileId && earlier.changed == later.changed &&
+         std::max(earlier.written, earlier.changed) + kSettled <= earlier.askedAfter;
 }
 
 TReadAhead::~TReadAhead() {
@@ -136,6 +187,8 @@ void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
     dropped = DropLocked();
     path_ = path;
     rule_ = rule;
+    // Asked here, on the caller's thread: the time source is one thread's.
+    requestedAt_ = ui::SystemTimeNow();
     state_ = State::Queued;
     if (!thread_.joinable()) thread_ = std::thread([this] {
         ui::NoSystemErrorBoxesOnThisThread();
@@ -238,22 +291,22 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopp
   auto result = std::make_unique<TReadAheadResult>();
   TReadAheadRule rule;
   Pieces pieces;
+  std::uint64_t requestedAt = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     result->path = path_;
     rule = rule_;
     pieces = pieces_;
+    requestedAt = requestedAt_;
   }
   const std::wstring& path = result->path;
   StopCheck stop{&job_, job};
   try {
-    result->stamp = StampOf(path);
-    if (!result->stamp.valid) return result;
-    result->bytes = ReadWhole(path, stop, pieces);
-    if (result->bytes.empty()) return result;
+    result->bytes = ReadWhole(path, stop, pieces, requestedAt, result->stamp);
+    if (result->bytes.Size() == 0) return result;
     stop.ThrowIfStale();
-    const std::uint8_t* data = result->bytes.data();
-    const std::size_t size = result->bytes.size();
+    const std::uint8_t* data = result->bytes.Memory();
+    const std::size_t size = result->bytes.Size();
     SIZE full{};
     {
       formats::JpegDecoder header(data, size, &RaiseFailed);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/streams.h"
 #include "view/jpeg_image.h"
 #include "view/zoom.h"
 
@@ -36,18 +37,36 @@ inline bool operator!=(const TReadAheadRule& a, const TReadAheadRule& b) { retur
 // The settings a picture of this full size (as shown) gets under the rule.
 TJPEGDecodeSettings SettingsFor(const TReadAheadRule& rule, SIZE full);
 
-// A file's size and last write time; invalid when it cannot be asked.
+// What tells one version of a file from another without reading it: its
+// size and last write time, and, where the volume keeps them exactly (a
+// local NTFS volume: not FAT's 2 s, nor a network share's cached times),
+// which file it is and when it last changed in any way. Invalid when the
+// file cannot be asked.
 struct TFileStamp {
   std::uint64_t size = 0, written = 0;
   bool valid = false;
+  bool exact = false;  // the three below are known, on such a volume
+  std::uint32_t volume = 0;
+  std::uint64_t fileId = 0;
+  std::uint64_t changed = 0;
+  // The system time before the facts were asked (0: not known).
+  std::uint64_t askedAfter = 0;
 };
+// The same size and last write time: worth comparing the bytes.
 bool operator==(const TFileStamp& a, const TFileStamp& b);
+// The facts of the file at path, asked through a handle opened as the
+// display opens a file to load it, for reading with writers denied: where
+// that open fails, so would the load.
 TFileStamp StampOf(const std::wstring& path);
+// Whether later, taken of the same path, is surely the version earlier was
+// taken of, on the facts alone: both exact and alike, and earlier's times
+// so far before it was asked that a change since would show in them.
+bool SurelySameVersion(const TFileStamp& earlier, const TFileStamp& later);
 
 struct TReadAheadResult {
   std::wstring path;
-  TFileStamp stamp;  // taken before the bytes were read
-  std::vector<std::uint8_t> bytes;
+  TFileStamp stamp;  // taken before the bytes were read, through the same handle
+  ui::TMemoryStream bytes;  // empty when the file could not be read whole
   TJPEGDecodeSettings settings;
   TJPEGDecoded decoded;  // no bitmap when reading or decoding failed
 };
@@ -113,6 +132,7 @@ class TReadAhead {
   std::atomic<std::uint64_t> job_{0};
   std::wstring path_;
   TReadAheadRule rule_;
+  std::uint64_t requestedAt_ = 0;  // the system time of the request
   std::unique_ptr<TReadAheadResult> held_;
   Tally tally_;
   Pieces pieces_;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "test_files.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
+#include "ui/streams.h"
 #include "ui/system_facts.h"
 #include "view/image.h"
 #include "view/read_ahead.h"
@@ -47,6 +50,75 @@ std::vector<std::uint8_t> SolidPhoto(int w, int h, std::uint8_t r, std::uint8_t 
   shape.colour[0] = r, shape.colour[1] = g, shape.colour[2] = b;
   return MakeJpeg(shape);
 }
+
+// The same picture grown to size bytes by comment segments after its
+// start: another file of the same size.
+std::vector<std::uint8_t> PaddedTo(std::vector<std::uint8_t> jpeg, std::size_t size) {
+  std::size_t rest = size - jpeg.size();
+  std::vector<std::uint8_t> padding;
+  while (rest > 0) {
+    // A segment is 4 to 65,537 bytes with its marker and length.
+    std::size_t n = std::min<std::size_t>(rest, 65537);
+    if (rest - n > 0 && rest - n < 4) n -= 4;
+    const std::size_t length = n - 2;
+    padding.insert(padding.end(), {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8),
+                                   static_cast<std::uint8_t>(length & 0xFF)});
+    padding.insert(padding.end(), n - 4, std::uint8_t{'.'});
+    rest -= n;
+  }
+  jpeg.insert(jpeg.begin() + 2, padding.begin(), padding.end());
+  return jpeg;
+}
+
+bool SetWriteTime(const std::wstring& path, std::uint64_t written) {
+  ui::UniqueFile f(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const FILETIME t{static_cast<DWORD>(written), static_cast<DWORD>(written >> 32)};
+  return f && SetFileTime(f.Get(), nullptr, nullptr, &t);
+}
+
+// When the read-ahead's requests are made, for files a test has just
+// written: an hour on, so that they look settled on disk, as a user's
+// photos are; or at the moment the file last changed, however long the
+// test has taken since.
+class RequestClock {
+ public:
+  static std::unique_ptr<RequestClock> Settled() {
+    return std::unique_ptr<RequestClock>(new RequestClock([] {
+      FILETIME now{};
+      GetSystemTimeAsFileTime(&now);
+      return ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) + 3600ull * 10000000ull;
+    }));
+  }
+  static std::unique_ptr<RequestClock> JustChanged(const std::wstring& path) {
+    const std::uint64_t changed = view::StampOf(path).changed;
+    return std::unique_ptr<RequestClock>(new RequestClock([changed] { return changed; }));
+  }
+  ~RequestClock() { ui::SetSystemTimeSource(nullptr); }
+  RequestClock(const RequestClock&) = delete;
+  RequestClock& operator=(const RequestClock&) = delete;
+
+ private:
+  explicit RequestClock(std::function<std::uint64_t()> source) { ui::SetSystemTimeSource(std::move(source)); }
+};
+
+// The bytes the display's file streams read of one file.
+class FileReads {
+ public:
+  explicit FileReads(std::wstring path) : path_(std::move(path)) {
+    ui::SetFileReadObserver([this](const std::wstring& p, std::uint64_t n) {
+      if (ui::SamePath(p, path_)) bytes_ += n;
+    });
+  }
+  ~FileReads() { ui::SetFileReadObserver(nullptr); }
+  FileReads(const FileReads&) = delete;
+  FileReads& operator=(const FileReads&) = delete;
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  std::wstring path_;
+  std::uint64_t bytes_ = 0;
+};
 
 // A folder of pictures of its own under the temporary folder.
 using PictureFolder = tavik_test::TempDir;
@@ -102,6 +174,7 @@ class ReadAheadWindow : public testing::Test {
   }
   void TearDown() override {
     ui::SetTickCountSource(nullptr);
+    ui::SetSystemTimeSource(nullptr);
     form->Image1->OnProgress = own_;
     form->ActualSize1Click(form);
     Choose({});
@@ -402,6 +475,159 @@ TEST_F(ReadAheadWindow, AKeyHeldDownPassesOverPicturesWithoutDecodingThem) {
   EXPECT_LE(form->ReadAhead().Counts().started, started + 1);
 }
 
+// Loading reads each file once: a picture read ahead, surely unchanged on
+// disk since, loads from the thread's copy. A file written a moment before
+// the read-ahead began could change again within the same tick of its
+// times, unseen: it is read again and compared, as where the volume's
+// times say too little.
+TEST_F(ReadAheadWindow, AStepToAPictureReadAheadReadsItsFileOnce) {
+  const struct {
+    const char* name;
+    bool settled;
+  } cases[] = {{"settled on disk: the copy read ahead", true}, {"written just before: read again", false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-once-" + std::to_wstring(i++));
+    folder.Write(L"a.jpg", Photo(1200, 900));
+    const std::vector<std::uint8_t> next = Photo(1201, 899, 80);
+    const std::wstring b = folder.Write(L"b.jpg", next);
+    const auto clock = c.settled ? RequestClock::Settled() : RequestClock::JustChanged(b);
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    const int handOvers = form->ReadAheadHandOvers();
+    ResetCounts();
+    std::uint64_t read = 0;
+    {
+      FileReads reads(b);
+      Step(VK_DOWN, 1);
+      read = reads.Bytes();
+    }
+    EXPECT_EQ(read, c.settled ? 0 : next.size()) << "bytes the display read of the file";
+    EXPECT_EQ(form->ReadAheadHandOvers(), handOvers + 1);
+    EXPECT_EQ(decodes, 1);
+    ASSERT_NE(Jpeg(), nullptr);
+    EXPECT_TRUE(Jpeg()->HoldsData(next.data(), next.size()));
+    ExpectShownIsADecodeOf(b);
+  }
+}
+
+enum class Replace { InPlace, RenamedOver };
+
+// Size and write time alike say nothing: the file's identity, its change
+// time, or on the way that reads again, its bytes, show the picture there now.
+TEST_F(ReadAheadWindow, AFileReplacedByOneOfTheSameSizeAndWriteTimeShowsAsItIsNow) {
+  const struct {
+    const char* name;
+    Replace replace;
+    bool settled;
+  } cases[] = {{"rewritten in place, settled", Replace::InPlace, true},
+               {"another file renamed over it, settled", Replace::RenamedOver, true},
+               {"rewritten in place, written just before", Replace::InPlace, false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-replaced-" + std::to_wstring(i++));
+    folder.Write(L"a.jpg", Photo(1001, 751));
+    const std::vector<std::uint8_t> old = Photo(1001, 751, 70);
+    const std::wstring b = folder.Write(L"b.jpg", old);
+    const std::vector<std::uint8_t> now = PaddedTo(SolidPhoto(1001, 751, 200, 40, 90), old.size());
+    ASSERT_EQ(now.size(), old.size());
+    const auto clock = c.settled ? RequestClock::Settled() : RequestClock::JustChanged(b);
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    const view::TFileStamp before = view::StampOf(b);
+    ASSERT_TRUE(before.valid);
+    if (c.replace == Replace::InPlace) {
+      // Until the change shows in the change time: a rewrite within the
+      // tick of the first write leaves it alike, which the settling covers.
+      ASSERT_TRUE(tavik_test::WaitFor([&] {
+        return WriteBytes(b, now) && SetWriteTime(b, before.written) && view::StampOf(b).changed != before.changed;
+      }));
+    } else {
+      const std::wstring fresh = folder.Write(L"b.new", now);
+      ASSERT_TRUE(MoveFileExW(fresh.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+      ASSERT_TRUE(SetWriteTime(b, before.written));
+    }
+    const view::TFileStamp after = view::StampOf(b);
+    ASSERT_TRUE(after == before) << "size or write time differ: not the case";
+    if (c.replace == Replace::RenamedOver) {
+      ASSERT_NE(after.fileId, before.fileId);
+    }
+    std::atomic<unsigned long> ticks{10000};
+    ui::SetTickCountSource([&] { return ticks += 150; });
+    const int handOvers = form->ReadAheadHandOvers();
+    ResetCounts();
+    Step(VK_DOWN, 1);
+    ui::SetTickCountSource(nullptr);
+    EXPECT_EQ(form->ReadAheadHandOvers(), handOvers);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_GT(running, 0) << "not decoded afresh";
+    ASSERT_NE(Jpeg(), nullptr);
+    EXPECT_TRUE(Jpeg()->HoldsData(now.data(), now.size())) << "the file as it was read ahead";
+    ExpectShownIsADecodeOf(b);
+  }
+}
+
+// What stands for the bytes: the file's facts, when each is alike, exact,
+// and settled before the read-ahead was asked for.
+TEST(FileStamp, OnlyExactAlikeAndSettledFactsStandForTheBytes) {
+  constexpr std::uint64_t kSecond = 10000000;
+  view::TFileStamp base;
+  base.valid = base.exact = true;
+  base.size = 1000;
+  base.written = 500 * kSecond;
+  base.changed = base.written + 7;
+  base.volume = 0x43000000;
+  base.fileId = 42;
+  base.askedAfter = base.changed + 3 * kSecond;
+  using Change = std::function<void(view::TFileStamp& earlier, view::TFileStamp& later)>;
+  const struct {
+    const char* name;
+    Change change;
+    bool sure;
+  } cases[] = {
+      {"all alike and settled", [](view::TFileStamp&, view::TFileStamp&) {}, true},
+      {"another size", [](view::TFileStamp&, view::TFileStamp& l) { l.size += 1; }, false},
+      {"another write time", [](view::TFileStamp&, view::TFileStamp& l) { l.written += 1; }, false},
+      {"another file", [](view::TFileStamp&, view::TFileStamp& l) { l.fileId += 1; }, false},
+      {"another volume", [](view::TFileStamp&, view::TFileStamp& l) { l.volume += 1; }, false},
+      {"changed since", [](view::TFileStamp&, view::TFileStamp& l) { l.changed += 1; }, false},
+      {"times not exact now (FAT, a share)", [](view::TFileStamp&, view::TFileStamp& l) { l.exact = false; }, false},
+      {"times not exact then", [](view::TFileStamp& e, view::TFileStamp&) { e.exact = false; }, false},
+      {"gone now", [](view::TFileStamp&, view::TFileStamp& l) { l = {}; }, false},
+      {"asked a second after it changed",
+       [](view::TFileStamp& e, view::TFileStamp&) { e.askedAfter = e.changed + kSecond; }, false},
+      {"asked a second after it was written, changed long before",
+       [](view::TFileStamp& e, view::TFileStamp& l) {
+         e.written = l.written = e.askedAfter - kSecond;
+         e.changed = l.changed = e.askedAfter - 10 * kSecond;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view::TFileStamp earlier = base, later = base;
+    c.change(earlier, later);
+    EXPECT_EQ(view::SurelySameVersion(earlier, later), c.sure);
+  }
+}
+
+// On the test machine's own volume the facts are there to be had.
+TEST(FileStamp, AFileOnALocalVolumeIsKnownByItsIdentityAndChangeTime) {
+  const std::vector<std::uint8_t> photo = Photo(64, 48);
+  const std::wstring path = WriteTempFile(L"stamp-facts.jpg", photo);
+  const view::TFileStamp s = view::StampOf(path);
+  ASSERT_TRUE(s.valid);
+  EXPECT_EQ(s.size, photo.size());
+  EXPECT_TRUE(s.exact) << "the volume's times are not taken for exact";
+  EXPECT_NE(s.fileId, 0u);
+  EXPECT_GE(s.changed, s.written);
+  EXPECT_FALSE(view::StampOf(path + L".gone").valid);
+}
+
 // The read-ahead on its own: however it ends, it leaves no bitmap or
 // other GDI object behind.
 TEST(ReadAhead, LeavesNoGdiObjectBehindHoweverItEnds) {
@@ -474,7 +700,8 @@ TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
     ahead.Start(path, {});
     std::unique_ptr<view::TReadAheadResult> r = ahead.Take(path, true);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->bytes, photo);
+    ASSERT_EQ(r->bytes.Size(), photo.size());
+    EXPECT_EQ(std::memcmp(r->bytes.Memory(), photo.data(), photo.size()), 0);
     EXPECT_NE(r->decoded.bitmap, nullptr);
     EXPECT_EQ(pieces, wholeFile);
   }
@@ -499,3 +726,4 @@ TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
 }
 
 }  // namespace
+
