@@ -325,6 +325,36 @@ TEST_F(Viewing, ZoomStepsKeepPixelsCrispAboveActualSizeAndSmoothBelow) {
   EXPECT_EQ(image_->Width(), 50);
 }
 
+TEST_F(Viewing, ZoomingFromFitGoesOnFromTheFittedScaleAndNeverTheWrongWay) {
+  form_->FitToWindow1Click(form_);
+  const SIZE area = Area();
+  // More than 8 times the view: no step is smaller than the fitted scale.
+  const SIZE huge{area.cx * 9, area.cy};
+  Open(L"huge.bmp", Solid(huge.cx, huge.cy, RGB(0, 0, 200)));
+  const SIZE fitted = view::FitSize(huge, area);
+  ASSERT_EQ(image_->Width(), fitted.cx);
+  form_->ZoomOut1Click(form_);
+  EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::Fit);
+  EXPECT_EQ(image_->Width(), fitted.cx);
+  EXPECT_EQ(image_->Height(), fitted.cy);
+  form_->ZoomIn1Click(form_);
+  EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::Factor);
+  EXPECT_EQ(image_->Width(), view::Zoomed(huge, {1, 8}).cx);
+  // Smaller than the view, fitted at its own size: the steps next to 1:1.
+  const struct {
+    bool in;
+    int width;
+  } small[] = {{true, 150}, {false, 67}};
+  for (const auto& c : small) {
+    form_->FitToWindow1Click(form_);
+    Open(L"small.bmp", Solid(100, 60, RGB(0, 200, 0)));
+    ASSERT_EQ(image_->Width(), 100);
+    if (c.in) form_->ZoomIn1Click(form_);
+    else form_->ZoomOut1Click(form_);
+    EXPECT_EQ(image_->Width(), c.width) << (c.in ? "in" : "out");
+  }
+}
+
 TEST_F(Viewing, CtrlWheelZoomsAboutThePointer) {
   Open(L"large.bmp", Bmp(800, 600, [](int x, int y) { return RGB(x % 256, y % 256, 0); }));
   box_->SetPosition(0, 100);
