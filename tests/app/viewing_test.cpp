@@ -474,6 +474,7 @@ TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
     if (item->ShortCut()) expected += L"\t" + ui::ShortCutToText(item->ShortCut());
     EXPECT_EQ(text, expected);
   }
+  EXPECT_EQ(form_->FitToWindow1->ShortCut(), ui::scCtrl | '9');
   EXPECT_EQ(form_->ZoomIn1->ShortCut(), ui::scCtrl | VK_OEM_PLUS);
   EXPECT_EQ(form_->ZoomOut1->ShortCut(), ui::scCtrl | VK_OEM_MINUS);
   EXPECT_EQ(form_->FullScreen1->ShortCut(), VK_F11);
