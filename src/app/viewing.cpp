@@ -147,8 +147,12 @@ void TForm1::EnterFullScreen() {
   ScrollBox1->SetColor(ui::clBlack);
   Image1->SetColor(ui::clBlack);
   ScrollBox1->SetBounds(0, 0, ClientWidth(), ClientHeight());
+  // Its client area grows by the edge it lost. Wine keeps the old pixels
+  // even when all of them wait to be repainted, moves them up and left
+  // with the client area and repaints where they were: two rows and
+  // columns of the old grey would stay. None of them is wanted.
   SetWindowPos(ScrollBox1->Handle(), nullptr, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS);
   ChangeZoom([this] { Image1->SetZoomMode(view::TZoomMode::Fit); });
   ::SetFocus(wnd);
   InvalidateRect(wnd, nullptr, TRUE);

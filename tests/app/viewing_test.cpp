@@ -455,6 +455,57 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
   }
 }
 
+// Whatever the window showed before, full screen is the picture on black
+// out to the screen's very edges: no row or column of the window's grey;
+// and back in the window no black is left.
+TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
+  const COLORREF colour = RGB(0, 0, 128);
+  for (bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    Open(L"small.bmp", Solid(200, 150, colour));
+    ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
+    ASSERT_TRUE(WaitFor([&] { return (IsZoomed(form_->Handle()) != FALSE) == maximised; }));
+    harness::PumpPending();
+    form_->FullScreen1Click(form_);
+    harness::PumpPending();
+    ASSERT_TRUE(form_->FullScreen());
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+    RECT picture;
+    GetWindowRect(image_->Handle(), &picture);
+    OffsetRect(&picture, -mi.rcMonitor.left, -mi.rcMonitor.top);
+    ASSERT_TRUE(WaitFor([&] {
+      return tavik_test::CaptureScreen(mi.rcMonitor).At((picture.left + picture.right) / 2,
+                                                        (picture.top + picture.bottom) / 2) == colour;
+    }));
+    const tavik_test::Shot shot = tavik_test::CaptureScreen(mi.rcMonitor);
+    int notBlack = 0;
+    POINT first{-1, -1};
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        const POINT p{x, y};
+        if (PtInRect(&picture, p) || shot.At(x, y) == RGB(0, 0, 0)) continue;
+        if (notBlack++ == 0) first = p;
+      }
+    EXPECT_EQ(notBlack, 0) << "the first at " << first.x << "," << first.y << ": " << std::hex
+                           << shot.At(first.x < 0 ? 0 : first.x, first.y < 0 ? 0 : first.y);
+    // Back in the window, nothing of the black stays around the picture.
+    form_->FullScreen1Click(form_);
+    harness::PumpPending();
+    const RECT inBox = ImageRect();
+    const tavik_test::Shot box = tavik_test::CaptureClient(box_->Handle());
+    int black = 0;
+    for (int y = 0; y < box.height; ++y)
+      for (int x = 0; x < box.width; ++x)
+        if (!PtInRect(&inBox, POINT{x, y}) && box.At(x, y) == RGB(0, 0, 0)) ++black;
+    EXPECT_EQ(black, 0) << "black pixels left in the window's picture area";
+    ShowWindow(form_->Handle(), SW_RESTORE);
+    EXPECT_TRUE(WaitFor([&] { return !IsZoomed(form_->Handle()); }));
+    harness::PumpPending();
+  }
+}
+
 TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
   HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 3);
