@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
 #include "browser/directory_list_box.h"
 #include "browser/drive_combo_box.h"
 #include "browser/file_list_box.h"
+#include "fixtures/bmp.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -195,7 +195,7 @@ TEST(Shortcuts, Ctrl9FitsAndCtrlShiftPlusZoomsInFromTheRealKeyboard) {
   const SIZE area = form.ScrollBox1->FullClientSize();
   const SIZE large{area.cx * 3, area.cy * 3};
   form.OpenPath(dir.Write(L"large.bmp", fixtures::SolidBmp24(large.cx, large.cy, RGB(0, 0, 160))));
-  harness::PumpPending();
+  tavik_test::PumpPending();
   struct Restore {
     TForm1& f;
     ~Restore() {
@@ -206,14 +206,14 @@ TEST(Shortcuts, Ctrl9FitsAndCtrlShiftPlusZoomsInFromTheRealKeyboard) {
   ASSERT_EQ(form.Image1->ZoomMode(), view::TZoomMode::ActualSize);
   FocusOn(form.FileListBox1);
   PressKeys({VK_CONTROL, '9'});
-  EXPECT_TRUE(harness::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Fit; }));
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Fit; }));
   const SIZE fitted = view::FitSize(large, area);
   EXPECT_EQ(form.Image1->Width(), fitted.cx);
   // "+" on a US keyboard: Shift and the key that makes "=".
   PressKeys({VK_CONTROL, VK_SHIFT, VK_OEM_PLUS});
-  EXPECT_TRUE(harness::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Factor; }));
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Factor; }));
   EXPECT_EQ(form.Image1->Width(), view::Zoomed(large, *view::NextZoomStep(large, fitted, true)).cx);
-  harness::PumpPending();
+  tavik_test::PumpPending();
 }
 
 // The clock the lists' type-ahead measures its half second on, moved only
@@ -243,12 +243,12 @@ class Walking : public testing::Test {
       dir_.Write(std::wstring(1, static_cast<wchar_t>(L'a' + i)) + L".bmp",
                  fixtures::SolidBmp24(Width(i), 10, RGB(0, 40 * i, 0)));
     form_->OpenPath(dir_.Path());
-    ASSERT_TRUE(harness::WaitFor([this] { return form_->FileListBox1->Count() == kPictures; }));
+    ASSERT_TRUE(tavik_test::WaitFor([this] { return form_->FileListBox1->Count() == kPictures; }));
     // Nothing typed just now: the clock is half a second past any key.
     clock_.Pass(1000);
   }
   void TearDown() override {
-    harness::PumpPending();
+    tavik_test::PumpPending();
     SetCurrentDirectoryW(L"C:\\");
   }
   static int Width(int picture) { return 20 + 10 * picture; }
@@ -265,8 +265,8 @@ class Walking : public testing::Test {
   }
   // A key, or a character's key, through the loop as the keyboard sends it.
   static void Press(UINT vk) {
-    harness::PostKey(GetFocus(), vk);
-    harness::PumpPending();
+    tavik_test::PostKey(GetFocus(), vk);
+    tavik_test::PumpPending();
   }
 
   TestClock clock_;
@@ -294,7 +294,7 @@ TEST_F(Walking, SpaceAndBackspaceGoToTheNextAndPreviousPictureWhereverTheFocusIs
     SCOPED_TRACE(place.label);
     Show(1);
     SetFocus(place.focus);
-    ASSERT_TRUE(harness::WaitForFocus(place.focus));
+    ASSERT_TRUE(tavik_test::WaitForFocus(place.focus));
     Press(VK_SPACE);
     EXPECT_EQ(form_->FileListBox1->ItemIndex(), 2);
     EXPECT_EQ(Shown(), 2);

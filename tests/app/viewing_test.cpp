@@ -465,9 +465,9 @@ TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
     Open(L"small.bmp", Solid(200, 150, colour));
     ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
     ASSERT_TRUE(WaitFor([&] { return (IsZoomed(form_->Handle()) != FALSE) == maximised; }));
-    harness::PumpPending();
+    tavik_test::PumpPending();
     form_->FullScreen1Click(form_);
-    harness::PumpPending();
+    tavik_test::PumpPending();
     ASSERT_TRUE(form_->FullScreen());
     MONITORINFO mi{};
     mi.cbSize = sizeof(mi);
@@ -492,7 +492,7 @@ TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
                            << shot.At(first.x < 0 ? 0 : first.x, first.y < 0 ? 0 : first.y);
     // Back in the window, nothing of the black stays around the picture.
     form_->FullScreen1Click(form_);
-    harness::PumpPending();
+    tavik_test::PumpPending();
     const RECT inBox = ImageRect();
     const tavik_test::Shot box = tavik_test::CaptureClient(box_->Handle());
     int black = 0;
@@ -502,7 +502,7 @@ TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
     EXPECT_EQ(black, 0) << "black pixels left in the window's picture area";
     ShowWindow(form_->Handle(), SW_RESTORE);
     EXPECT_TRUE(WaitFor([&] { return !IsZoomed(form_->Handle()); }));
-    harness::PumpPending();
+    tavik_test::PumpPending();
   }
 }
 

@@ -186,7 +186,7 @@ void ComeBackWithoutAMove(ui::TControl* c) {
   while (PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) ||
          PeekMessageW(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMOUSEMOVE, PM_REMOVE)) {
   }
-  EXPECT_TRUE(harness::PumpUntil([c] { return Over(c); }));
+  EXPECT_TRUE(tavik_test::WaitFor([c] { return Over(c); }));
 }
 
 TEST(Hints, BackOverTheSameControlAfterThePointerLeftTheWindowTheHintShowsAgain) {
@@ -201,10 +201,10 @@ TEST(Hints, BackOverTheSameControlAfterThePointerLeftTheWindowTheHintShowsAgain)
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     clock.Rest(ui::THintManager::kShowDelay);
-    ASSERT_TRUE(harness::PumpUntil(TipShown)) << "no tooltip over Scale";
+    ASSERT_TRUE(tavik_test::WaitFor(TipShown)) << "no tooltip over Scale";
     EXPECT_EQ(TipText(), L"Масштаб");
     clock.Rest(ui::THintManager::kHideDelay);
-    ASSERT_TRUE(harness::PumpUntil([] { return !TipShown(); }));
+    ASSERT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
     // Straight out of the window, as a quick hand moves, onto the bare screen.
     SetCursorPos(outside.x, outside.y);
     ASSERT_TRUE(HandleMessagesUntil([] { return ui::Application->Hints().Under() == nullptr; }))
