@@ -99,7 +99,7 @@ HMENU Menu() {
   AppendMenuW(file, MF_STRING, 4, L"Выход\tAlt+X");
   AppendMenuW(help, MF_STRING, 5, L"Помощь");
   AppendMenuW(help, MF_STRING, 6, L"О программе...");
-  AppendMenuW(view, MF_STRING, 7, L"По размеру окна");
+  AppendMenuW(view, MF_STRING, 7, L"По размеру окна\tCtrl+9");
   AppendMenuW(view, MF_STRING, 8, L"Исходный размер\tCtrl+0");
   AppendMenuW(view, MF_STRING, 9, L"Увеличить\tCtrl++");
   AppendMenuW(view, MF_STRING, 10, L"Уменьшить\tCtrl+-");

@@ -50,6 +50,8 @@ void TForm1::OpenPath(const std::wstring& path) {
   if (ui::NamesADevice(path) || ui::NamesADevice(full)) ui::RaiseCannotOpen(path, ERROR_INVALID_NAME);
   if (IsFolder(full)) {
     DirectoryListBox1->SetDirectory(full);
+    // Its pictures are what was asked for: Down walks them.
+    if (FileListBox1->CanFocus()) FileListBox1->SetFocus();
     return;
   }
   LoadPicture(full);

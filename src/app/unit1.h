@@ -111,6 +111,9 @@ class TForm1 : public ui::TForm {
   void ShowChosenScale();
   bool KeyPreview(const MSG& m);
   bool FullScreenKey(unsigned vk);
+  // A moving key given to the file list, wherever the focus is.
+  void WalkFiles(WPARAM key);
+  bool NameBeingTyped() const;
   void EnterFullScreen();
   void LeaveFullScreen();
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of

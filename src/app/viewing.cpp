@@ -1,8 +1,9 @@
 // The View menu: fitting, zooming and full screen, and the keys that move
-// around a picture without taking the lists' keys away.
+// around a picture and walk the pictures without taking the lists' keys away.
 #include <windows.h>
 
 #include "app/unit1.h"
+#include "browser/browser_list_box.h"
 #include "browser/file_list_box.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
@@ -43,15 +44,17 @@ void TForm1::FullScreen1Click(ui::TObject*) {
   else EnterFullScreen();
 }
 
+void TForm1::WalkFiles(WPARAM key) { SendMessageW(FileListBox1->Handle(), WM_KEYDOWN, key, 0); }
+
 bool TForm1::FullScreenKey(unsigned vk) {
   if (vk == VK_ESCAPE) {
     LeaveFullScreen();
     return true;
   }
-  // The file list is hidden but still walks on: right and space are next.
+  // The file list is hidden but still walks on: right is next, left previous.
   WPARAM key = vk;
-  if (vk == VK_RIGHT || vk == VK_SPACE) key = VK_DOWN;
-  else if (vk == VK_LEFT || vk == VK_BACK) key = VK_UP;
+  if (vk == VK_RIGHT) key = VK_DOWN;
+  else if (vk == VK_LEFT) key = VK_UP;
   switch (key) {
     case VK_UP:
     case VK_DOWN:
@@ -59,19 +62,35 @@ bool TForm1::FullScreenKey(unsigned vk) {
     case VK_NEXT:
     case VK_HOME:
     case VK_END:
-      SendMessageW(FileListBox1->Handle(), WM_KEYDOWN, key, 0);
+      WalkFiles(key);
       return true;
     default:
       return false;
   }
 }
 
+bool TForm1::NameBeingTyped() const {
+  const auto* list = dynamic_cast<const browser::TBrowserListBox*>(ui::TControl::FromHandle(GetFocus()));
+  return list && list->Typing();
+}
+
 bool TForm1::KeyPreview(const MSG& m) {
   const unsigned vk = static_cast<unsigned>(m.wParam);
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   if (alt) return false;
+  // Space and Backspace walk the pictures wherever the focus is, but for a
+  // name half typed into one of the lists.
+  if (!ctrl && (vk == VK_SPACE || vk == VK_BACK) && !NameBeingTyped()) {
+    WalkFiles(vk == VK_SPACE ? VK_DOWN : VK_UP);
+    return true;
+  }
   if (fullScreen_.on && !ctrl && FullScreenKey(vk)) return true;
   if (!ctrl) return false;
+  // "+" is Shift and "=" on a US keyboard: Ctrl with it zooms in as well.
+  if (shift && vk == VK_OEM_PLUS) {
+    ZoomIn1Click(this);
+    return true;
+  }
   // The number pad's plus and minus zoom as the menu's keys do.
   if (!shift && (vk == VK_ADD || vk == VK_SUBTRACT)) {
     if (vk == VK_ADD) ZoomIn1Click(this);
@@ -128,8 +147,12 @@ void TForm1::EnterFullScreen() {
   ScrollBox1->SetColor(ui::clBlack);
   Image1->SetColor(ui::clBlack);
   ScrollBox1->SetBounds(0, 0, ClientWidth(), ClientHeight());
+  // Its client area grows by the edge it lost. Wine keeps the old pixels
+  // even when all of them wait to be repainted, moves them up and left
+  // with the client area and repaints where they were: two rows and
+  // columns of the old grey would stay. None of them is wanted.
   SetWindowPos(ScrollBox1->Handle(), nullptr, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS);
   ChangeZoom([this] { Image1->SetZoomMode(view::TZoomMode::Fit); });
   ::SetFocus(wnd);
   InvalidateRect(wnd, nullptr, TRUE);

@@ -66,6 +66,8 @@ LRESULT TBrowserListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return TListBox::WndProc(msg, wp, lp);
 }
 
+bool TBrowserListBox::Typing() const { return !search_.empty() && ui::TickCount() - lastKey_ < kTypeAheadMs; }
+
 void TBrowserListBox::KeyChar(wchar_t ch) {
   if (ch < L' ' && ch != L'\b') return;
   const unsigned long now = ui::TickCount();

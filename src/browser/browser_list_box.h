@@ -20,6 +20,9 @@ class TBrowserListBox : public ui::TListBox {
   int ItemIndex() const;
   // Changes the highlight only; no handler runs.
   void SetItemIndex(int index);
+  // A name is being typed: the search holds characters, the last of them
+  // typed less than 500 ms ago. A space or Backspace then belongs to it.
+  bool Typing() const;
 
  protected:
   TBrowserListBox();

@@ -119,9 +119,38 @@ TControl* ControlAtCursor() {
 }
 }  // namespace
 
+// Out on the desktop or over another program, no message of ours says
+// where the pointer is; back over the same control it would seem never to
+// have left, and its hint would not show again. The window system is asked
+// to say when the pointer leaves the window it is over now.
+void THintManager::TrackLeave() {
+  POINT pt;
+  if (!GetCursorPos(&pt)) return;
+  HWND wnd = WindowFromPoint(pt);
+  if (!wnd || GetWindowThreadProcessId(wnd, nullptr) != GetCurrentThreadId()) return;
+  RECT client;
+  GetClientRect(wnd, &client);
+  MapWindowPoints(wnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const DWORD area = PtInRect(&client, pt) ? 0 : TME_NONCLIENT;
+  TRACKMOUSEEVENT now{};
+  now.cbSize = sizeof(now);
+  now.dwFlags = TME_QUERY;
+  const bool same = TrackMouseEvent(&now) && now.hwndTrack == wnd && (now.dwFlags & TME_NONCLIENT) == area;
+  if (same && (now.dwFlags & TME_LEAVE)) return;
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof(track);
+  // A control's own hover tracking of the window stays.
+  const DWORD hover = same ? now.dwFlags & TME_HOVER : 0;
+  track.dwFlags = TME_LEAVE | area | hover;
+  track.hwndTrack = wnd;
+  track.dwHoverTime = hover ? now.dwHoverTime : HOVER_DEFAULT;
+  TrackMouseEvent(&track);
+}
+
 void THintManager::Update() {
   if (!tip_) return;
   TControl* c = ControlAtCursor();
+  if (c) TrackLeave();
   if (c != current_) {
     Hide();
     current_ = c;
@@ -276,6 +305,8 @@ bool TApplication::PreTranslate(MSG& m) {
   switch (m.message) {
     case WM_MOUSEMOVE:
     case WM_NCMOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
       hints_.Update();
       return false;
     case WM_LBUTTONDOWN:

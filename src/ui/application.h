@@ -38,6 +38,7 @@ class THintManager {
  private:
   void Hide();
   void Show();
+  void TrackLeave();
   void Due(bool fromTimer);
   HWND timerWindow_ = nullptr;
   UniqueWindow tip_;

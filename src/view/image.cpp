@@ -111,9 +111,11 @@ void TImage::ZoomStep(bool in, POINT at) {
   // The picture's point under `at`, as a fraction of its width and height.
   const double fx = Width() > 0 ? static_cast<double>(at.x - Left()) / Width() : 0.5;
   const double fy = Height() > 0 ? static_cast<double>(at.y - Top()) / Height() : 0.5;
-  // Zoomed, the factor itself: the rounded size would not step on from it.
-  const double shown = mode_ == TZoomMode::Factor ? factor_.Value() : static_cast<double>(Width()) / full.cx;
-  SetZoomFactor(NextZoomStep(shown, in, full));
+  // From the size on screen: fitted, the steps go on from the fitted scale.
+  // With no step that way nothing changes, fitting included.
+  const std::optional<TZoomFactor> next = NextZoomStep(full, SIZE{Width(), Height()}, in);
+  if (!next) return;
+  SetZoomFactor(*next);
   if (ui::TScrollBox* box = Box()) {
     box->SetPosition(0, static_cast<int>(fx * Width() - at.x + 0.5));
     box->SetPosition(1, static_cast<int>(fy * Height() - at.y + 0.5));

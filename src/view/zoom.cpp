@@ -1,7 +1,6 @@
 #include "view/zoom.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 
 namespace view {
@@ -16,25 +15,25 @@ SIZE Zoomed(SIZE picture, TZoomFactor factor) {
           static_cast<LONG>(std::max<long long>(1, Scaled(picture.cy, factor)))};
 }
 
-TZoomFactor NextZoomStep(double shown, bool in, SIZE picture) {
-  // A factor that is a step already, give or take rounding, is not passed over.
-  constexpr double kSlack = 1e-6;
+std::optional<TZoomFactor> NextZoomStep(SIZE picture, SIZE shown, bool in) {
+  // Sizes, not factors, are compared: a fitted size between two steps goes
+  // on to the neighbour in that direction, and a step that would show the
+  // same pixels is no step.
+  const long long now = static_cast<long long>(shown.cx) + shown.cy;
   if (in) {
     for (const TZoomFactor& f : kZoomSteps) {
-      if (f.Value() <= shown * (1 + kSlack)) continue;
       const SIZE s = Zoomed(picture, f);
-      if (s.cx > kMaxZoomedSide || s.cy > kMaxZoomedSide) break;
+      if (static_cast<long long>(s.cx) + s.cy <= now) continue;
+      if (s.cx > kMaxZoomedSide || s.cy > kMaxZoomedSide) return std::nullopt;
       return f;
     }
   } else {
-    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
-      if (it->Value() < shown * (1 - kSlack)) return *it;
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+      const SIZE s = Zoomed(picture, *it);
+      if (static_cast<long long>(s.cx) + s.cy < now) return *it;
+    }
   }
-  // No step further: stay with the nearest step to what is shown.
-  TZoomFactor best = kZoomSteps[0];
-  for (const TZoomFactor& f : kZoomSteps)
-    if (std::fabs(f.Value() - shown) < std::fabs(best.Value() - shown)) best = f;
-  return best;
+  return std::nullopt;
 }
 
 TZoomFactor FactorWithinLimit(SIZE picture, TZoomFactor factor) {

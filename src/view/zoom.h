@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace view {
 
 // Actual size is the picture's own size; fit and factors are of its full size.
@@ -21,9 +23,10 @@ inline constexpr TZoomFactor kZoomSteps[] = {{1, 8}, {1, 6}, {1, 4}, {1, 3}, {1,
 // bitmap coordinates stay well inside what every system draws.
 inline constexpr int kMaxZoomedSide = 32767;
 
-// The next step above (in) or below the factor shown; the factor itself
-// when there is none, or when the step would pass kMaxZoomedSide.
-TZoomFactor NextZoomStep(double shown, bool in, SIZE picture);
+// The first step that shows the picture larger (in) or smaller than the
+// size shown now, however that size came (fitted, zoomed, at a JPEG
+// scale); none past either end, or when the step would pass kMaxZoomedSide.
+std::optional<TZoomFactor> NextZoomStep(SIZE picture, SIZE shown, bool in);
 // The picture scaled by the factor, at least 1 by 1 when it is not empty.
 SIZE Zoomed(SIZE picture, TZoomFactor factor);
 // The factor, or the largest step below it that keeps the zoomed picture

@@ -1,7 +1,9 @@
 // The keyboard on the main window: where the focus starts, the Tab cycle,
-// and the menu shortcuts F3 and Alt+X from wherever the focus is.
+// the menu shortcuts F3 and Alt+X from wherever the focus is, the zoom
+// keys, and Space and Backspace walking the pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,9 +11,13 @@
 #include "browser/directory_list_box.h"
 #include "browser/drive_combo_box.h"
 #include "browser/file_list_box.h"
+#include "fixtures/bmp.h"
 #include "harness.h"
 #include "tavik_process.h"
+#include "test_files.h"
 #include "ui/application.h"
+#include "ui/system_facts.h"
+#include "view/image.h"
 
 namespace {
 
@@ -181,6 +187,158 @@ TEST(Shortcuts, XWithoutAltAndF3WithCtrlDoNothing) {
   SetKeyboardState(keys);
   EXPECT_FALSE(ui::Application->Terminated());
   EXPECT_TRUE(sentry.Stop().empty()) << "a dialog opened";
+}
+
+TEST(Shortcuts, Ctrl9FitsAndCtrlShiftPlusZoomsInFromTheRealKeyboard) {
+  TForm1& form = App();
+  tavik_test::TempDir dir;
+  const SIZE area = form.ScrollBox1->FullClientSize();
+  const SIZE large{area.cx * 3, area.cy * 3};
+  form.OpenPath(dir.Write(L"large.bmp", fixtures::SolidBmp24(large.cx, large.cy, RGB(0, 0, 160))));
+  tavik_test::PumpPending();
+  struct Restore {
+    TForm1& f;
+    ~Restore() {
+      f.ActualSize1Click(&f);
+      SetCurrentDirectoryW(L"C:\\");
+    }
+  } restore{form};
+  ASSERT_EQ(form.Image1->ZoomMode(), view::TZoomMode::ActualSize);
+  FocusOn(form.FileListBox1);
+  PressKeys({VK_CONTROL, '9'});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Fit; }));
+  const SIZE fitted = view::FitSize(large, area);
+  EXPECT_EQ(form.Image1->Width(), fitted.cx);
+  // "+" on a US keyboard: Shift and the key that makes "=".
+  PressKeys({VK_CONTROL, VK_SHIFT, VK_OEM_PLUS});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Factor; }));
+  EXPECT_EQ(form.Image1->Width(), view::Zoomed(large, *view::NextZoomStep(large, fitted, true)).cx);
+  tavik_test::PumpPending();
+}
+
+// The clock the lists' type-ahead measures its half second on, moved only
+// by the test.
+class TestClock {
+ public:
+  TestClock() : now_(GetTickCount()) {
+    ui::SetTickCountSource([this] { return now_.load(); });
+  }
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  ~TestClock() { ui::SetTickCountSource(nullptr); }
+  void Pass(unsigned long ms) { now_ += ms; }
+
+ private:
+  std::atomic<unsigned long> now_;
+};
+
+// A folder of pictures of different widths, browsed to: the width on
+// screen names the picture shown.
+class Walking : public testing::Test {
+ protected:
+  static constexpr int kPictures = 4;
+  void SetUp() override {
+    form_ = &App();
+    for (int i = 0; i < kPictures; ++i)
+      dir_.Write(std::wstring(1, static_cast<wchar_t>(L'a' + i)) + L".bmp",
+                 fixtures::SolidBmp24(Width(i), 10, RGB(0, 40 * i, 0)));
+    form_->OpenPath(dir_.Path());
+    ASSERT_TRUE(tavik_test::WaitFor([this] { return form_->FileListBox1->Count() == kPictures; }));
+    // Nothing typed just now: the clock is half a second past any key.
+    clock_.Pass(1000);
+  }
+  void TearDown() override {
+    tavik_test::PumpPending();
+    SetCurrentDirectoryW(L"C:\\");
+  }
+  static int Width(int picture) { return 20 + 10 * picture; }
+  // The picture on show, by its width, or -1.
+  int Shown() const {
+    for (int i = 0; i < kPictures; ++i)
+      if (form_->Image1->Width() == Width(i)) return i;
+    return -1;
+  }
+  void Show(int picture) {
+    form_->FileListBox1->SetItemIndex(picture);
+    form_->FileListBox1DblClick(form_->FileListBox1);
+    ASSERT_EQ(Shown(), picture);
+  }
+  // A key, or a character's key, through the loop as the keyboard sends it.
+  static void Press(UINT vk) {
+    tavik_test::PostKey(GetFocus(), vk);
+    tavik_test::PumpPending();
+  }
+
+  TestClock clock_;
+  tavik_test::TempDir dir_;
+  TForm1* form_ = nullptr;
+};
+
+TEST_F(Walking, AFolderOpenedGivesTheFileListTheFocus) {
+  EXPECT_EQ(GetFocus(), H(form_->FileListBox1));
+  Press(VK_DOWN);
+  EXPECT_EQ(form_->FileListBox1->ItemIndex(), 0);
+  EXPECT_EQ(Shown(), 0);
+}
+
+TEST_F(Walking, SpaceAndBackspaceGoToTheNextAndPreviousPictureWhereverTheFocusIs) {
+  const struct {
+    const char* label;
+    HWND focus;
+  } places[] = {{"file list", H(form_->FileListBox1)},
+                {"folder list", H(form_->DirectoryListBox1)},
+                {"drive box", H(form_->DriveComboBox1)},
+                {"picture", H(form_->ScrollBox1)},
+                {"window", form_->Handle()}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.label);
+    Show(1);
+    SetFocus(place.focus);
+    ASSERT_TRUE(tavik_test::WaitForFocus(place.focus));
+    Press(VK_SPACE);
+    EXPECT_EQ(form_->FileListBox1->ItemIndex(), 2);
+    EXPECT_EQ(Shown(), 2);
+    Press(VK_SPACE);
+    EXPECT_EQ(Shown(), 3);
+    Press(VK_SPACE);
+    EXPECT_EQ(Shown(), 3) << "past the last picture";
+    Press(VK_BACK);
+    Press(VK_BACK);
+    EXPECT_EQ(form_->FileListBox1->ItemIndex(), 1);
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_EQ(GetFocus(), place.focus) << "the focus moved";
+  }
+}
+
+TEST_F(Walking, ANameBeingTypedInAListKeepsItsSpaceAndBackspace) {
+  FocusOn(form_->FileListBox1);
+  Show(0);
+  // "b" finds b.bmp; "b " finds nothing, so nothing moves, as a walk would.
+  Press('B');
+  ASSERT_EQ(Shown(), 1);
+  Press(VK_SPACE);
+  EXPECT_EQ(form_->FileListBox1->ItemIndex(), 1);
+  EXPECT_EQ(Shown(), 1);
+  // Back to "b", then empty: the list's own first entry, not the previous picture.
+  Press(VK_BACK);
+  EXPECT_EQ(form_->FileListBox1->ItemIndex(), 1);
+  Press(VK_BACK);
+  EXPECT_EQ(form_->FileListBox1->ItemIndex(), 0);
+  // Half a second on, the name is no longer being typed: they walk again.
+  clock_.Pass(500);
+  Press(VK_SPACE);
+  EXPECT_EQ(Shown(), 1);
+  Press(VK_BACK);
+  EXPECT_EQ(Shown(), 0);
+  // The folder list's typing alike: the space goes to its search, the pictures stay.
+  FocusOn(form_->DirectoryListBox1);
+  const int folder = form_->DirectoryListBox1->ItemIndex();
+  Press('C');
+  Press(VK_SPACE);
+  EXPECT_EQ(Shown(), 0);
+  EXPECT_EQ(form_->FileListBox1->ItemIndex(), 0);
+  // Put back where it was, without opening anything.
+  form_->DirectoryListBox1->SetItemIndex(folder);
 }
 
 }  // namespace

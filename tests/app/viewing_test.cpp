@@ -325,6 +325,36 @@ TEST_F(Viewing, ZoomStepsKeepPixelsCrispAboveActualSizeAndSmoothBelow) {
   EXPECT_EQ(image_->Width(), 50);
 }
 
+TEST_F(Viewing, ZoomingFromFitGoesOnFromTheFittedScaleAndNeverTheWrongWay) {
+  form_->FitToWindow1Click(form_);
+  const SIZE area = Area();
+  // More than 8 times the view: no step is smaller than the fitted scale.
+  const SIZE huge{area.cx * 9, area.cy};
+  Open(L"huge.bmp", Solid(huge.cx, huge.cy, RGB(0, 0, 200)));
+  const SIZE fitted = view::FitSize(huge, area);
+  ASSERT_EQ(image_->Width(), fitted.cx);
+  form_->ZoomOut1Click(form_);
+  EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::Fit);
+  EXPECT_EQ(image_->Width(), fitted.cx);
+  EXPECT_EQ(image_->Height(), fitted.cy);
+  form_->ZoomIn1Click(form_);
+  EXPECT_EQ(image_->ZoomMode(), view::TZoomMode::Factor);
+  EXPECT_EQ(image_->Width(), view::Zoomed(huge, {1, 8}).cx);
+  // Smaller than the view, fitted at its own size: the steps next to 1:1.
+  const struct {
+    bool in;
+    int width;
+  } small[] = {{true, 150}, {false, 67}};
+  for (const auto& c : small) {
+    form_->FitToWindow1Click(form_);
+    Open(L"small.bmp", Solid(100, 60, RGB(0, 200, 0)));
+    ASSERT_EQ(image_->Width(), 100);
+    if (c.in) form_->ZoomIn1Click(form_);
+    else form_->ZoomOut1Click(form_);
+    EXPECT_EQ(image_->Width(), c.width) << (c.in ? "in" : "out");
+  }
+}
+
 TEST_F(Viewing, CtrlWheelZoomsAboutThePointer) {
   Open(L"large.bmp", Bmp(800, 600, [](int x, int y) { return RGB(x % 256, y % 256, 0); }));
   box_->SetPosition(0, 100);
@@ -425,6 +455,57 @@ TEST_F(Viewing, FullScreenShowsThePictureAloneOnBlackAndEscPutsTheWindowBack) {
   }
 }
 
+// Whatever the window showed before, full screen is the picture on black
+// out to the screen's very edges: no row or column of the window's grey;
+// and back in the window no black is left.
+TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
+  const COLORREF colour = RGB(0, 0, 128);
+  for (bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    Open(L"small.bmp", Solid(200, 150, colour));
+    ShowWindow(form_->Handle(), maximised ? SW_MAXIMIZE : SW_RESTORE);
+    ASSERT_TRUE(WaitFor([&] { return (IsZoomed(form_->Handle()) != FALSE) == maximised; }));
+    tavik_test::PumpPending();
+    form_->FullScreen1Click(form_);
+    tavik_test::PumpPending();
+    ASSERT_TRUE(form_->FullScreen());
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    GetMonitorInfoW(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+    RECT picture;
+    GetWindowRect(image_->Handle(), &picture);
+    OffsetRect(&picture, -mi.rcMonitor.left, -mi.rcMonitor.top);
+    ASSERT_TRUE(WaitFor([&] {
+      return tavik_test::CaptureScreen(mi.rcMonitor).At((picture.left + picture.right) / 2,
+                                                        (picture.top + picture.bottom) / 2) == colour;
+    }));
+    const tavik_test::Shot shot = tavik_test::CaptureScreen(mi.rcMonitor);
+    int notBlack = 0;
+    POINT first{-1, -1};
+    for (int y = 0; y < shot.height; ++y)
+      for (int x = 0; x < shot.width; ++x) {
+        const POINT p{x, y};
+        if (PtInRect(&picture, p) || shot.At(x, y) == RGB(0, 0, 0)) continue;
+        if (notBlack++ == 0) first = p;
+      }
+    EXPECT_EQ(notBlack, 0) << "the first at " << first.x << "," << first.y << ": " << std::hex
+                           << shot.At(first.x < 0 ? 0 : first.x, first.y < 0 ? 0 : first.y);
+    // Back in the window, nothing of the black stays around the picture.
+    form_->FullScreen1Click(form_);
+    tavik_test::PumpPending();
+    const RECT inBox = ImageRect();
+    const tavik_test::Shot box = tavik_test::CaptureClient(box_->Handle());
+    int black = 0;
+    for (int y = 0; y < box.height; ++y)
+      for (int x = 0; x < box.width; ++x)
+        if (!PtInRect(&inBox, POINT{x, y}) && box.At(x, y) == RGB(0, 0, 0)) ++black;
+    EXPECT_EQ(black, 0) << "black pixels left in the window's picture area";
+    ShowWindow(form_->Handle(), SW_RESTORE);
+    EXPECT_TRUE(WaitFor([&] { return !IsZoomed(form_->Handle()); }));
+    tavik_test::PumpPending();
+  }
+}
+
 TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
   HMENU bar = GetMenu(form_->Handle());
   ASSERT_EQ(GetMenuItemCount(bar), 3);
@@ -444,6 +525,7 @@ TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
     if (item->ShortCut()) expected += L"\t" + ui::ShortCutToText(item->ShortCut());
     EXPECT_EQ(text, expected);
   }
+  EXPECT_EQ(form_->FitToWindow1->ShortCut(), ui::scCtrl | '9');
   EXPECT_EQ(form_->ZoomIn1->ShortCut(), ui::scCtrl | VK_OEM_PLUS);
   EXPECT_EQ(form_->ZoomOut1->ShortCut(), ui::scCtrl | VK_OEM_MINUS);
   EXPECT_EQ(form_->FullScreen1->ShortCut(), VK_F11);

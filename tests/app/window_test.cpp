@@ -234,7 +234,7 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
                                        L"Выход\tAlt+X"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 1)), (std::vector<std::wstring>{L"Помощь", L"-", L"О программе..."}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)),
-            (std::vector<std::wstring>{L"По размеру окна", L"Исходный размер\tCtrl+0", L"Увеличить\tCtrl+=",
+            (std::vector<std::wstring>{L"По размеру окна\tCtrl+9", L"Исходный размер\tCtrl+0", L"Увеличить\tCtrl+=",
                                        L"Уменьшить\tCtrl+-", L"-", L"Во весь экран\tF11", L"-",
                                        L"Поворот по EXIF"}));
   // Photos are turned by their orientation tag from the start.

@@ -119,6 +119,11 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
     EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
     // The listing came of the start's folder: any box of it is made by now.
     EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr);
+    // The file list has the focus: Down, wherever the keyboard sends it, shows the first picture.
+    ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }));
+    PostKey(tavik.Focus(), VK_DOWN);
+    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == 0; }));
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
   } else {
     const Picture& p = kPictures[c.picture];
     ASSERT_TRUE(WaitFor(

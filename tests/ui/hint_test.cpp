@@ -6,7 +6,9 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "browser/directory_list_box.h"
@@ -143,6 +145,73 @@ TEST(Hints, AKeyPressHidesTheTip) {
   ASSERT_TRUE(tavik_test::WaitFor(TipShown));
   tavik_test::PostKey(GetFocus(), VK_SHIFT);
   EXPECT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
+}
+
+// A point of the screen over no window of this process.
+bool PointOutsideOurWindows(POINT& out) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  for (const POINT p : {POINT{w - 1, h - 1}, POINT{0, h - 1}, POINT{w - 1, 0}, POINT{0, 0}}) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(WindowFromPoint(p), &pid);
+    if (pid != GetCurrentProcessId()) {
+      out = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Handles what the window system sends, as the loop does, but without the
+// loop's look at the pointer once the queue is empty: the wait's own timer
+// would wake it for that every few milliseconds, which nothing does for a
+// program whose windows the pointer has left.
+bool HandleMessagesUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(tavik_test::kHungMs);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    ui::Application->ProcessMessages();
+  }
+  return done();
+}
+
+// Back onto the pixel it left, as a pointer that another program moves
+// comes (xdotool's): Wine then sends no move, and only the loop's look at
+// the pointer when something wakes it sees it back. The move that
+// SetCursorPos makes is taken away to be sure of that.
+void ComeBackWithoutAMove(ui::TControl* c) {
+  RECT r;
+  GetWindowRect(c->Handle(), &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) ||
+         PeekMessageW(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMOUSEMOVE, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(tavik_test::WaitFor([c] { return Over(c); }));
+}
+
+TEST(Hints, BackOverTheSameControlAfterThePointerLeftTheWindowTheHintShowsAgain) {
+  TForm1& form = App();
+  PointerAway away;
+  TestClock clock;
+  POINT outside;
+  ASSERT_TRUE(PointOutsideOurWindows(outside)) << "every corner of the screen is ours";
+  PointAt(form.Scale);
+  // Each time back to the very pixel it left: the window system then
+  // sends no move, only what wakes the loop.
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    clock.Rest(ui::THintManager::kShowDelay);
+    ASSERT_TRUE(tavik_test::WaitFor(TipShown)) << "no tooltip over Scale";
+    EXPECT_EQ(TipText(), L"Масштаб");
+    clock.Rest(ui::THintManager::kHideDelay);
+    ASSERT_TRUE(tavik_test::WaitFor([] { return !TipShown(); }));
+    // Straight out of the window, as a quick hand moves, onto the bare screen.
+    SetCursorPos(outside.x, outside.y);
+    ASSERT_TRUE(HandleMessagesUntil([] { return ui::Application->Hints().Under() == nullptr; }))
+        << "the hint manager never heard that the pointer left";
+    // Back, without passing over any other control.
+    ComeBackWithoutAMove(form.Scale);
+  }
 }
 
 TEST(Hints, ThePointerOverAnotherTavikProcessFindsNoControlOfOurs) {

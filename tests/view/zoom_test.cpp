@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "view/reduce.h"
@@ -57,25 +58,71 @@ TEST(Zoom, JpegReductionIsTheLargestWhoseOutputStillCoversTheShownSize) {
   for (const Case& c : cases) EXPECT_EQ(view::JpegReduction(c.full, c.shown), c.expected) << c.shown.cx;
 }
 
+// The factor of a step, or 0 for none.
+double StepValue(const std::optional<TZoomFactor>& f) { return f ? f->Value() : 0; }
+
 TEST(Zoom, StepsRunFromAnEighthToEightfoldAndStopAtEitherEndOrAtTheSizeLimit) {
   const SIZE small{100, 80};
-  double f = 1;
-  std::vector<double> up;
-  for (int i = 0; i < 8; ++i) up.push_back(f = view::NextZoomStep(f, true, small).Value());
-  EXPECT_EQ(up, (std::vector<double>{1.5, 2, 3, 4, 6, 8, 8, 8}));
-  f = 1;
-  std::vector<double> down;
-  for (int i = 0; i < 8; ++i) down.push_back(f = view::NextZoomStep(f, false, small).Value());
-  EXPECT_EQ(down, (std::vector<double>{2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125, 0.125, 0.125}));
-  // From a fitted 0.3 the steps are those next to it.
-  EXPECT_DOUBLE_EQ(view::NextZoomStep(0.3, true, small).Value(), 1.0 / 3);
-  EXPECT_DOUBLE_EQ(view::NextZoomStep(0.3, false, small).Value(), 0.25);
+  const auto walk = [&](bool in) {
+    std::vector<double> seen;
+    SIZE shown = small;
+    for (int i = 0; i < 8; ++i) {
+      const std::optional<TZoomFactor> f = view::NextZoomStep(small, shown, in);
+      seen.push_back(StepValue(f));
+      if (f) shown = view::Zoomed(small, *f);
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(true), (std::vector<double>{1.5, 2, 3, 4, 6, 8, 0, 0}));
+  EXPECT_EQ(walk(false), (std::vector<double>{2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125, 0, 0}));
   // 6000 pixels wide stops at 4x: 6x would pass the limit.
-  EXPECT_DOUBLE_EQ(view::NextZoomStep(4, true, {6000, 4000}).Value(), 4);
+  EXPECT_FALSE(view::NextZoomStep({6000, 4000}, {24000, 16000}, true));
   const SIZE z = view::Zoomed({100, 80}, TZoomFactor{2, 3});
   EXPECT_EQ(z.cx, 67);
   EXPECT_EQ(z.cy, 53);
   EXPECT_EQ(view::Zoomed({5, 5}, TZoomFactor{1, 8}).cx, 1) << "never vanishes";
+  // Steps that show the same pixels are passed over, and where only such
+  // steps are left there is none.
+  EXPECT_DOUBLE_EQ(StepValue(view::NextZoomStep({5, 5}, {1, 1}, true)), 1.0 / 3);
+  EXPECT_FALSE(view::NextZoomStep({5, 5}, {1, 1}, false));
+}
+
+// Fitted, a picture is shown at a scale of its own between the steps (or
+// at its own size when it is smaller than the view): the steps go on from
+// there, one each way, and never the wrong way.
+TEST(Zoom, FromFitEachDirectionGivesTheNextStepFromTheFittedScale) {
+  struct Case {
+    const char* label;
+    SIZE picture, area;
+    double in, out;  // 0: no step, the fitted picture stays
+  } cases[] = {
+      {"more than 8x the view", {4000, 3000}, {469, 376}, 1.0 / 8, 0},
+      {"between 1/8 and 1/6", {3000, 2000}, {450, 360}, 1.0 / 6, 1.0 / 8},
+      {"between 1/3 and 1/2", {1200, 800}, {469, 376}, 1.0 / 2, 1.0 / 3},
+      {"fitted exactly at a step", {938, 704}, {469, 376}, 2.0 / 3, 1.0 / 3},
+      {"tall", {2000, 6000}, {469, 376}, 1.0 / 8, 0},
+      {"1/8 shows the fitted size", {4001, 3000}, {500, 400}, 1.0 / 6, 0},
+      {"smaller than the view", {100, 50}, {469, 376}, 1.5, 2.0 / 3},
+      {"exactly the view", {469, 376}, {469, 376}, 1.5, 2.0 / 3},
+      {"one step in passes the size limit", {300000, 10}, {469, 376}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SIZE fitted = view::FitSize(c.picture, c.area);
+    const std::optional<TZoomFactor> in = view::NextZoomStep(c.picture, fitted, true);
+    const std::optional<TZoomFactor> out = view::NextZoomStep(c.picture, fitted, false);
+    EXPECT_DOUBLE_EQ(StepValue(in), c.in);
+    EXPECT_DOUBLE_EQ(StepValue(out), c.out);
+    const long long fittedSides = static_cast<long long>(fitted.cx) + fitted.cy;
+    if (in) {
+      const SIZE s = view::Zoomed(c.picture, *in);
+      EXPECT_GT(static_cast<long long>(s.cx) + s.cy, fittedSides) << "zooming in made it no larger";
+    }
+    if (out) {
+      const SIZE s = view::Zoomed(c.picture, *out);
+      EXPECT_LT(static_cast<long long>(s.cx) + s.cy, fittedSides) << "zooming out made it no smaller";
+    }
+  }
 }
 
 TEST(Reduce, EachOutputPixelIsTheMeanOfItsBlock) {
