@@ -58,13 +58,17 @@ std::wstring FileSystem::CurrentDir() {
   return dir;
 }
 
-void FileSystem::Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+DWORD FileSystem::Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
   WIN32_FIND_DATAW fd{};
   ui::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return;
+  if (!find) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES ? 0 : code;
+  }
   do each(fd);
   while (FindNextFileW(find.Get(), &fd));
+  return 0;
 }
 
 namespace {
@@ -141,8 +145,23 @@ std::wstring InOutErrorMessage(unsigned long code) {
   return ui::Format(msg::InOutOther, {code});
 }
 
+namespace {
+// Windows without long paths (Windows 7, or the system's switch off)
+// refuses a path of MAX_PATH characters or more, whatever the manifest says.
+[[noreturn]] void RaiseFor(DWORD code, const std::wstring& folder) {
+  if (code == ERROR_FILENAME_EXCED_RANGE) throw ui::EInOutError(ui::Format(msg::PathTooLong, {folder}));
+  throw ui::EInOutError(InOutErrorMessage(code));
+}
+}  // namespace
+
 void ChangeDirOrRaise(const std::wstring& path) {
-  if (DWORD code = Fs().SetCurrentDir(path)) throw ui::EInOutError(InOutErrorMessage(code));
+  if (DWORD code = Fs().SetCurrentDir(path)) RaiseFor(code, path);
+}
+
+void FindOrRaise(const std::wstring& folder, const std::wstring& pattern,
+                 const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+  const DWORD code = Fs().Find(ui::JoinPath(folder, pattern), each);
+  if (code == ERROR_FILENAME_EXCED_RANGE) RaiseFor(code, folder);
 }
 
 }  // namespace browser

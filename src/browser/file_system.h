@@ -31,7 +31,8 @@ class FileSystem {
   virtual DWORD SetCurrentDir(const std::wstring& path);
   virtual std::wstring CurrentDir();
   // Calls each() for every entry matching the wildcard pattern (a full path).
-  virtual void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
+  // 0, also when nothing matches, or the system's error code.
+  virtual DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
 };
 
 // Whether a file's long name matches a wildcard pattern as the system's
@@ -48,5 +49,10 @@ void SetFileSystem(FileSystem* fs);
 std::wstring InOutErrorMessage(unsigned long code);
 // Makes the folder the process's current one, or raises EInOutError.
 void ChangeDirOrRaise(const std::wstring& path);
+// Find over the folder's entries matching the pattern (a name such as
+// "*.bmp"); a path too long for the system raises EInOutError naming the
+// folder, any other failure lists nothing.
+void FindOrRaise(const std::wstring& folder, const std::wstring& pattern,
+                 const std::function<void(const WIN32_FIND_DATAW&)>& each);
 
 }  // namespace browser

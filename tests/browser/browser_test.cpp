@@ -317,7 +317,7 @@ class FakeShare : public browser::FileSystem {
     roots.push_back(root);
     return FILE_CASE_PRESERVED_NAMES;
   }
-  void Find(const std::wstring&, const std::function<void(const WIN32_FIND_DATAW&)>&) override {}
+  DWORD Find(const std::wstring&, const std::function<void(const WIN32_FIND_DATAW&)>&) override { return 0; }
   std::wstring current = L"\\\\server\\share\\Pics\\Sub";
   std::vector<std::wstring> roots;
 };
@@ -423,10 +423,10 @@ TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
 // file found.
 class CursorWatch : public browser::FileSystem {
  public:
-  void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
     // Only the file list's own search for bitmaps counts.
     const bool bitmaps = pattern.size() >= 5 && pattern.compare(pattern.size() - 5, 5, L"*.bmp") == 0;
-    browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
+    return browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
       each(fd);
       if (bitmaps) cursors.push_back(GetCursor());
     });
@@ -823,6 +823,133 @@ TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn)
   // The browser still works afterwards.
   OpenByEnter(dirs, L"pics");
   EXPECT_EQ(dirs.Directory(), before + L"\\pics");
+}
+
+// ---- paths too long for the system
+
+// The real file system, refusing paths by their length as Windows does
+// without long paths (Windows 7, or its switch off): a current folder of
+// more than MAX_PATH - 2 characters, a search pattern of MAX_PATH or more.
+class NoLongPaths : public browser::FileSystem {
+ public:
+  DWORD SetCurrentDir(const std::wstring& path) override {
+    if (path.size() > MAX_PATH - 2) return ERROR_FILENAME_EXCED_RANGE;
+    return browser::FileSystem::SetCurrentDir(path);
+  }
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+    if (pattern.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    return browser::FileSystem::Find(pattern, each);
+  }
+};
+
+// A folder in dir whose full path has exactly that many characters.
+std::wstring FolderOfLength(const tavik_test::TempDir& dir, size_t length) {
+  const std::wstring path = dir.Path() + L"\\" + std::wstring(length - dir.Path().size() - 1, L'L');
+  MakeDir(path);
+  return path;
+}
+
+std::wstring TooLong(const std::wstring& folder) {
+  return L"Путь к папке \"" + folder + L"\" длиннее, чем допускает Windows";
+}
+
+std::string Utf8(const std::wstring& w) {
+  std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+TEST(LongPaths, AFolderTooLongToEnterIsNamedInTheErrorDialogAndTheListsStay) {
+  tavik_test::TempDir dir;
+  const std::wstring parent = FolderOfLength(dir, 240);
+  const std::wstring deeper = parent + L"\\" + std::wstring(20, L'D');
+  MakeDir(deeper);
+  ASSERT_EQ(GetFileAttributesW(deeper.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  TForm1& form = App();
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  browser::TFileListBox& files = ShowFolder(parent);
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  ErrorBoxReader reader;
+  OpenByEnter(dirs, std::wstring(20, L'D'));
+  WaitFor([&] { return reader.Seen(); });
+  tavik_test::PumpPending();
+  EXPECT_EQ(Utf8(reader.text), Utf8(TooLong(deeper) + L"."));
+  EXPECT_EQ(dirs.Directory(), parent);
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(files.Directory(), parent);
+  EXPECT_EQ(Items(files), filesBefore);
+  EXPECT_EQ(CurrentDir(), parent);
+}
+
+TEST(LongPaths, AFolderEnteredButRefusedItsListingIsNamedAndNothingMoves) {
+  tavik_test::TempDir dir;
+  const Fixture& tree = Tree();
+  // In at 256 characters; "\*.*" makes the search 260.
+  const std::wstring folder = FolderOfLength(dir, 256);
+  MakeDir(folder + L"\\sub");
+  TForm1& form = App();
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TFileListBox& files = ShowFolder(tree.root);
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  try {
+    dirs.SetDirectory(folder);
+    ADD_FAILURE() << "a folder whose listing was refused was shown";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_EQ(Utf8(e.Message()), Utf8(TooLong(folder)));
+  }
+  EXPECT_EQ(dirs.Directory(), tree.root);
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(files.Directory(), tree.root);
+  EXPECT_EQ(Items(files), filesBefore);
+  EXPECT_EQ(CurrentDir(), tree.root);
+}
+
+TEST(LongPaths, AFileListRefusedItsSearchSaysSoInsteadOfListingPartOfTheFolder) {
+  tavik_test::TempDir dir;
+  // The folder list's "\*.*" fits at 257 characters, "\*.bmp" at 259; "\*.tiff" does not.
+  const std::wstring folder = FolderOfLength(dir, 253);
+  WriteFile(folder + L"\\a.bmp", Bmp(2, 2));
+  TForm1& form = App();
+  ShowFolder(Tree().root);
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  try {
+    ShowFolder(folder);
+    ADD_FAILURE() << "a refused search listed " << form.FileListBox1->Count() << " names without a word";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_EQ(Utf8(e.Message()), Utf8(TooLong(folder)));
+  }
+  EXPECT_EQ(form.DirectoryListBox1->Directory(), folder);
+  EXPECT_EQ(form.FileListBox1->Directory(), folder);
+  EXPECT_EQ(Items(*form.FileListBox1), std::vector<std::wstring>{});
+}
+
+TEST(LongPaths, AStartFolderRefusedItsListingReportsFromTheMessageLoop) {
+  tavik_test::TempDir dir;
+  const std::wstring folder = FolderOfLength(dir, 256);
+  MakeDir(folder + L"\\sub");
+  TForm1& form = App();
+  CwdRestore restore;
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  auto list = std::make_unique<browser::TDirectoryListBox>();
+  list->SetParent(form.Panel1);
+  list->SetVisible(false);
+  list->CreateHandle();  // must not raise: that would fail the whole window
+  ASSERT_FALSE(list->Entries().empty());
+  EXPECT_EQ(list->Entries().back().kind, browser::TDirEntryKind::Current);
+  ErrorBoxReader reader;
+  WaitFor([&] { return reader.Seen(); });
+  tavik_test::PumpPending();
+  EXPECT_EQ(Utf8(reader.text), Utf8(TooLong(folder) + L"."));
 }
 
 // ---- links
