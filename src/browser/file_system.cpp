@@ -133,8 +133,10 @@ FileSystem*& Override() {
 }  // namespace
 
 FileSystem& Fs() {
-  static FileSystem real;
-  return Override() ? *Override() : real;
+  // Never destroyed: a label thread the drive box left behind may still be
+  // in it while the process ends.
+  static FileSystem* const real = new FileSystem;
+  return Override() ? *Override() : *real;
 }
 
 void SetFileSystem(FileSystem* fs) { Override() = fs; }

@@ -2,7 +2,9 @@
 // process's current folder and wildcard search, and how a refused change
 // of folder is reported. Tests put a FileSystem of their own in place to
 // give a drive that is not ready or a folder that went away; the program
-// always uses the real one.
+// always uses the real one. VolumeLabel is also called on the drive box's
+// own threads (a network drive's label can take the network's time-out),
+// so a FileSystem of a test's must answer it on any thread.
 #pragma once
 
 #include <windows.h>
