@@ -32,11 +32,19 @@ DWORD FileSystem::VolumeFlags(const std::wstring& root) {
 
 bool FileSystem::RemoteName(wchar_t letter, std::wstring& name) {
   const wchar_t local[3] = {letter, L':', L'\0'};
-  wchar_t buf[MAX_PATH + 1] = {};
-  DWORD size = MAX_PATH + 1;
-  if (WNetGetConnectionW(local, buf, &size) != NO_ERROR) return false;
-  name = buf;
-  return true;
+  // A share's name has no fixed limit: the system says how much it needs.
+  std::wstring buf(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buf.size());
+    const DWORD code = WNetGetConnectionW(local, buf.data(), &size);
+    if (code == ERROR_MORE_DATA && size > buf.size()) {
+      buf.assign(size, L'\0');
+      continue;
+    }
+    if (code != NO_ERROR) return false;
+    name = buf.c_str();
+    return true;
+  }
 }
 
 DWORD FileSystem::SetCurrentDir(const std::wstring& path) {
