@@ -4,7 +4,8 @@
 // give a drive that is not ready or a folder that went away; the program
 // always uses the real one. VolumeLabel is also called on the drive box's
 // own threads (a network drive's label can take the network's time-out),
-// so a FileSystem of a test's must answer it on any thread.
+// so a FileSystem of a test's must answer it on any thread and outlive
+// the calls it is answering.
 #pragma once
 
 #include <windows.h>
