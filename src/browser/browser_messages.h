@@ -18,6 +18,8 @@ inline constexpr InOutText InOutTexts[] = {
     {106, L"Invalid numeric input"},
 };
 inline constexpr const wchar_t* InOutOther = L"I/O error %d";
+// A folder the system refuses to enter or list for the length of its path.
+inline constexpr const wchar_t* PathTooLong = L"Путь к папке \"%s\" длиннее, чем допускает Windows";
 // A drive in the drive box: its letter, then its volume label or share.
 inline constexpr const wchar_t* DriveEntry = L"%s: %s";
 inline constexpr const wchar_t* VolumeLabel = L"[%s]";

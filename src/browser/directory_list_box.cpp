@@ -9,10 +9,15 @@
 #include "browser/file_system.h"
 #include "browser/glyphs.h"
 #include "browser/link.h"
+#include "ui/exceptions.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
 
 namespace browser {
+
+namespace {
+constexpr UINT kReportStartFailure = WM_APP + 1;
+}  // namespace
 
 TDirectoryListBox::TDirectoryListBox() : directory_(Fs().CurrentDir()) {}
 
@@ -49,13 +54,37 @@ void TDirectoryListBox::SetDirectory(const std::wstring& path) {
 }
 
 void TDirectoryListBox::ChangeTo(const std::wstring& path) {
+  const std::wstring before = Fs().CurrentDir();
   ChangeDirOrRaise(path);
-  directory_ = Fs().CurrentDir();
-  BuildEntries();
+  const std::wstring now = Fs().CurrentDir();
+  std::vector<std::wstring> subfolders;
+  try {
+    subfolders = Subfolders(now);
+  } catch (...) {
+    // Let in but refused the listing: the lists stay where they were, and
+    // so does the process's current folder.
+    Fs().SetCurrentDir(before);
+    throw;
+  }
+  directory_ = now;
+  BuildEntries(std::move(subfolders));
   if (fileList_) fileList_->SetDirectory(directory_);
 }
 
-void TDirectoryListBox::BuildEntries() {
+std::vector<std::wstring> TDirectoryListBox::Subfolders(const std::wstring& folder) {
+  std::vector<std::wstring> subfolders;
+  FindOrRaise(folder, L"*.*", [&subfolders](const WIN32_FIND_DATAW& fd) {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return;
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") return;
+    subfolders.push_back(name);
+  });
+  ui::SortNoCase(subfolders);
+  return subfolders;
+}
+
+void TDirectoryListBox::BuildEntries(std::vector<std::wstring> subfolders) {
   const std::wstring drive = ui::DrivePart(directory_);
   const bool server = ui::IsServerPath(directory_);
   const DWORD flags = Fs().VolumeFlags(drive + L"\\");
@@ -84,15 +113,6 @@ void TDirectoryListBox::BuildEntries() {
   }
   const int current = static_cast<int>(entries_.size()) - 1;
 
-  std::vector<std::wstring> subfolders;
-  Fs().Find(ui::JoinPath(directory_, L"*.*"), [&subfolders](const WIN32_FIND_DATAW& fd) {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return;
-    const std::wstring name = fd.cFileName;
-    if (name == L"." || name == L"..") return;
-    subfolders.push_back(name);
-  });
-  ui::SortNoCase(subfolders);
   for (auto& name : subfolders) entries_.push_back({std::move(name), TDirEntryKind::Subfolder});
 
   std::vector<std::wstring> texts;
@@ -122,7 +142,15 @@ void TDirectoryListBox::ChooseItemHeight() { itemHeight_ = std::max(TextHeight()
 
 void TDirectoryListBox::InitHandle() {
   TBrowserListBox::InitHandle();
-  BuildEntries();
+  std::vector<std::wstring> subfolders;
+  try {
+    subfolders = Subfolders(directory_);
+  } catch (const ui::EInOutError&) {
+    // Raised here it would fail the whole window: it waits for the loop.
+    startFailure_ = std::current_exception();
+    PostMessageW(Handle(), kReportStartFailure, 0, 0);
+  }
+  BuildEntries(std::move(subfolders));
 }
 
 void TDirectoryListBox::CommandNotify(WORD code) {
@@ -130,6 +158,7 @@ void TDirectoryListBox::CommandNotify(WORD code) {
 }
 
 LRESULT TDirectoryListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kReportStartFailure && startFailure_) std::rethrow_exception(std::exchange(startFailure_, nullptr));
   if (msg == WM_KEYDOWN && wp == VK_RETURN) {
     OpenSelected();
     return 0;

@@ -5,6 +5,7 @@
 // EInOutError and leaves every list as it was.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,10 @@ class TDirectoryListBox : public TBrowserListBox {
  private:
   friend class TDriveComboBox;
   void ChangeTo(const std::wstring& path);
-  void BuildEntries();
+  // The folder's visible subfolders, sorted; raises EInOutError when the
+  // system refuses the path's length.
+  static std::vector<std::wstring> Subfolders(const std::wstring& folder);
+  void BuildEntries(std::vector<std::wstring> subfolders);
   int GlyphLeft(int i) const;
   TFileListBox* fileList_ = nullptr;
   TDriveComboBox* driveCombo_ = nullptr;  // the box whose DirList we are
@@ -64,6 +68,8 @@ class TDirectoryListBox : public TBrowserListBox {
   std::vector<TDirEntry> entries_;
   bool keepsCase_ = true;
   bool caseSensitive_ = false;
+  // The first listing's failure, raised again from the message loop.
+  std::exception_ptr startFailure_;
 };
 
 }  // namespace browser

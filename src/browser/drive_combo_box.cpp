@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "browser/browser_messages.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_system.h"
 #include "browser/link.h"
+#include "ui/barrier.h"
 #include "ui/format.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
@@ -16,24 +20,56 @@ namespace browser {
 
 namespace {
 
-// Critical-error prompts off for a scope, so a drive without a medium
-// answers at once instead of asking the user.
+constexpr UINT kLabelsArrived = WM_APP + 1;
+
+// Critical-error prompts off for a scope on this thread, so a drive without
+// a medium answers at once instead of asking the user.
 class NoCriticalErrorPrompts {
  public:
-  NoCriticalErrorPrompts() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
+  NoCriticalErrorPrompts() { SetThreadErrorMode(SEM_FAILCRITICALERRORS, &old_); }
   NoCriticalErrorPrompts(const NoCriticalErrorPrompts&) = delete;
   NoCriticalErrorPrompts& operator=(const NoCriticalErrorPrompts&) = delete;
-  ~NoCriticalErrorPrompts() { SetErrorMode(old_); }
+  ~NoCriticalErrorPrompts() { SetThreadErrorMode(old_, nullptr); }
 
  private:
-  UINT old_;
+  DWORD old_ = 0;
 };
+
+std::wstring RootOf(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
+
+// The volume label, empty when it cannot be read.
+std::wstring ReadLabel(FileSystem& fs, wchar_t letter) {
+  NoCriticalErrorPrompts quiet;
+  std::wstring label;
+  if (!fs.VolumeLabel(RootOf(letter), label)) label.clear();
+  return label;
+}
+
+std::wstring EntryText(wchar_t letter, const std::wstring& detail) {
+  return ui::LowerCase(ui::Format(msg::DriveEntry, {std::wstring(1, letter), detail}));
+}
+
+std::wstring LabelText(wchar_t letter, const std::wstring& label) {
+  return EntryText(letter, ui::Format(msg::VolumeLabel, {label}));
+}
 
 }  // namespace
 
+// Where the label threads of one build of the entries leave what they
+// read. The box closes it when its window goes; a thread that finishes
+// after that drops its label, and the box of that build never hears of it.
+struct TDriveLabelMailbox {
+  std::mutex mutex;
+  HWND window = nullptr;
+  std::vector<std::pair<wchar_t, std::wstring>> labels;
+};
+
 TDriveComboBox::TDriveComboBox() : drive_(ui::DriveLetter(Fs().CurrentDir())) { ownerDraw_ = true; }
 
-TDriveComboBox::~TDriveComboBox() { SetDirList(nullptr); }
+TDriveComboBox::~TDriveComboBox() {
+  CloseMailbox();
+  SetDirList(nullptr);
+}
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
   if (dirList_ && dirList_->driveCombo_ == this) dirList_->driveCombo_ = nullptr;
@@ -70,42 +106,101 @@ void TDriveComboBox::SetDrive(wchar_t letter) {
 
 void TDriveComboBox::BuildEntries() {
   entries_.clear();
-  const DWORD mask = Fs().LogicalDrives();
+  std::vector<wchar_t> aside;
+  FileSystem& fs = Fs();
+  const DWORD mask = fs.LogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (!(mask & (1u << i))) continue;
     const wchar_t letter = static_cast<wchar_t>(L'a' + i);
-    const std::wstring name(1, letter);
-    const std::wstring root = name + L":\\";
-    auto label = [&root] {
-      NoCriticalErrorPrompts quiet;
-      std::wstring text;
-      Fs().VolumeLabel(root, text);
-      return ui::Format(msg::VolumeLabel, {text});
-    };
-    switch (Fs().DriveType(root)) {
+    switch (fs.DriveType(RootOf(letter))) {
       case DRIVE_REMOVABLE:
-        entries_.push_back({letter, name + L":", GlyphKind::Floppy});
+        entries_.push_back({letter, std::wstring(1, letter) + L":", GlyphKind::Floppy});
         break;
       case DRIVE_FIXED:
-        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::HardDisk});
+        entries_.push_back({letter, LabelText(letter, ReadLabel(fs, letter)), GlyphKind::HardDisk});
         break;
       case DRIVE_REMOTE: {
         std::wstring remote;
-        if (!Fs().RemoteName(letter, remote)) remote = label();
-        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, remote}), GlyphKind::Network});
+        if (fs.RemoteName(letter, remote)) {
+          entries_.push_back({letter, EntryText(letter, remote), GlyphKind::Network});
+        } else {
+          entries_.push_back({letter, LabelText(letter, L""), GlyphKind::Network});
+          aside.push_back(letter);
+        }
         break;
       }
       case DRIVE_CDROM:
-        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Optical});
+        entries_.push_back({letter, LabelText(letter, L""), GlyphKind::Optical});
+        aside.push_back(letter);
         break;
       case DRIVE_RAMDISK:
-        entries_.push_back({letter, ui::Format(msg::DriveEntry, {name, label()}), GlyphKind::Ram});
+        entries_.push_back({letter, LabelText(letter, ReadLabel(fs, letter)), GlyphKind::Ram});
         break;
       default:
         break;
     }
   }
-  for (auto& e : entries_) e.text = ui::LowerCase(std::move(e.text));
+  ReadLabelsAside(fs, aside);
+}
+
+void TDriveComboBox::ReadLabelsAside(FileSystem& fs, const std::vector<wchar_t>& letters) {
+  CloseMailbox();
+  if (letters.empty()) return;
+  mailbox_ = std::make_shared<TDriveLabelMailbox>();
+  mailbox_->window = Handle();
+  for (wchar_t letter : letters) {
+    // Nothing waits for the thread: one stuck in the network's time-out
+    // ends with the process, and meanwhile holds only the mailbox.
+    auto read = [mailbox = mailbox_, from = &fs, letter] {
+      ui::Barrier(
+          [&] {
+            std::wstring label = ReadLabel(*from, letter);
+            std::lock_guard<std::mutex> lock(mailbox->mutex);
+            if (!mailbox->window) return;
+            mailbox->labels.emplace_back(letter, std::move(label));
+            PostMessageW(mailbox->window, kLabelsArrived, 0, 0);
+          },
+          ui::Answer());
+    };
+    try {
+      std::thread(std::move(read)).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the drive keeps the text of one without a label.
+    }
+  }
+}
+
+void TDriveComboBox::CloseMailbox() {
+  if (!mailbox_) return;
+  {
+    std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    mailbox_->window = nullptr;
+  }
+  mailbox_.reset();
+}
+
+void TDriveComboBox::TakeLabels() {
+  if (!mailbox_) return;
+  std::vector<std::pair<wchar_t, std::wstring>> arrived;
+  {
+    std::lock_guard<std::mutex> lock(mailbox_->mutex);
+    arrived.swap(mailbox_->labels);
+  }
+  for (const auto& [letter, label] : arrived)
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].letter == letter) {
+        entries_[i].text = LabelText(letter, label);
+        SetItem(static_cast<int>(i), entries_[i].text);
+      }
+}
+
+LRESULT TDriveComboBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kLabelsArrived) {
+    TakeLabels();
+    return 0;
+  }
+  if (msg == WM_DESTROY) CloseMailbox();
+  return TComboBox::WndProc(msg, wp, lp);
 }
 
 void TDriveComboBox::ChooseItemHeight() {

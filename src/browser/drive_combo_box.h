@@ -1,8 +1,13 @@
 // The drive box: every drive with its glyph and its volume label or share.
 // It may drive a folder list (DirList); the link is one way and dropped
-// when the list goes.
+// when the list goes. The labels of network and optical drives (a server
+// that is gone answers after the network's time-out, a disc spins up) are
+// read on threads of their own: the box shows such a drive as one without
+// a label and fills the label in when it comes. Removable drives show no
+// label, so nothing asks them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +16,9 @@
 
 namespace browser {
 
+class FileSystem;
 class TDirectoryListBox;
+struct TDriveLabelMailbox;
 
 struct TDriveEntry {
   wchar_t letter;
@@ -40,15 +47,22 @@ class TDriveComboBox : public ui::TComboBox {
   void ChooseItemHeight() override;
   void CommandNotify(WORD code) override;
   bool DrawItem(DRAWITEMSTRUCT& dis) override;
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
   friend class TDirectoryListBox;
   // Records the drive and shows it, without telling the folder list.
   void ShowDrive(wchar_t letter);
   void BuildEntries();
+  void ReadLabelsAside(FileSystem& fs, const std::vector<wchar_t>& letters);
+  // Nothing more comes from the threads of the last build.
+  void CloseMailbox();
+  // Fills in the labels that have come.
+  void TakeLabels();
   TDirectoryListBox* dirList_ = nullptr;
   wchar_t drive_ = 0;
   std::vector<TDriveEntry> entries_;
+  std::shared_ptr<TDriveLabelMailbox> mailbox_;
 };
 
 }  // namespace browser

@@ -74,7 +74,7 @@ void TFileListBox::ReadFileNames() {
   // the list first would hide its scroll bar only to show it again.
   try {
     for (const std::wstring& pattern : SplitMask(mask_))
-      Fs().Find(ui::JoinPath(directory_, pattern), [&names, &pattern](const WIN32_FIND_DATAW& fd) {
+      FindOrRaise(directory_, pattern, [&names, &pattern](const WIN32_FIND_DATAW& fd) {
         constexpr DWORD skip =
             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
         if (fd.dwFileAttributes & skip) return;

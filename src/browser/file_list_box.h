@@ -1,6 +1,8 @@
 // The file list: the names in one folder that match the mask, sorted,
 // letter case ignored. A folder list may drive it (FileList); changing
 // into a folder that fails raises EInOutError and leaves the list as it was.
+// A search the system refuses for the length of the folder's path raises
+// it too, and leaves the list empty rather than showing part of the folder.
 #pragma once
 
 #include <functional>

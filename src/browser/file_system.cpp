@@ -32,11 +32,19 @@ DWORD FileSystem::VolumeFlags(const std::wstring& root) {
 
 bool FileSystem::RemoteName(wchar_t letter, std::wstring& name) {
   const wchar_t local[3] = {letter, L':', L'\0'};
-  wchar_t buf[MAX_PATH + 1] = {};
-  DWORD size = MAX_PATH + 1;
-  if (WNetGetConnectionW(local, buf, &size) != NO_ERROR) return false;
-  name = buf;
-  return true;
+  // A share's name has no fixed limit: the system says how much it needs.
+  std::wstring buf(MAX_PATH + 1, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buf.size());
+    const DWORD code = WNetGetConnectionW(local, buf.data(), &size);
+    if (code == ERROR_MORE_DATA && size > buf.size()) {
+      buf.assign(size, L'\0');
+      continue;
+    }
+    if (code != NO_ERROR) return false;
+    name = buf.c_str();
+    return true;
+  }
 }
 
 DWORD FileSystem::SetCurrentDir(const std::wstring& path) {
@@ -58,13 +66,17 @@ std::wstring FileSystem::CurrentDir() {
   return dir;
 }
 
-void FileSystem::Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+DWORD FileSystem::Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) {
   WIN32_FIND_DATAW fd{};
   ui::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                                        FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return;
+  if (!find) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES ? 0 : code;
+  }
   do each(fd);
   while (FindNextFileW(find.Get(), &fd));
+  return 0;
 }
 
 namespace {
@@ -129,8 +141,10 @@ FileSystem*& Override() {
 }  // namespace
 
 FileSystem& Fs() {
-  static FileSystem real;
-  return Override() ? *Override() : real;
+  // Never destroyed: a label thread the drive box left behind may still be
+  // in it while the process ends.
+  static FileSystem* const real = new FileSystem;
+  return Override() ? *Override() : *real;
 }
 
 void SetFileSystem(FileSystem* fs) { Override() = fs; }
@@ -141,8 +155,23 @@ std::wstring InOutErrorMessage(unsigned long code) {
   return ui::Format(msg::InOutOther, {code});
 }
 
+namespace {
+// Windows without long paths (Windows 7, or the system's switch off)
+// refuses a path of MAX_PATH characters or more, whatever the manifest says.
+[[noreturn]] void RaiseFor(DWORD code, const std::wstring& folder) {
+  if (code == ERROR_FILENAME_EXCED_RANGE) throw ui::EInOutError(ui::Format(msg::PathTooLong, {folder}));
+  throw ui::EInOutError(InOutErrorMessage(code));
+}
+}  // namespace
+
 void ChangeDirOrRaise(const std::wstring& path) {
-  if (DWORD code = Fs().SetCurrentDir(path)) throw ui::EInOutError(InOutErrorMessage(code));
+  if (DWORD code = Fs().SetCurrentDir(path)) RaiseFor(code, path);
+}
+
+void FindOrRaise(const std::wstring& folder, const std::wstring& pattern,
+                 const std::function<void(const WIN32_FIND_DATAW&)>& each) {
+  const DWORD code = Fs().Find(ui::JoinPath(folder, pattern), each);
+  if (code == ERROR_FILENAME_EXCED_RANGE) RaiseFor(code, folder);
 }
 
 }  // namespace browser

@@ -2,7 +2,10 @@
 // process's current folder and wildcard search, and how a refused change
 // of folder is reported. Tests put a FileSystem of their own in place to
 // give a drive that is not ready or a folder that went away; the program
-// always uses the real one.
+// always uses the real one. VolumeLabel is also called on the drive box's
+// own threads (a network drive's label can take the network's time-out),
+// so a FileSystem of a test's must answer it on any thread and outlive
+// the calls it is answering.
 #pragma once
 
 #include <windows.h>
@@ -31,7 +34,8 @@ class FileSystem {
   virtual DWORD SetCurrentDir(const std::wstring& path);
   virtual std::wstring CurrentDir();
   // Calls each() for every entry matching the wildcard pattern (a full path).
-  virtual void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
+  // 0, also when nothing matches, or the system's error code.
+  virtual DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each);
 };
 
 // Whether a file's long name matches a wildcard pattern as the system's
@@ -48,5 +52,10 @@ void SetFileSystem(FileSystem* fs);
 std::wstring InOutErrorMessage(unsigned long code);
 // Makes the folder the process's current one, or raises EInOutError.
 void ChangeDirOrRaise(const std::wstring& path);
+// Find over the folder's entries matching the pattern (a name such as
+// "*.bmp"); a path too long for the system raises EInOutError naming the
+// folder, any other failure lists nothing.
+void FindOrRaise(const std::wstring& folder, const std::wstring& pattern,
+                 const std::function<void(const WIN32_FIND_DATAW&)>& each);
 
 }  // namespace browser

@@ -26,9 +26,14 @@ std::wstring ModuleNameOf(const void* address) {
   if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                                       static_cast<LPCWSTR>(address), &module))
     module = GetModuleHandleW(nullptr);
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(module, path, MAX_PATH);
-  std::wstring name = path;
+  // The program may live deeper than MAX_PATH: a buffer filled whole means
+  // the path was cut short.
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD n = 0;
+  while ((n = GetModuleFileNameW(module, name.data(), static_cast<DWORD>(name.size()))) == name.size() &&
+         name.size() < 32768)
+    name.resize(name.size() * 2);
+  name.resize(n);
   size_t slash = name.find_last_of(L"\\/");
   return slash == std::wstring::npos ? name : name.substr(slash + 1);
 }

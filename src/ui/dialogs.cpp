@@ -35,8 +35,9 @@ const PropertyTable& TOpenDialog::Properties() const {
 
 namespace {
 
-// The longest path the dialog returns, without its terminating NUL.
-constexpr DWORD kMaxPath = 259;
+// The longest path the dialog returns, without its terminating NUL: the
+// longest Windows knows, for a program that declares itself long-path aware.
+constexpr DWORD kMaxPath = 32767;
 
 void PlaceDialog(HWND dialog, HWND active) {
   RECT r;
@@ -69,8 +70,8 @@ bool TOpenDialog::Execute() {
   for (auto& ch : filter)
     if (ch == L'|') ch = L'\0';
   filter.append(2, L'\0');
-  wchar_t file[kMaxPath + 1] = {};
-  lstrcpynW(file, FileName.c_str(), kMaxPath + 1);
+  std::wstring file = FileName.substr(0, kMaxPath);
+  file.resize(kMaxPath + 1, L'\0');
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
   HWND active = GetActiveWindow();
@@ -78,7 +79,7 @@ bool TOpenDialog::Execute() {
   ofn.hwndOwner = owner ? owner->Handle() : active;
   ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
-  ofn.lpstrFile = file;
+  ofn.lpstrFile = file.data();
   ofn.nMaxFile = kMaxPath + 1;
   ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
   if (Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
@@ -86,7 +87,7 @@ bool TOpenDialog::Execute() {
   ofn.lpfnHook = OpenHook;
   ofn.lCustData = reinterpret_cast<LPARAM>(active ? active : ofn.hwndOwner);
   if (!GetOpenFileNameW(&ofn)) return false;
-  FileName = file;
+  FileName = file.c_str();
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }

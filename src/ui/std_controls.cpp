@@ -102,6 +102,18 @@ void TComboBox::SetItems(std::vector<std::wstring> items) {
   for (auto& s : items_) SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
 }
 
+void TComboBox::SetItem(int index, std::wstring text) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) return;
+  const auto at = static_cast<size_t>(index);
+  items_[at] = std::move(text);
+  if (!HandleAllocated()) return;
+  HWND wnd = Handle();
+  const LRESULT selected = SendMessageW(wnd, CB_GETCURSEL, 0, 0);
+  SendMessageW(wnd, CB_DELETESTRING, at, 0);
+  SendMessageW(wnd, CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(items_[at].c_str()));
+  SendMessageW(wnd, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
 int TComboBox::ItemIndex() const {
   if (!HandleAllocated()) return itemIndex_;
   return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));

@@ -49,6 +49,8 @@ class TComboBox : public TControl {
   const wchar_t* ClassName() const override { return L"TComboBox"; }
   const std::vector<std::wstring>& Items() const { return items_; }
   void SetItems(std::vector<std::wstring> items);
+  // Replaces one item's text; the selection stays.
+  void SetItem(int index, std::wstring text);
   int ItemIndex() const;
   // Changes the shown selection only; no handler runs.
   void SetItemIndex(int index);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,7 +318,7 @@ class FakeShare : public browser::FileSystem {
     roots.push_back(root);
     return FILE_CASE_PRESERVED_NAMES;
   }
-  void Find(const std::wstring&, const std::function<void(const WIN32_FIND_DATAW&)>&) override {}
+  DWORD Find(const std::wstring&, const std::function<void(const WIN32_FIND_DATAW&)>&) override { return 0; }
   std::wstring current = L"\\\\server\\share\\Pics\\Sub";
   std::vector<std::wstring> roots;
 };
@@ -423,10 +424,10 @@ TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
 // file found.
 class CursorWatch : public browser::FileSystem {
  public:
-  void Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
     // Only the file list's own search for bitmaps counts.
     const bool bitmaps = pattern.size() >= 5 && pattern.compare(pattern.size() - 5, 5, L"*.bmp") == 0;
-    browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
+    return browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
       each(fd);
       if (bitmaps) cursors.push_back(GetCursor());
     });
@@ -670,8 +671,12 @@ class FakeDrives : public browser::FileSystem {
       default: return DRIVE_REMOTE;
     }
   }
+  // Asked on the drive box's threads too.
   bool VolumeLabel(const std::wstring& root, std::wstring& label) override {
-    modes.push_back(GetErrorMode());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      modes.push_back(GetThreadErrorMode());
+    }
     if (root[0] == L'c') label = L"System";
     else if (root[0] == L'r') label = L"RAM Disk";
     else if (root[0] == L'y') label = L"Share Label";
@@ -687,10 +692,15 @@ class FakeDrives : public browser::FileSystem {
     if (towlower(path[0]) == L'q') return 21;
     return browser::FileSystem::SetCurrentDir(path);
   }
-  std::vector<UINT> modes;
+  size_t Asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return modes.size();
+  }
+  std::vector<DWORD> modes;
 
  private:
   static DWORD Bit(char c) { return 1u << (c - 'a'); }
+  std::mutex mutex_;
 };
 
 TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
@@ -701,10 +711,16 @@ TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
   FsSwap swap(&fake);
   const UINT modeBefore = SetErrorMode(0);
   SetErrorMode(modeBefore & ~SEM_FAILCRITICALERRORS);
+  DWORD threadModeBefore = 0;
+  SetThreadErrorMode(0, &threadModeBefore);
   auto box = std::make_unique<browser::TDriveComboBox>();
   box->SetParent(form.Panel3);
   box->SetBounds(450, 3, 144, 22);
   box->CreateHandle();
+  // The optical and network labels come from threads of the box's own.
+  ASSERT_TRUE(WaitFor([&] { return fake.Asked() == 4 && box->Entries().size() > 5 &&
+                                     box->Entries()[5].text == L"y: [share label]"; }));
+  tavik_test::PumpPending();
   const struct {
     wchar_t letter;
     const wchar_t* text;
@@ -727,14 +743,152 @@ TEST(DriveBox, EntriesByDriveTypeWithLowerCaseLabelsReadWithoutPrompts) {
     EXPECT_EQ(box->Items()[i], expected[i].text);
     EXPECT_EQ(ControlText(box->Handle(), CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<int>(i)), expected[i].text);
   }
-  // Labels of fixed, optical, RAM and label-less network drives only, each with prompts off.
-  EXPECT_EQ(fake.modes.size(), 4u);
-  for (UINT m : fake.modes) EXPECT_TRUE(m & SEM_FAILCRITICALERRORS);
+  // Labels of fixed, optical, RAM and label-less network drives only, each
+  // with prompts off on the thread that asks, and only there.
+  EXPECT_EQ(fake.Asked(), 4u);
+  for (DWORD m : fake.modes) EXPECT_TRUE(m & SEM_FAILCRITICALERRORS);
   EXPECT_EQ(GetErrorMode(), modeBefore & ~SEM_FAILCRITICALERRORS);
+  EXPECT_EQ(GetThreadErrorMode(), 0u);
+  SetThreadErrorMode(threadModeBefore, nullptr);
   SetErrorMode(modeBefore);
   // The process is on C:, so c: is shown.
   EXPECT_EQ(box->Drive(), L'c');
   EXPECT_EQ(box->ItemIndex(), 1);
+}
+
+// Drives whose labels hang as a network drive's does while the network
+// times out: d: (optical) and y: (a network drive whose connection name
+// fails) answer only once the test lets them, a: (removable) never. Asked
+// on the GUI thread, they answer at once, so that the box cannot hang the
+// test, and the asking is noted.
+class HangingDrives : public browser::FileSystem {
+ public:
+  HangingDrives() : gui_(GetCurrentThreadId()) {
+    for (auto& e : release_) e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  HangingDrives(const HangingDrives&) = delete;
+  HangingDrives& operator=(const HangingDrives&) = delete;
+  // A thread still in a call goes before the calls' object does.
+  ~HangingDrives() {
+    for (auto& e : release_) SetEvent(e);
+    tavik_test::WaitFor([this] { return Inside() == 0; });
+    for (auto& e : release_) CloseHandle(e);
+  }
+  DWORD LogicalDrives() override { return Bit('a') | Bit('c') | Bit('d') | Bit('v') | Bit('y') | Bit('z'); }
+  UINT DriveType(const std::wstring& root) override {
+    switch (root[0]) {
+      case L'a': return DRIVE_REMOVABLE;
+      case L'c': return DRIVE_FIXED;
+      case L'd': return DRIVE_CDROM;
+      default: return DRIVE_REMOTE;
+    }
+  }
+  bool VolumeLabel(const std::wstring& root, std::wstring& label) override {
+    const wchar_t letter = root[0];
+    const bool hangs = letter == L'a' || letter == L'd' || letter == L'y';
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      asked_ += letter;
+      if (hangs && GetCurrentThreadId() == gui_) askedOnGuiThread_ += letter;
+    }
+    if (hangs && GetCurrentThreadId() != gui_) {
+      ++inside_;
+      WaitForSingleObject(release_[letter == L'd' ? 0 : 1], tavik_test::kHungMs);
+      --inside_;
+    }
+    if (letter == L'c') label = L"System";
+    else if (letter == L'd') label = L"Holiday CD";
+    else if (letter == L'y') label = L"Share Label";
+    else return false;
+    return true;
+  }
+  bool RemoteName(wchar_t letter, std::wstring& name) override {
+    if (letter != L'z') return false;
+    name = L"\\\\Server\\Pictures";
+    return true;
+  }
+  std::wstring CurrentDir() override { return current; }
+
+  void Release(wchar_t letter) { SetEvent(release_[letter == L'd' ? 0 : 1]); }
+  int Inside() const { return inside_; }
+  std::wstring Asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+  std::wstring AskedOnGuiThread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return askedOnGuiThread_;
+  }
+  std::wstring current = L"Y:\\";
+
+ private:
+  static DWORD Bit(char c) { return 1u << (c - 'a'); }
+  const DWORD gui_;
+  HANDLE release_[2];
+  std::atomic<int> inside_{0};
+  std::mutex mutex_;
+  std::wstring asked_, askedOnGuiThread_;
+};
+
+std::wstring WindowText(HWND wnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+TEST(DriveBox, ALabelThatHangsHoldsUpNeitherTheBoxNorItsGoingAndIsFilledInWhenItComes) {
+  TForm1& form = App();
+  HangingDrives fake;
+  FsSwap swap(&fake);
+  auto box = std::make_unique<browser::TDriveComboBox>();
+  box->SetParent(form.Panel3);
+  box->SetBounds(450, 3, 144, 22);
+  box->CreateHandle();
+  tavik_test::PumpPending();
+  // Made and on screen while the labels of d: and y: are still on their way.
+  EXPECT_TRUE(IsWindowVisible(box->Handle()));
+  ASSERT_EQ(fake.AskedOnGuiThread(), L"") << "the window waited on a drive";
+  ASSERT_TRUE(WaitFor([&] { return fake.Inside() == 2; })) << "d: and y: are not asked aside";
+  const std::vector<std::wstring> waiting = {L"a:", L"c: [system]", L"d: []", L"v: []", L"y: []",
+                                             L"z: \\\\server\\pictures"};
+  auto texts = [&box] {
+    std::vector<std::wstring> out;
+    for (const auto& e : box->Entries()) out.push_back(e.text);
+    return out;
+  };
+  auto held = [&box] {
+    std::vector<std::wstring> out;
+    const int n = static_cast<int>(SendMessageW(box->Handle(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) out.push_back(ControlText(box->Handle(), CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
+    return out;
+  };
+  EXPECT_EQ(texts(), waiting);
+  EXPECT_EQ(held(), waiting);
+  // The process is on y:, whose entry is shown while its label is away.
+  EXPECT_EQ(box->Drive(), L'y');
+  EXPECT_EQ(box->ItemIndex(), 4);
+  EXPECT_EQ(WindowText(box->Handle()), L"y: []");
+
+  // y:'s label comes: its entry has it, still selected and shown.
+  fake.Release(L'y');
+  ASSERT_TRUE(WaitFor([&] { return texts()[4] == L"y: [share label]"; }));
+  std::vector<std::wstring> arrived = waiting;
+  arrived[4] = L"y: [share label]";
+  EXPECT_EQ(texts(), arrived);
+  EXPECT_EQ(held(), arrived);
+  EXPECT_EQ(box->Items(), arrived);
+  EXPECT_EQ(box->ItemIndex(), 4);
+  EXPECT_EQ(WindowText(box->Handle()), L"y: [share label]");
+
+  // The box goes while d:'s label is away, without waiting for it; the
+  // label that comes later finds no box and no window.
+  box.reset();
+  EXPECT_EQ(fake.Inside(), 1);
+  fake.Release(L'd');
+  ASSERT_TRUE(WaitFor([&] { return fake.Inside() == 0; }));
+  tavik_test::PumpPending();
+  // A removable drive shows no label: a card reader without a card is never asked.
+  EXPECT_EQ(fake.Asked().find(L'a'), std::wstring::npos) << "asked: " << std::string(fake.Asked().begin(), fake.Asked().end());
 }
 
 TEST(DriveBox, ADriveThatIsNotReadyReportsIoError21AndRebuildsNothing) {
@@ -823,6 +977,133 @@ TEST(BrowserErrors, EnterOnARemovedFolderShowsTheErrorDialogAndTheProgramGoesOn)
   // The browser still works afterwards.
   OpenByEnter(dirs, L"pics");
   EXPECT_EQ(dirs.Directory(), before + L"\\pics");
+}
+
+// ---- paths too long for the system
+
+// The real file system, refusing paths by their length as Windows does
+// without long paths (Windows 7, or its switch off): a current folder of
+// more than MAX_PATH - 2 characters, a search pattern of MAX_PATH or more.
+class NoLongPaths : public browser::FileSystem {
+ public:
+  DWORD SetCurrentDir(const std::wstring& path) override {
+    if (path.size() > MAX_PATH - 2) return ERROR_FILENAME_EXCED_RANGE;
+    return browser::FileSystem::SetCurrentDir(path);
+  }
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+    if (pattern.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    return browser::FileSystem::Find(pattern, each);
+  }
+};
+
+// A folder in dir whose full path has exactly that many characters.
+std::wstring FolderOfLength(const tavik_test::TempDir& dir, size_t length) {
+  const std::wstring path = dir.Path() + L"\\" + std::wstring(length - dir.Path().size() - 1, L'L');
+  MakeDir(path);
+  return path;
+}
+
+std::wstring TooLong(const std::wstring& folder) {
+  return L"Путь к папке \"" + folder + L"\" длиннее, чем допускает Windows";
+}
+
+std::string Utf8(const std::wstring& w) {
+  std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+TEST(LongPaths, AFolderTooLongToEnterIsNamedInTheErrorDialogAndTheListsStay) {
+  tavik_test::TempDir dir;
+  const std::wstring parent = FolderOfLength(dir, 240);
+  const std::wstring deeper = parent + L"\\" + std::wstring(20, L'D');
+  MakeDir(deeper);
+  ASSERT_EQ(GetFileAttributesW(deeper.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD{FILE_ATTRIBUTE_DIRECTORY});
+  TForm1& form = App();
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  browser::TFileListBox& files = ShowFolder(parent);
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  ErrorBoxReader reader;
+  OpenByEnter(dirs, std::wstring(20, L'D'));
+  WaitFor([&] { return reader.Seen(); });
+  tavik_test::PumpPending();
+  EXPECT_EQ(Utf8(reader.text), Utf8(TooLong(deeper) + L"."));
+  EXPECT_EQ(dirs.Directory(), parent);
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(files.Directory(), parent);
+  EXPECT_EQ(Items(files), filesBefore);
+  EXPECT_EQ(CurrentDir(), parent);
+}
+
+TEST(LongPaths, AFolderEnteredButRefusedItsListingIsNamedAndNothingMoves) {
+  tavik_test::TempDir dir;
+  const Fixture& tree = Tree();
+  // In at 256 characters; "\*.*" makes the search 260.
+  const std::wstring folder = FolderOfLength(dir, 256);
+  MakeDir(folder + L"\\sub");
+  TForm1& form = App();
+  browser::TDirectoryListBox& dirs = *form.DirectoryListBox1;
+  browser::TFileListBox& files = ShowFolder(tree.root);
+  const auto entriesBefore = Items(dirs);
+  const auto filesBefore = Items(files);
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  try {
+    dirs.SetDirectory(folder);
+    ADD_FAILURE() << "a folder whose listing was refused was shown";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_EQ(Utf8(e.Message()), Utf8(TooLong(folder)));
+  }
+  EXPECT_EQ(dirs.Directory(), tree.root);
+  EXPECT_EQ(Items(dirs), entriesBefore);
+  EXPECT_EQ(files.Directory(), tree.root);
+  EXPECT_EQ(Items(files), filesBefore);
+  EXPECT_EQ(CurrentDir(), tree.root);
+}
+
+TEST(LongPaths, AFileListRefusedItsSearchSaysSoInsteadOfListingPartOfTheFolder) {
+  tavik_test::TempDir dir;
+  // The folder list's "\*.*" fits at 257 characters, "\*.bmp" at 259; "\*.tiff" does not.
+  const std::wstring folder = FolderOfLength(dir, 253);
+  WriteFile(folder + L"\\a.bmp", Bmp(2, 2));
+  TForm1& form = App();
+  ShowFolder(Tree().root);
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  try {
+    ShowFolder(folder);
+    ADD_FAILURE() << "a refused search listed " << form.FileListBox1->Count() << " names without a word";
+  } catch (const ui::EInOutError& e) {
+    EXPECT_EQ(Utf8(e.Message()), Utf8(TooLong(folder)));
+  }
+  EXPECT_EQ(form.DirectoryListBox1->Directory(), folder);
+  EXPECT_EQ(form.FileListBox1->Directory(), folder);
+  EXPECT_EQ(Items(*form.FileListBox1), std::vector<std::wstring>{});
+}
+
+TEST(LongPaths, AStartFolderRefusedItsListingReportsFromTheMessageLoop) {
+  tavik_test::TempDir dir;
+  const std::wstring folder = FolderOfLength(dir, 256);
+  MakeDir(folder + L"\\sub");
+  TForm1& form = App();
+  CwdRestore restore;
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  NoLongPaths fs;
+  FsSwap swap(&fs);
+  auto list = std::make_unique<browser::TDirectoryListBox>();
+  list->SetParent(form.Panel1);
+  list->SetVisible(false);
+  list->CreateHandle();  // must not raise: that would fail the whole window
+  ASSERT_FALSE(list->Entries().empty());
+  EXPECT_EQ(list->Entries().back().kind, browser::TDirEntryKind::Current);
+  ErrorBoxReader reader;
+  WaitFor([&] { return reader.Seen(); });
+  tavik_test::PumpPending();
+  EXPECT_EQ(Utf8(reader.text), Utf8(TooLong(folder) + L"."));
 }
 
 // ---- links
