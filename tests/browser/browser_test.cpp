@@ -377,10 +377,12 @@ TEST(FileList, EachFileIsListedOnceByItsLongNameWhateverItsAlias) {
   const std::wstring folder = TempRoot() + L"-aliases";
   RemoveTree(folder);
   MakeDir(folder);
-  for (const wchar_t* name : {L"a.tiff", L"b.tif", L"c.jpgx", L"d.bmpold", L"e.pngs", L"long name.jpeg2"})
+  for (const wchar_t* name : {L"a.tiff", L"b.tif", L"c.jpgx", L"d.bmpold", L"e.pngs", L"long name.jpeg2",
+                              L"photo.jpg_original", L"pic.pngx", L"holiday photo.jpeg"})
     WriteFile(folder + L"\\" + name, Bmp(2, 2));
   browser::TFileListBox& files = ShowFolder(folder);
-  EXPECT_EQ(Items(files), (std::vector<std::wstring>{L"a.tiff", L"b.tif"}));
+  // "holiday photo.jpeg" is HOLIDA~1.JPE to the search: listed by its long name only.
+  EXPECT_EQ(Items(files), (std::vector<std::wstring>{L"a.tiff", L"b.tif", L"holiday photo.jpeg"}));
   ShowFolder(Tree().root);
   RemoveTree(folder);
 }
