@@ -25,6 +25,14 @@ using fixtures::PlaceableFields;
 
 EmfFields Emf(void (*change)(EmfFields&)) { return fixtures::Changed(change); }
 
+// A Windows metafile record of these parameters, its size fitting them.
+std::vector<std::uint8_t> WindowsRecord(std::uint16_t function, const std::vector<std::uint16_t>& parameters) {
+  ByteWriter b;
+  b.U32(static_cast<std::uint32_t>(3 + parameters.size())).U16(function);
+  for (std::uint16_t p : parameters) b.U16(p);
+  return b.vector();
+}
+
 PlaceableFields Placeable(void (*change)(PlaceableFields&)) { return fixtures::Changed(change); }
 
 TEST(MetafileReader, StatusAndKind) {
@@ -107,7 +115,7 @@ TEST(MetafileReader, RecordFraming) {
     p.body = MakeWmf(fixtures::Changed(change));
     return MakePlaceable(p);
   };
-  constexpr std::uint32_t kComment = 70;     // EMR_GDICOMMENT
+  constexpr std::uint32_t kComment = 25;     // EMR_SETBKCOLOR, whose contents are its colour alone
   constexpr std::uint16_t kSetBkColor = 0x201;
   struct Case {
     const char* name;
@@ -214,13 +222,14 @@ TEST(MetafileReader, RecordFraming) {
 TEST(MetafileReader, PlaceableObjectSlots) {
   using fixtures::MakeWmf;
   using fixtures::WmfFields;
-  using fixtures::WmfRecord;
-  const std::vector<std::uint8_t> brush = WmfRecord(7, 0x02FC, 8);
-  const std::vector<std::uint8_t> pen = WmfRecord(8, 0x02FA, 10);
-  const std::vector<std::uint8_t> font = WmfRecord(28, 0x02FB, 50);
-  const std::vector<std::uint8_t> select = WmfRecord(4, 0x012D, 2);
-  const std::vector<std::uint8_t> remove = WmfRecord(4, 0x01F0, 2);
-  const std::vector<std::uint8_t> text = WmfRecord(7, 0x0521, 8);
+  const std::vector<std::uint8_t> brush = WindowsRecord(0x02FC, {0, 0, 0, 0});
+  const std::vector<std::uint8_t> pen = WindowsRecord(0x02FA, {0, 1, 0, 0, 0});
+  std::vector<std::uint16_t> font(25, 0);
+  font[9] = 'A';  // "A" and its terminating zero
+  const std::vector<std::uint8_t> fontRecord = WindowsRecord(0x02FB, font);
+  const std::vector<std::uint8_t> select = WindowsRecord(0x012D, {0});
+  const std::vector<std::uint8_t> remove = WindowsRecord(0x01F0, {0});
+  const std::vector<std::uint8_t> text = WindowsRecord(0x0521, {2, 'h' | 'i' << 8, 10, 20});
   struct Case {
     const char* name;
     std::uint16_t declared;
@@ -229,9 +238,9 @@ TEST(MetafileReader, PlaceableObjectSlots) {
   };
   const Case cases[] = {
       {"NoObjects", 0, {text}, 0},
-      {"AsDeclared", 3, {brush, select, pen, select, font, select}, 3},
+      {"AsDeclared", 3, {brush, select, pen, select, fontRecord, select}, 3},
       {"DeclaredMore", 9, {brush, select}, 9},
-      {"DeclaredTooFew", 1, {brush, select, pen, select, font, select}, 3},
+      {"DeclaredTooFew", 1, {brush, select, pen, select, fontRecord, select}, 3},
       // A deletion frees a slot only if it names a live object: not counted.
       {"DeletionsDoNotCount", 0, {brush, remove, brush, remove, pen}, 3},
       {"NothingButCreations", 0, std::vector<std::vector<std::uint8_t>>(5, pen), 5},
@@ -248,7 +257,7 @@ TEST(MetafileReader, PlaceableObjectSlots) {
   }
   // More creations than a header can declare: as many as it can.
   WmfFields many;
-  many.records.assign(70000, WmfRecord(3, 0x02FC));
+  many.records.assign(70000, brush);
   PlaceableFields p;
   p.body = MakeWmf(many);
   const formats::MetafileInfo info = ReadMetafile(MakePlaceable(p).View(), 96);
