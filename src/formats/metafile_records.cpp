@@ -23,7 +23,7 @@ std::uint64_t Magnitude(std::int32_t value) {
 
 // The rest of r from offset.
 ByteView From(ByteView r, std::uint64_t offset) {
-  return offset <= r.size ? r.Slice({static_cast<std::size_t>(offset), r.size - static_cast<std::size_t>(offset)})
+  return offset <= r.size ? r.Slice({offset, r.size - offset})
                           : ByteView{};
 }
 
@@ -305,7 +305,7 @@ Fault CheckPolyPoints(ByteView r, std::uint64_t each) {
   const std::uint64_t points = r.U32(28);
   if (!Holds(r, 32, polygons, 4) || !Holds(r, 32 + polygons * 4, points, each)) return Fault::RecordFieldsOutside;
   std::uint64_t sum = 0;
-  for (std::uint64_t i = 0; i < polygons; ++i) sum += r.U32(static_cast<std::size_t>(32 + i * 4));
+  for (std::uint64_t i = 0; i < polygons; ++i) sum += r.U32(32 + i * 4);
   return sum <= points ? kOk : Fault::BadRecordValue;
 }
 
@@ -336,7 +336,7 @@ Fault CheckPolyText(ByteView r, std::uint64_t charBytes) {
   const std::uint64_t strings = r.U32(36);
   if (!Holds(r, 40, strings, 40)) return Fault::RecordFieldsOutside;
   for (std::uint64_t i = 0; i < strings; ++i) {
-    const Fault f = CheckText(r, static_cast<std::size_t>(40 + i * 40), charBytes, false);
+    const Fault f = CheckText(r, 40 + i * 40, charBytes, false);
     if (f != kOk) return f;
   }
   return kOk;
@@ -356,7 +356,7 @@ Fault CheckSmallText(ByteView r) {
 // then its rectangles.
 Fault CheckRegion(ByteView r, std::uint64_t offset, std::uint64_t size) {
   if (!r.Has(offset, size) || size < 32) return Fault::RecordFieldsOutside;
-  const ByteView region = r.Slice({static_cast<std::size_t>(offset), static_cast<std::size_t>(size)});
+  const ByteView region = r.Slice({offset, size});
   if (region.U32(0) != 32) return Fault::BadRecordValue;
   return Holds(region, 32, region.U32(8), 16) ? kOk : Fault::RecordFieldsOutside;
 }
@@ -374,8 +374,8 @@ Fault CheckDibAt(ByteView r, std::size_t fields, std::uint32_t usage, DibRule ru
   const std::uint64_t infoOffset = r.U32(fields), infoSize = r.U32(fields + 4);
   const std::uint64_t bitsOffset = r.U32(fields + 8), bitsSize = r.U32(fields + 12);
   if (!r.Has(infoOffset, infoSize) || !r.Has(bitsOffset, bitsSize)) return Fault::RecordFieldsOutside;
-  const ByteView info = r.Slice({static_cast<std::size_t>(infoOffset), static_cast<std::size_t>(infoSize)});
-  const ByteView bits = r.Slice({static_cast<std::size_t>(bitsOffset), static_cast<std::size_t>(bitsSize)});
+  const ByteView info = r.Slice({infoOffset, infoSize});
+  const ByteView bits = r.Slice({bitsOffset, bitsSize});
   return CheckSplitDib(info, From(r, infoOffset), bits, usage, rule);
 }
 
@@ -417,7 +417,7 @@ Fault CheckMonoBrush(ByteView r) {
   const std::uint64_t bitsOffset = r.U32(24), bitsSize = r.U32(28);
   if (!r.Has(infoOffset, infoSize) || !r.Has(bitsOffset, bitsSize)) return Fault::RecordFieldsOutside;
   Dib dib;
-  const ByteView info = r.Slice({static_cast<std::size_t>(infoOffset), static_cast<std::size_t>(infoSize)});
+  const ByteView info = r.Slice({infoOffset, infoSize});
   // The player reads this header as a 40-byte one.
   if (!ReadDib(info, Rle::Refused, dib) || dib.headerSize == kCoreHeaderSize || dib.bitCount != 1) {
     return Fault::BadRecordBitmap;
@@ -432,9 +432,9 @@ Fault CheckDibPatternBrush(ByteView r) {
   if (!r.Has(infoOffset, infoSize) || !r.Has(bitsOffset, bitsSize)) return Fault::RecordFieldsOutside;
   DibRule rule;
   rule.rle = Rle::Refused;
-  const ByteView info = r.Slice({static_cast<std::size_t>(infoOffset), static_cast<std::size_t>(infoSize)});
+  const ByteView info = r.Slice({infoOffset, infoSize});
   return CheckSplitDib(info, info,
-                       r.Slice({static_cast<std::size_t>(bitsOffset), static_cast<std::size_t>(bitsSize)}),
+                       r.Slice({bitsOffset, bitsSize}),
                        r.U32(12), rule);
 }
 
@@ -449,7 +449,7 @@ Fault CheckGradient(ByteView r) {
   const std::uint64_t mesh = 36 + vertices * 16;
   if (!Holds(r, 36, vertices, 16) || !Holds(r, mesh, shapes, corners * 4)) return Fault::RecordFieldsOutside;
   for (std::uint64_t i = 0; i < shapes * corners; ++i) {
-    if (r.U32(static_cast<std::size_t>(mesh + i * 4)) >= vertices) return Fault::BadRecordValue;
+    if (r.U32(mesh + i * 4) >= vertices) return Fault::BadRecordValue;
   }
   return kOk;
 }
@@ -655,7 +655,7 @@ std::uint32_t WindowsFixedParameters(std::uint16_t function) {
 constexpr std::size_t kParameters = 6;  // size and function before them
 
 std::uint16_t Parameter(ByteView r, std::uint64_t index) {
-  return r.U16(static_cast<std::size_t>(kParameters + index * 2));
+  return r.U16(kParameters + index * 2);
 }
 
 
@@ -705,10 +705,10 @@ Fault CheckRegionBands(ByteView r) {
   const std::uint16_t bands = Parameter(r, 5);
   for (std::uint16_t band = 0; band < bands; ++band) {
     if (!r.Has(at, 2)) return Fault::RecordFieldsOutside;
-    const std::uint64_t words = r.U16(static_cast<std::size_t>(at));
+    const std::uint64_t words = r.U16(at);
     if (words % 2 != 0) return Fault::BadRecordValue;
     if (!r.Has(at, (words + 4) * 2)) return Fault::RecordFieldsOutside;
-    if (r.U16(static_cast<std::size_t>(at + (words + 3) * 2)) != words) return Fault::BadRecordValue;
+    if (r.U16(at + (words + 3) * 2) != words) return Fault::BadRecordValue;
     at += (words + 4) * 2;
   }
   return kOk;
@@ -842,7 +842,7 @@ MetafileFault CheckEnhancedRecords(ByteView bits) noexcept {
 MetafileFault CheckWindowsRecords(ByteView body, std::uint32_t objectSlots) noexcept {
   std::size_t offset = 18;
   while (offset < body.size) {
-    const std::size_t size = static_cast<std::size_t>(std::uint64_t{body.U32(offset)} * 2);
+    const std::size_t size = std::uint64_t{body.U32(offset)} * 2;
     const ByteView r = body.Slice({offset, size});
     if (r.U16(4) == 0) return kOk;  // the end record
     const Fault f = CheckWindowsRecord(r, objectSlots);

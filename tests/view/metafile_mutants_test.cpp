@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "gdi_pictures.h"
+#include "fixtures/bytes.h"
+#include "fixtures/metafile.h"
+#include "fixtures/win32/canvas.h"
+#include "fixtures/win32/gdi_metafiles.h"
+#include "ui/handles.h"
 #include "ui/exceptions.h"
 #include "ui/streams.h"
 #include "view/metafile.h"
