@@ -25,7 +25,6 @@ class MetafileModel {
 
   void PlayEnhanced(formats::ByteView bits) {
     std::size_t offset = 0;
-    std::uint32_t handles = 0;
     std::unique_ptr<std::uint32_t[]> table;
     while (offset < bits.size) {
       const std::uint32_t size = bits.U32(offset + 4);
@@ -33,8 +32,7 @@ class MetafileModel {
       std::memcpy(copy.get(), bits.data + offset, size);
       record_ = copy.get();
       if (offset == 0) {
-        handles = U16(56);
-        table.reset(new std::uint32_t[handles]);
+        table.reset(new std::uint32_t[U16(56)]);
         table_ = table.get();
         table_[0] = 1;  // the metafile's own entry
         HeaderRecord();
@@ -43,7 +41,6 @@ class MetafileModel {
       }
       offset += size;
     }
-    (void)handles;
   }
 
   void PlayWindows(formats::ByteView body, std::uint32_t slots) {

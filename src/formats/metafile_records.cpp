@@ -23,8 +23,7 @@ std::uint64_t Magnitude(std::int32_t value) {
 
 // The rest of r from offset.
 ByteView From(ByteView r, std::uint64_t offset) {
-  return offset <= r.size ? r.Slice({offset, r.size - offset})
-                          : ByteView{};
+  return offset <= r.size ? r.Slice({offset, r.size - offset}) : ByteView{};
 }
 
 // ---- Bitmaps ----
