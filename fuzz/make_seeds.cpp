@@ -11,6 +11,7 @@
 #include "fixtures/ico.h"
 #include "fixtures/jpeg.h"
 #include "fixtures/metafile.h"
+#include "fixtures/metafile_records.h"
 #include "fixtures/png.h"
 #include "fixtures/tiff.h"
 
@@ -74,7 +75,37 @@ std::vector<ByteWriter> MetafileSeeds() {
   odd.devicePixels[0] = 1920;
   odd.deviceMillimetres[0] = 508;
   EmfFields records;
-  records.records = {EmfRecord(70, 16, 8), EmfRecord(27, 16, 8), EmfRecord(70, 12, 4)};
+  records.records = {EmfRecord(25, 16, 8), EmfRecord(27, 16, 8), EmfRecord(25, 12, 4)};
+  // One record of each kind with contents, as a recorder writes it.
+  namespace mr = fixtures::metafile_records;
+  mr::Dib dib;
+  mr::Dib argb;
+  argb.bitCount = 32;
+  argb.coloursUsed = 0;
+  argb.colourBytes = 0;
+  argb.bitsBytes = 48;
+  mr::Dib fields = argb;
+  fields.bitCount = 16;
+  fields.compression = 3;
+  fields.bitsBytes = 24;
+  EmfFields contents;
+  contents.records = {mr::Polygon16(3, 3), mr::PolyPolygon16({3, 4}, 7, 7), mr::Rectangle(), mr::GradientFill(0, 1),
+                      mr::GdiComment(12, 12), mr::ExtTextOutW({}), mr::StretchDiBits(dib),
+                      mr::StretchDiBits(fields), mr::SetDiBitsToDevice(dib, 3), mr::AlphaBlend(argb, 48),
+                      mr::MaskBlt(dib, true), mr::CreatePalette(3, 3), mr::ExtSelectClipRgn(mr::RegionData(2, 2)),
+                      mr::CreateBrushIndirect(2, 3), mr::FillRgn(mr::RegionData(1, 1), 1), mr::ExtCreatePen(4, 4),
+                      mr::SelectObject(1), mr::ExtCreateFontIndirectW(true), mr::DeleteObject(1)};
+  ByteWriter contentsFile = MakeEmf(contents);
+  contentsFile.PutU16(56, 2);
+  WmfFields windowsContents;
+  windowsContents.objects = 2;
+  windowsContents.records = {mr::MetaPolygon(3, 3), mr::MetaPolyPolygon({3, 4}, 7), mr::MetaTextOut("Tavik", 5),
+                             mr::MetaExtTextOut("Tavik", 5, 0x0004), mr::MetaStretchDib(dib),
+                             mr::MetaDibPatternBrush(dib), mr::MetaCreateBrushIndirect(0), mr::MetaObject(0x012D, 0),
+                             mr::MetaCreateFont(32, true), mr::MetaCreateRegion(1, 2), mr::MetaEscape(6, 6),
+                             mr::MetaCreatePalette(2, 2), mr::MetaRectangle(), mr::MetaObject(0x01F0, 1)};
+  PlaceableFields withContents;
+  withContents.body = MakeWmf(windowsContents);
   PlaceableFields twips;
   twips.unitsPerInch = 0;
   twips.box[0] = -100;
@@ -82,8 +113,8 @@ std::vector<ByteWriter> MetafileSeeds() {
   body.records = {WmfRecord(5, 0x201, 4), WmfRecord(4, 0x103, 2)};
   PlaceableFields withRecords;
   withRecords.body = MakeWmf(body);
-  return {MakeEmf({}), MakeEmf(odd), MakeEmf(records), MakePlaceable({}), MakePlaceable(twips),
-          MakePlaceable(withRecords)};
+  return {MakeEmf({}),           MakeEmf(odd),           MakeEmf(records), contentsFile, MakePlaceable({}),
+          MakePlaceable(twips), MakePlaceable(withRecords), MakePlaceable(withContents)};
 }
 
 // Every kind of file the decoder treats apart: baseline, progressive and

@@ -3,6 +3,7 @@
 
 #include "formats/metafile_reader.h"
 #include "fuzz_check.h"
+#include "metafile_model.h"
 
 using fuzz::Require;
 using fuzz::Touch;
@@ -57,12 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info.kind == formats::MetafileKind::Enhanced) {
       Require(info.bits.offset == 0 && info.bits.size >= formats::kEnhancedHeaderSize);
       RequireEnhancedFraming(bits);
+      fuzz::MetafileModel model;
+      model.PlayEnhanced(bits);
+      sink = model.Sum();
     } else {
       Require(info.kind == formats::MetafileKind::Placeable);
       Require(info.bits.offset == formats::kPlaceableHeaderSize && info.bits.offset + info.bits.size == size);
       Require(info.unitsPerInch != 0);
       RequireWindowsFraming(bits);
       Require(info.objectSlots >= bits.U16(10));
+      fuzz::MetafileModel model;
+      model.PlayWindows(bits, info.objectSlots);
+      sink = model.Sum();
     }
   }
   return 0;

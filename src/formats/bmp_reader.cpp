@@ -38,16 +38,8 @@ void SetMasks(ByteView masks, BmpInfo& info) {
   info.blueMask = masks.U32(8);
 }
 
-bool IsContiguous(std::uint32_t mask) {
-  const std::uint32_t lowest = mask & (~mask + 1);
-  return ((mask + lowest) & mask) == 0;
-}
-
 bool MasksAreSane(const BmpInfo& info) {
-  const std::uint32_t r = info.redMask, g = info.greenMask, b = info.blueMask;
-  if ((r & g) != 0 || (r & b) != 0 || (g & b) != 0) return false;
-  if (info.bitCount == 16 && ((r | g | b) >> 16) != 0) return false;
-  return IsContiguous(r) && IsContiguous(g) && IsContiguous(b);
+  return DibMasksFit(info.redMask, info.greenMask, info.blueMask, info.bitCount);
 }
 
 bool CompressionFits(const BmpInfo& info) {

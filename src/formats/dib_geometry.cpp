@@ -11,6 +11,21 @@ bool IsDibBitCount(std::uint32_t bitCount) noexcept {
   }
 }
 
+namespace {
+
+bool IsContiguous(std::uint32_t mask) {
+  const std::uint32_t lowest = mask & (~mask + 1);
+  return ((mask + lowest) & mask) == 0;
+}
+
+}  // namespace
+
+bool DibMasksFit(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t bitCount) noexcept {
+  if ((red & green) != 0 || (red & blue) != 0 || (green & blue) != 0) return false;
+  if (bitCount == 16 && ((red | green | blue) >> 16) != 0) return false;
+  return IsContiguous(red) && IsContiguous(green) && IsContiguous(blue);
+}
+
 std::uint64_t DibStride(std::uint64_t width, std::uint32_t bitCount) noexcept {
   if (width >= (std::uint64_t{1} << 32) || bitCount >= (1u << 16)) return 0;
   return (width * bitCount + 31) / 32 * 4;

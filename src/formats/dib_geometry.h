@@ -19,6 +19,11 @@ bool IsDibBitCount(std::uint32_t bitCount) noexcept;
 // width below 2^32 and bit count below 2^16.
 std::uint64_t DibStride(std::uint64_t width, std::uint32_t bitCount) noexcept;
 
+// Bit-field masks GDI can take apart: contiguous, not overlapping, and
+// within 16 bits for a 16-bit bitmap. A zero mask passes (a channel left
+// out); a caller that must not have one tests for it.
+bool DibMasksFit(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t bitCount) noexcept;
+
 // Colour entries implied by the depth when the header gives none.
 std::uint32_t DefaultColourCount(std::uint32_t bitCount) noexcept;
 

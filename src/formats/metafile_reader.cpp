@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "formats/metafile_records.h"
+
 namespace formats {
 namespace {
 
@@ -114,6 +116,8 @@ MetafileInfo ReadEnhanced(ByteView file, MetafileInfo info) {
   info.bits = {0, totalSize};
   const MetafileFault framing = CheckEnhancedFraming(file, totalSize);
   if (framing != MetafileFault::None) return Fail(info, Status::Invalid, framing);
+  const MetafileFault contents = CheckEnhancedRecords(file.Slice(info.bits));
+  if (contents != MetafileFault::None) return Fail(info, Status::Invalid, contents);
 
   info.frame = RectAt(file, 24);
   info.devicePixelsX = file.I32(72);
@@ -151,6 +155,8 @@ MetafileInfo ReadPlaceable(ByteView file, std::int32_t screenPixelsPerInch, Meta
   if (framing != MetafileFault::None) return Fail(info, Status::Invalid, framing);
   const std::uint64_t slots = creations > body.U16(10) ? creations : body.U16(10);
   info.objectSlots = static_cast<std::uint16_t>(slots < 0xFFFF ? slots : 0xFFFF);
+  const MetafileFault contents = CheckWindowsRecords(body, info.objectSlots);
+  if (contents != MetafileFault::None) return Fail(info, Status::Invalid, contents);
   info.box = {file.I16(6), file.I16(8), file.I16(10), file.I16(12)};
   info.unitsPerInch = file.U16(14) != 0 ? file.U16(14) : kDefaultPixelsPerInch;
   std::uint64_t width = 0, height = 0;

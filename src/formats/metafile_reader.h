@@ -21,7 +21,8 @@
 // the header declares, an end-of-file record last. Windows (the body behind
 // the placeable header): a header of 9 words whose declared size lies inside
 // the file, then records of at least 3 words inside the file up to an end
-// record.
+// record. Then every record's contents are checked against the record
+// (metafile_records.h).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,15 @@ enum class MetafileFault {
   RecordOutside,            // Invalid: a record reaching past the total size or the file
   WrongRecordCount,         // Invalid: enhanced records not as many as the header declares
   NoEndRecord,              // Invalid: the last record is not the end-of-file (end) record
+  // Contents, both forms (see metafile_records.h).
+  RecordFieldsOutside,      // Invalid: fixed fields, or the points, strings, spacing, colours, rectangles or
+                            // data a record gives the count or offset of, reach past the record
+  BadRecordBitmap,          // Invalid: a bitmap GDI would not draw as given, or with fewer bits than it says
+  BadObjectIndex,           // Invalid: an object index outside the player's table, or an enhanced table
+                            // without the metafile's own entry
+  BadRecordValue,           // Invalid: a value the player would misread: a pattern brush by handle or
+                            // address, more points drawn than given, a vertex index past the vertices, a
+                            // region band that does not close, a face name without its end
 };
 
 struct MetafileRect {

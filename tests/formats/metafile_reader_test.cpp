@@ -8,6 +8,7 @@
 
 #include "fixtures/bytes.h"
 #include "fixtures/metafile.h"
+#include "fixtures/metafile_records.h"
 #include "printers.h"
 
 namespace {
@@ -24,6 +25,14 @@ using fixtures::MakePlaceable;
 using fixtures::PlaceableFields;
 
 EmfFields Emf(void (*change)(EmfFields&)) { return fixtures::Changed(change); }
+
+// A Windows metafile record of these parameters, its size fitting them.
+std::vector<std::uint8_t> WindowsRecord(std::uint16_t function, const std::vector<std::uint16_t>& parameters) {
+  ByteWriter b;
+  b.U32(static_cast<std::uint32_t>(3 + parameters.size())).U16(function);
+  for (std::uint16_t p : parameters) b.U16(p);
+  return b.vector();
+}
 
 PlaceableFields Placeable(void (*change)(PlaceableFields&)) { return fixtures::Changed(change); }
 
@@ -107,7 +116,7 @@ TEST(MetafileReader, RecordFraming) {
     p.body = MakeWmf(fixtures::Changed(change));
     return MakePlaceable(p);
   };
-  constexpr std::uint32_t kComment = 70;     // EMR_GDICOMMENT
+  constexpr std::uint32_t kComment = 25;     // EMR_SETBKCOLOR, whose contents are its colour alone
   constexpr std::uint16_t kSetBkColor = 0x201;
   struct Case {
     const char* name;
@@ -209,18 +218,236 @@ TEST(MetafileReader, RecordFraming) {
   }
 }
 
+// An enhanced metafile of these records and a handle table of handles
+// entries (the metafile's own and one for the records' objects).
+ByteWriter EmfOf(std::vector<std::vector<std::uint8_t>> records, std::uint16_t handles = 2) {
+  EmfFields f;
+  f.records = std::move(records);
+  ByteWriter file = MakeEmf(f);
+  file.PutU16(56, handles);
+  return file;
+}
+
+// A placeable metafile of these records, with an object table of slots.
+ByteWriter WmfOf(std::vector<std::vector<std::uint8_t>> records, std::uint16_t slots = 1) {
+  fixtures::WmfFields f;
+  f.records = std::move(records);
+  f.objects = slots;
+  PlaceableFields p;
+  p.body = fixtures::MakeWmf(f);
+  return MakePlaceable(p);
+}
+
+// One record per file, each as a recorder writes it, then with the one lie
+// that would send the system's player past the record, past its object
+// table, or to an address taken from the file.
+TEST(MetafileReader, RecordContents) {
+  namespace mr = fixtures::metafile_records;
+  mr::Dib dib;  // 8 bits, 4 x 3, four colours, 12 bytes of bits
+  mr::Dib rle = dib;
+  rle.compression = 1;
+  rle.sizeImage = 6;
+  rle.bitsBytes = 6;
+  mr::Dib fields;
+  fields.bitCount = 16;
+  fields.compression = 3;
+  fields.coloursUsed = 0;
+  fields.colourBytes = 0;
+  fields.bitsBytes = 24;
+  mr::Dib top = dib;
+  top.height = -3;
+  mr::Dib argb = fields;
+  argb.bitCount = 32;
+  argb.compression = 0;
+  argb.bitsBytes = 48;
+  auto withDib = [](mr::Dib d, void (*change)(mr::Dib&)) {
+    change(d);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    ByteWriter file;
+    MetafileFault fault;
+  };
+  const Case cases[] = {
+      // Points, counts and the like.
+      {"Polygon16", EmfOf({mr::Polygon16(3, 3)}), MetafileFault::None},
+      {"Polygon16CountPastRecord", EmfOf({mr::Polygon16(3, 4)}), MetafileFault::RecordFieldsOutside},
+      {"Polygon16CountHuge", EmfOf({mr::Polygon16(3, 0x40000000)}), MetafileFault::RecordFieldsOutside},
+      {"PolyPolygon16", EmfOf({mr::PolyPolygon16({3, 4}, 7, 7)}), MetafileFault::None},
+      {"PolyPolygon16PointsPastRecord", EmfOf({mr::PolyPolygon16({3, 4}, 7, 8)}), MetafileFault::RecordFieldsOutside},
+      {"PolyPolygon16DrawsMoreThanGiven", EmfOf({mr::PolyPolygon16({3, 5}, 7, 7)}), MetafileFault::BadRecordValue},
+      {"Rectangle", EmfOf({mr::Rectangle()}), MetafileFault::None},
+      {"RectangleCutShort", EmfOf({mr::Rectangle(16)}), MetafileFault::RecordFieldsOutside},
+      {"GradientFill", EmfOf({mr::GradientFill(0, 1)}), MetafileFault::None},
+      {"GradientFillVertexPastVertices", EmfOf({mr::GradientFill(0, 2)}), MetafileFault::BadRecordValue},
+      {"GdiComment", EmfOf({mr::GdiComment(12, 12)}), MetafileFault::None},
+      {"GdiCommentPastRecord", EmfOf({mr::GdiComment(12, 13)}), MetafileFault::RecordFieldsOutside},
+
+      // Text.
+      {"ExtTextOutW", EmfOf({mr::ExtTextOutW({})}), MetafileFault::None},
+      {"ExtTextOutWNoSpacing", EmfOf({mr::ExtTextOutW({u"Tavik", 5, -1, false, 0, 0})}), MetafileFault::None},
+      {"ExtTextOutWCountPastString", EmfOf({mr::ExtTextOutW({u"Tavik", 200, -1, false, 0, 0})}),
+       MetafileFault::RecordFieldsOutside},
+      {"ExtTextOutWStringOffsetPastRecord", EmfOf({mr::ExtTextOutW({u"Tavik", 5, 4000, true, 5, 0})}),
+       MetafileFault::RecordFieldsOutside},
+      {"ExtTextOutWSpacingShort", EmfOf({mr::ExtTextOutW({u"Tavik", 5, -1, true, 4, 0})}),
+       MetafileFault::RecordFieldsOutside},
+      // With ETO_PDY each character has an x and a y.
+      {"ExtTextOutWSpacingOfPairs", EmfOf({mr::ExtTextOutW({u"Tavik", 5, -1, true, 5, 0x2000})}),
+       MetafileFault::RecordFieldsOutside},
+
+      // Bitmaps.
+      {"StretchDiBits", EmfOf({mr::StretchDiBits(dib)}), MetafileFault::None},
+      {"StretchDiBitsTopDown", EmfOf({mr::StretchDiBits(top)}), MetafileFault::None},
+      {"StretchDiBitsBitFields", EmfOf({mr::StretchDiBits(fields)}), MetafileFault::None},
+      {"StretchDiBitsRunLength", EmfOf({mr::StretchDiBits(rle)}), MetafileFault::None},
+      {"StretchDiBitsBitsPastRecord",
+       EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) { d.bitsBytes = 8; }))}), MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsTallerThanItsBits",
+       EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) { d.height = 4; }))}), MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsColoursPastHeader",
+       EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) { d.coloursUsed = 5; }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsMoreColoursThanDepth",
+       EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) {
+         d.bitCount = 1;
+         d.coloursUsed = 3;
+         d.colourBytes = 12;
+       }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsHeaderOfOddSize",
+       EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) { d.headerSize = 44; }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsDepthSeven", EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) { d.bitCount = 7; }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsRunLengthWithoutSize",
+       EmfOf({mr::StretchDiBits(withDib(rle, [](mr::Dib& d) { d.sizeImage = 0; }))}), MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsRunLengthPastBits",
+       EmfOf({mr::StretchDiBits(withDib(rle, [](mr::Dib& d) { d.sizeImage = 7; }))}), MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsMaskWithoutBits",
+       EmfOf({mr::StretchDiBits(withDib(fields, [](mr::Dib& d) { d.masks[1] = 0; }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsMasksOverlap",
+       EmfOf({mr::StretchDiBits(withDib(fields, [](mr::Dib& d) { d.masks[1] = 0x0FE0; }))}),
+       MetafileFault::BadRecordBitmap},
+      {"StretchDiBitsTooManyPixels", EmfOf({mr::StretchDiBits(withDib(dib, [](mr::Dib& d) {
+         d.width = 1 << 15;
+         d.height = 1 << 14;
+       }))}),
+       MetafileFault::BadRecordBitmap},
+      // Only the rows the record holds are read.
+      {"SetDiBitsToDeviceTwoScans",
+       EmfOf({mr::SetDiBitsToDevice(withDib(dib, [](mr::Dib& d) { d.bitsBytes = 8; }), 2)}), MetafileFault::None},
+      {"SetDiBitsToDeviceThreeScansInTwoRows",
+       EmfOf({mr::SetDiBitsToDevice(withDib(dib, [](mr::Dib& d) { d.bitsBytes = 8; }), 3)}),
+       MetafileFault::BadRecordBitmap},
+      {"AlphaBlend", EmfOf({mr::AlphaBlend(argb, 48)}), MetafileFault::None},
+      // Its bits are copied into a bitmap made from the header.
+      {"AlphaBlendCopiesMoreThanTheBitmap",
+       EmfOf({mr::AlphaBlend(withDib(argb, [](mr::Dib& d) { d.bitsBytes = 52; }), 52)}),
+       MetafileFault::BadRecordBitmap},
+      {"MaskBlt", EmfOf({mr::MaskBlt(dib, true)}), MetafileFault::None},
+      // The player makes a mask from wherever the mask's offset points.
+      {"MaskBltWithoutMask", EmfOf({mr::MaskBlt(dib, false)}), MetafileFault::BadRecordBitmap},
+
+      // Palettes, regions, brushes, pens, fonts.
+      {"CreatePalette", EmfOf({mr::CreatePalette(3, 3)}), MetafileFault::None},
+      {"CreatePaletteEntriesPastRecord", EmfOf({mr::CreatePalette(3, 4)}), MetafileFault::RecordFieldsOutside},
+      {"ExtSelectClipRgn", EmfOf({mr::ExtSelectClipRgn(mr::RegionData(2, 2))}), MetafileFault::None},
+      {"ExtSelectClipRgnOfNothing", EmfOf({mr::ExtSelectClipRgn({})}), MetafileFault::None},
+      {"ExtSelectClipRgnRectanglesPastRecord", EmfOf({mr::ExtSelectClipRgn(mr::RegionData(2, 3))}),
+       MetafileFault::RecordFieldsOutside},
+      {"ExtSelectClipRgnOddHeader", EmfOf({mr::ExtSelectClipRgn(mr::RegionData(2, 2, 36))}),
+       MetafileFault::BadRecordValue},
+      {"FillRgn", EmfOf({mr::CreateBrushIndirect(0), mr::FillRgn(mr::RegionData(1, 1), 1)}), MetafileFault::None},
+      {"FillRgnBrushPastTable", EmfOf({mr::FillRgn(mr::RegionData(1, 1), 2)}), MetafileFault::BadObjectIndex},
+      {"CreateBrushHatched", EmfOf({mr::CreateBrushIndirect(2, 3)}), MetafileFault::None},
+      // BS_DIBPATTERNPT, BS_DIBPATTERN, BS_PATTERN: the hatch field would be
+      // taken for an address, a memory handle, a bitmap handle.
+      {"CreateBrushPatternByAddress", EmfOf({mr::CreateBrushIndirect(6, 0x1000)}), MetafileFault::BadRecordValue},
+      {"CreateBrushPatternByHandle", EmfOf({mr::CreateBrushIndirect(5, 0x1000)}), MetafileFault::BadRecordValue},
+      {"CreateBrushPatternByBitmap", EmfOf({mr::CreateBrushIndirect(3, 0x1000)}), MetafileFault::BadRecordValue},
+      {"ExtCreatePen", EmfOf({mr::ExtCreatePen(4, 4)}), MetafileFault::None},
+      {"ExtCreatePenStylesPastRecord", EmfOf({mr::ExtCreatePen(4, 5)}), MetafileFault::RecordFieldsOutside},
+      {"ExtCreatePenMillionsWide", EmfOf({mr::ExtCreatePen(4, 4, 4000000)}), MetafileFault::BadRecordValue},
+      {"ExtCreateFontIndirectW", EmfOf({mr::ExtCreateFontIndirectW(true)}), MetafileFault::None},
+      {"ExtCreateFontFaceWithoutEnd", EmfOf({mr::ExtCreateFontIndirectW(false)}), MetafileFault::BadRecordValue},
+
+      // The object table: entry 0 is the metafile's own.
+      {"SelectObject", EmfOf({mr::CreateBrushIndirect(0), mr::SelectObject(1)}), MetafileFault::None},
+      {"SelectStockObject", EmfOf({mr::SelectObject(0x80000004)}), MetafileFault::None},
+      {"SelectObjectPastTable", EmfOf({mr::SelectObject(2)}), MetafileFault::BadObjectIndex},
+      {"DeleteTheMetafileItself", EmfOf({mr::DeleteObject(0)}), MetafileFault::BadObjectIndex},
+      // No stock objects for deletion: the player indexes its table with it.
+      {"DeleteStockObject", EmfOf({mr::DeleteObject(0x80000004)}), MetafileFault::BadObjectIndex},
+      {"CreateIntoTheMetafilesEntry", EmfOf({mr::CreatePalette(3, 3)}, 1), MetafileFault::BadObjectIndex},
+      {"NoHandleTable", EmfOf({}, 0), MetafileFault::BadObjectIndex},
+
+      // Windows metafiles.
+      {"WindowsPolygon", WmfOf({mr::MetaPolygon(3, 3)}), MetafileFault::None},
+      {"WindowsPolygonCountPastRecord", WmfOf({mr::MetaPolygon(3, 4)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsPolyPolygon", WmfOf({mr::MetaPolyPolygon({3, 4}, 7)}), MetafileFault::None},
+      {"WindowsPolyPolygonPointsPastRecord", WmfOf({mr::MetaPolyPolygon({3, 5}, 7)}),
+       MetafileFault::RecordFieldsOutside},
+      // Read as a signed count, 0xFFFF takes one point off the total.
+      {"WindowsPolyPolygonNegativeCount", WmfOf({mr::MetaPolyPolygon({3, 4, 0xFFFF}, 7)}),
+       MetafileFault::BadRecordValue},
+      {"WindowsTextOut", WmfOf({mr::MetaTextOut("Tavik", 5)}), MetafileFault::None},
+      {"WindowsTextOutCountPastRecord", WmfOf({mr::MetaTextOut("Tavik", 9)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsTextOutNegativeCount", WmfOf({mr::MetaTextOut("Tavik", 0x8001)}), MetafileFault::BadRecordValue},
+      {"WindowsExtTextOut", WmfOf({mr::MetaExtTextOut("Tavik", 5, 0x0004)}), MetafileFault::None},
+      {"WindowsExtTextOutCountPastRecord", WmfOf({mr::MetaExtTextOut("Tavik", 9, 0x0004)}),
+       MetafileFault::RecordFieldsOutside},
+      {"WindowsStretchDib", WmfOf({mr::MetaStretchDib(dib)}), MetafileFault::None},
+      {"WindowsStretchDibBitsPastRecord",
+       WmfOf({mr::MetaStretchDib(withDib(dib, [](mr::Dib& d) { d.bitsBytes = 8; }))}), MetafileFault::BadRecordBitmap},
+      {"WindowsDibPatternBrush", WmfOf({mr::MetaDibPatternBrush(dib)}), MetafileFault::None},
+      // A brush is made from uncompressed bits only.
+      {"WindowsDibPatternBrushRunLength", WmfOf({mr::MetaDibPatternBrush(rle)}), MetafileFault::BadRecordBitmap},
+      {"WindowsSelectObject", WmfOf({mr::MetaCreateBrushIndirect(0), mr::MetaObject(0x012D, 0)}),
+       MetafileFault::None},
+      {"WindowsSelectObjectPastTable", WmfOf({mr::MetaCreateBrushIndirect(0), mr::MetaObject(0x012D, 1)}),
+       MetafileFault::BadObjectIndex},
+      // The table is as large as the creations, whatever the header says.
+      {"WindowsDeleteInATableOfCreations", WmfOf({mr::MetaCreateBrushIndirect(0), mr::MetaObject(0x01F0, 0)}, 0),
+       MetafileFault::None},
+      {"WindowsDeletePastTable", WmfOf({mr::MetaObject(0x01F0, 3)}, 3), MetafileFault::BadObjectIndex},
+      {"WindowsBrushPatternByAddress", WmfOf({mr::MetaCreateBrushIndirect(6)}), MetafileFault::BadRecordValue},
+      {"WindowsFont", WmfOf({mr::MetaCreateFont(32, true)}), MetafileFault::None},
+      {"WindowsFontFaceWithoutEnd", WmfOf({mr::MetaCreateFont(32, false)}), MetafileFault::BadRecordValue},
+      // The player copies all 32 bytes of the face name.
+      {"WindowsFontFaceShort", WmfOf({mr::MetaCreateFont(8, true)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsRegion", WmfOf({mr::MetaCreateRegion(1, 2)}), MetafileFault::None},
+      {"WindowsRegionBandNotClosed", WmfOf({mr::MetaCreateRegion(1, 4)}), MetafileFault::BadRecordValue},
+      {"WindowsRegionBandsPastRecord", WmfOf({mr::MetaCreateRegion(2, 2)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsEscape", WmfOf({mr::MetaEscape(6, 6)}), MetafileFault::None},
+      {"WindowsEscapePastRecord", WmfOf({mr::MetaEscape(6, 7)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsCreatePalette", WmfOf({mr::MetaCreatePalette(2, 2)}), MetafileFault::None},
+      {"WindowsCreatePalettePastRecord", WmfOf({mr::MetaCreatePalette(2, 3)}), MetafileFault::RecordFieldsOutside},
+      {"WindowsRectangle", WmfOf({mr::MetaRectangle()}), MetafileFault::None},
+      {"WindowsRectangleCutShort", WmfOf({mr::MetaRectangle(3)}), MetafileFault::RecordFieldsOutside},
+  };
+  for (const Case& c : cases) {
+    const formats::MetafileInfo info = ReadMetafile(c.file.View(), 96);
+    EXPECT_EQ(info.fault, c.fault) << c.name;
+    EXPECT_EQ(info.status, c.fault == MetafileFault::None ? Status::Ok : Status::Invalid) << c.name;
+  }
+}
+
 // The player's object table: the header's, or room for every object the
 // body creates when that is more.
 TEST(MetafileReader, PlaceableObjectSlots) {
   using fixtures::MakeWmf;
   using fixtures::WmfFields;
-  using fixtures::WmfRecord;
-  const std::vector<std::uint8_t> brush = WmfRecord(7, 0x02FC, 8);
-  const std::vector<std::uint8_t> pen = WmfRecord(8, 0x02FA, 10);
-  const std::vector<std::uint8_t> font = WmfRecord(28, 0x02FB, 50);
-  const std::vector<std::uint8_t> select = WmfRecord(4, 0x012D, 2);
-  const std::vector<std::uint8_t> remove = WmfRecord(4, 0x01F0, 2);
-  const std::vector<std::uint8_t> text = WmfRecord(7, 0x0521, 8);
+  const std::vector<std::uint8_t> brush = WindowsRecord(0x02FC, {0, 0, 0, 0});
+  const std::vector<std::uint8_t> pen = WindowsRecord(0x02FA, {0, 1, 0, 0, 0});
+  std::vector<std::uint16_t> font(25, 0);
+  font[9] = 'A';  // "A" and its terminating zero
+  const std::vector<std::uint8_t> fontRecord = WindowsRecord(0x02FB, font);
+  const std::vector<std::uint8_t> select = WindowsRecord(0x012D, {0});
+  const std::vector<std::uint8_t> remove = WindowsRecord(0x01F0, {0});
+  const std::vector<std::uint8_t> text = WindowsRecord(0x0521, {2, 'h' | 'i' << 8, 10, 20});
   struct Case {
     const char* name;
     std::uint16_t declared;
@@ -229,9 +456,9 @@ TEST(MetafileReader, PlaceableObjectSlots) {
   };
   const Case cases[] = {
       {"NoObjects", 0, {text}, 0},
-      {"AsDeclared", 3, {brush, select, pen, select, font, select}, 3},
+      {"AsDeclared", 3, {brush, select, pen, select, fontRecord, select}, 3},
       {"DeclaredMore", 9, {brush, select}, 9},
-      {"DeclaredTooFew", 1, {brush, select, pen, select, font, select}, 3},
+      {"DeclaredTooFew", 1, {brush, select, pen, select, fontRecord, select}, 3},
       // A deletion frees a slot only if it names a live object: not counted.
       {"DeletionsDoNotCount", 0, {brush, remove, brush, remove, pen}, 3},
       {"NothingButCreations", 0, std::vector<std::vector<std::uint8_t>>(5, pen), 5},
@@ -248,7 +475,7 @@ TEST(MetafileReader, PlaceableObjectSlots) {
   }
   // More creations than a header can declare: as many as it can.
   WmfFields many;
-  many.records.assign(70000, WmfRecord(3, 0x02FC));
+  many.records.assign(70000, brush);
   PlaceableFields p;
   p.body = MakeWmf(many);
   const formats::MetafileInfo info = ReadMetafile(MakePlaceable(p).View(), 96);

@@ -81,6 +81,52 @@ Bytes WithObjectTable(Bytes body, std::uint16_t slots) {
   return body;
 }
 
+// The offset of the first record of this type (enhanced) or function
+// (Windows, after the 18-byte header), or 0.
+std::size_t FindRecord(const Bytes& b, bool enhanced, std::uint32_t kind) {
+  for (std::size_t at = enhanced ? 0 : 18; at + 8 <= b.size();) {
+    const std::size_t size = enhanced ? Get32(b, at + 4) : std::size_t{Get32(b, at)} * 2;
+    const std::uint32_t type = enhanced ? Get32(b, at) : static_cast<std::uint32_t>(b[at + 4] | b[at + 5] << 8);
+    if (type == kind) return at;
+    if (size == 0) break;
+    at += size;
+  }
+  return 0;
+}
+
+// A Windows metafile body with a triangle whose point count says 40.
+Bytes PolygonCountPastItsRecord() {
+  HDC dc = CreateMetaFileW(nullptr);
+  const POINT triangle[] = {{0, 0}, {100, 0}, {50, 80}};
+  Polygon(dc, triangle, 3);
+  ui::UniqueMetaFile wmf(CloseMetaFile(dc));
+  Bytes b(GetMetaFileBitsEx(wmf.Get(), 0, nullptr));
+  GetMetaFileBitsEx(wmf.Get(), static_cast<UINT>(b.size()), b.data());
+  const std::size_t polygon = FindRecord(b, false, META_POLYGON);
+  if (polygon != 0) b[polygon + 6] = 40;
+  return b;
+}
+
+// An enhanced metafile with a 4 x 3 bitmap whose header says 100 rows.
+Bytes DibBitsPastTheRecord() {
+  const RECT frame{0, 0, 1000, 1000};
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, &frame, nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = 3;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  const BYTE bits[36] = {};
+  StretchDIBits(dc, 0, 0, 4, 3, 0, 0, 4, 3, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  ui::UniqueEnhMetaFile emf(CloseEnhMetaFile(dc));
+  Bytes b(GetEnhMetaFileBits(emf.Get(), 0, nullptr));
+  GetEnhMetaFileBits(emf.Get(), static_cast<UINT>(b.size()), b.data());
+  const std::size_t record = FindRecord(b, true, EMR_STRETCHDIBITS);
+  if (record != 0) b = Put32(b, record + Get32(b, record + 48) + 8, 100);  // offBmiSrc, then biHeight
+  return b;
+}
+
 Bytes IconOfType(std::uint8_t type) {
   Bytes b = fixtures::Icon({{32, RGB(255, 0, 0)}});
   b[2] = type;
@@ -141,6 +187,11 @@ TEST(Loading, EachBadFileRaisesItsFailureAndLeavesThePictureAlone) {
        L"EInvalidGraphic", L"Metafile is not valid"},
       {"placeable body record past the file", L"past.wmf", fixtures::Placeable(Put32(body, 18, 0x10000), 200, 96),
        L"EInvalidGraphic", L"Metafile is not valid"},
+      // Contents the system's player would read past their record.
+      {"placeable polygon whose count runs past its record", L"polygon.wmf",
+       fixtures::Placeable(PolygonCountPastItsRecord(), 200, 96), L"EInvalidGraphic", L"Metafile is not valid"},
+      {"emf bitmap whose bits run past its record", L"bits.emf", DibBitsPastTheRecord(), L"EInvalidGraphic",
+       L"Metafile is not valid"},
       {"webp", L"a.webp", Text("RIFF"), L"EInvalidGraphic", L"Unknown picture file extension (.webp)"},
       {"JFIF in capitals", L"a.JFIF", Text("x"), L"EInvalidGraphic", L"Unknown picture file extension (.JFIF)"},
       {"no extension", L"noext", Text("BM"), L"EInvalidGraphic", L"Unknown picture file extension (.)"},
