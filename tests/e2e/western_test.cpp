@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,17 @@ Measured Measure(HFONT font, const std::wstring& text) {
   ui::WindowDC screen(nullptr);
   ui::SelectObjectScope select(screen.Get(), font);
   GetTextExtentPoint32W(screen.Get(), text.c_str(), static_cast<int>(text.size()), &m.extent);
-  wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(screen.Get(), LF_FACESIZE, face);
-  m.face = face;
+  // A substituted face goes by the name asked for; its outline by its own.
+  std::vector<char> otm(GetOutlineTextMetricsW(screen.Get(), 0, nullptr));
+  if (!otm.empty() && GetOutlineTextMetricsW(screen.Get(), static_cast<UINT>(otm.size()),
+                                             reinterpret_cast<OUTLINETEXTMETRICW*>(otm.data()))) {
+    const auto* metrics = reinterpret_cast<const OUTLINETEXTMETRICW*>(otm.data());
+    m.face = reinterpret_cast<const wchar_t*>(otm.data() + reinterpret_cast<uintptr_t>(metrics->otmpFamilyName));
+  } else {
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen.Get(), LF_FACESIZE, face);
+    m.face = face;
+  }
   m.charset = GetTextCharset(screen.Get());
   return m;
 }
@@ -191,34 +200,36 @@ void OpenFromSecondMenu(const tavik_test::Process& tavik, HWND main, bool last) 
   tavik_test::PressKeys({VK_RETURN});
 }
 
-// The dpi western.sh set for this run.
-int DpiOfTheRun() {
-  char value[16] = {};
-  return GetEnvironmentVariableA("TAVIK_WESTERN_DPI", value, sizeof(value)) ? std::atoi(value) : 0;
+// What western.sh set up for this run.
+std::wstring OfTheRun(const wchar_t* name) {
+  wchar_t value[64] = {};
+  return GetEnvironmentVariableW(name, value, 64) ? value : L"";
 }
 
 // For people to look at: the window as the test saw it.
 void SaveShot(HWND form, const char* name) {
-  tavik_test::CaptureWindow(form).SaveBmp(std::string(SCREENSHOT_DIR) + "/western-" + std::to_string(ScreenDpi()) +
-                                          "-" + name + ".bmp");
+  tavik_test::CaptureWindow(form).SaveBmp(std::string(SCREENSHOT_DIR) + "/western-" +
+                                          Narrow(OfTheRun(L"TAVIK_WESTERN_FACE")) + "-" +
+                                          std::to_string(ScreenDpi()) + "-" + name + ".bmp");
 }
 
 TEST(WesternWindows, ThePrefixIsAWesternWindows) {
   // Like Tavik, which says so in its manifest, this test sees the real dpi.
   SetProcessDPIAware();
-  EXPECT_EQ(ScreenDpi(), DpiOfTheRun()) << "meant for the prefix western.sh makes";
+  EXPECT_EQ(std::to_wstring(ScreenDpi()), OfTheRun(L"TAVIK_WESTERN_DPI")) << "meant for the prefix western.sh makes";
   EXPECT_EQ(GetACP(), 1252u);
   const std::vector<DWORD> western = SansSerifFaces(ANSI_CHARSET);
   ASSERT_FALSE(western.empty()) << "no Western \"MS Sans Serif\"";
   for (DWORD type : western) EXPECT_TRUE(type & RASTER_FONTTYPE) << "a TrueType \"MS Sans Serif\"";
-  EXPECT_TRUE(SansSerifFaces(RUSSIAN_CHARSET).empty()) << "a Cyrillic \"MS Sans Serif\"";
+  const std::vector<std::wstring> cyrillic = CyrillicFaces();
+  EXPECT_EQ(std::count(cyrillic.begin(), cyrillic.end(), L"MS Sans Serif"), 0) << "a Cyrillic \"MS Sans Serif\"";
   // What the windows get instead: some other face with Cyrillic glyphs.
   ui::UniqueFont font = DescriptionFont(11, ScreenDpi());
   const Measured m = Measure(font.Get(), L"Помощь");
   EXPECT_EQ(m.charset, RUSSIAN_CHARSET);
-  EXPECT_NE(m.face, L"MS Sans Serif");
+  EXPECT_EQ(m.face, OfTheRun(L"TAVIK_WESTERN_FACE"));
   std::printf("the windows' text is in %s at %d dpi; the faces with Cyrillic:", Narrow(m.face).c_str(), ScreenDpi());
-  for (const std::wstring& face : CyrillicFaces()) std::printf(" %s;", Narrow(face).c_str());
+  for (const std::wstring& face : cyrillic) std::printf(" %s;", Narrow(face).c_str());
   std::printf("\n");
 }
 
