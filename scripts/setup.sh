@@ -21,10 +21,11 @@ PROGRAM_PACKAGES=(
 )
 # The tests on top: GoogleTest (cross-built from its source, and the host's
 # for the sanitizer build), clang with its sanitizer runtime and libFuzzer,
-# the host's libjpeg for the JPEG fuzzer, the print spooler and ghostscript.
+# the host's libjpeg for the JPEG fuzzer, the print spooler and ghostscript,
+# and URW's fonts (an Arial for the Western test prefix).
 TEST_PACKAGES=(
   googletest libgtest-dev clang libclang-rt-14-dev libjpeg62-turbo-dev python3
-  cups cups-client ghostscript
+  cups cups-client ghostscript fonts-urw-base35
 )
 PACKAGES=("${PROGRAM_PACKAGES[@]}")
 [[ $MODE == all ]] && PACKAGES+=("${TEST_PACKAGES[@]}")

@@ -52,13 +52,15 @@ void TForm::Create() {
 }
 
 TDesignScale TForm::DesignScaleFor(const TScreenScale& s) {
-  // Descriptions are laid out for 96 dpi, where the text is 13 pixels high.
+  // Descriptions are laid out for 96 dpi, where the text is 13 pixels high,
+  // in the Cyrillic bitmap face; a wider face widens them even at 96 dpi.
   TDesignScale d;
-  if (s.dpi == 96 || s.dpi <= 0) return d;
-  d.FontMul = s.dpi;
-  d.FontDiv = 96;
-  d.ScaleMul = s.mul;
-  d.ScaleDiv = s.div;
+  if (s.dpi != 96 && s.dpi > 0) {
+    d.FontMul = s.dpi;
+    d.FontDiv = 96;
+  }
+  d.ScaleMul = s.layoutMul;
+  d.ScaleDiv = s.layoutDiv;
   return d;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/graphics.h"
 
+#include <iterator>
+
 #include "ui/system_facts.h"
 
 namespace ui {
@@ -59,7 +61,7 @@ namespace ui {
 TScreenScale ScaleForDpi(int dpi) {
   TScreenScale s;
   s.dpi = dpi;
-  if (dpi == 96 || dpi <= 0) return s;
+  if (dpi <= 0) return s;
   WindowDC screen(nullptr);
   TFont probe;
   probe.Height = -MulDiv(11, dpi, 96);
@@ -67,8 +69,22 @@ TScreenScale ScaleForDpi(int dpi) {
   SelectObjectScope select(screen.Get(), font.Get());
   TEXTMETRICW tm{};
   if (!GetTextMetricsW(screen.Get(), &tm) || tm.tmHeight <= 0) return s;
-  s.mul = tm.tmHeight;
-  s.div = 13;
+  if (dpi != 96) {
+    s.mul = tm.tmHeight;
+    s.div = 13;
+  }
+  s.layoutMul = s.mul;
+  s.layoutDiv = s.div;
+  // Russian text of everyday letters, 311 pixels wide in the descriptions'
+  // face (the Cyrillic bitmap "MS Sans Serif" at 96 dpi).
+  static const wchar_t kSample[] = L"съешь же ещё этих мягких французских булок да выпей чаю";
+  constexpr int kSampleWidth = 311;
+  SIZE extent{};
+  if (GetTextExtentPoint32W(screen.Get(), kSample, static_cast<int>(std::size(kSample)) - 1, &extent) &&
+      extent.cx * s.layoutDiv > kSampleWidth * s.layoutMul) {
+    s.layoutMul = extent.cx;
+    s.layoutDiv = kSampleWidth;
+  }
   return s;
 }
 

@@ -42,10 +42,14 @@ struct TFont {
 };
 
 // How the screen's text compares with 96 dpi, where it is 13 pixels high:
-// window descriptions, glyphs and their gaps grow by mul/div.
+// glyphs and their gaps grow by mul/div. Window descriptions grow by
+// layoutMul/layoutDiv, the larger of that and how much wider the text is
+// than in the face they were laid out in, so that a wider face (the one a
+// Western system gives Russian text) still fits.
 struct TScreenScale {
   int dpi = 96;
   int mul = 1, div = 1;
+  int layoutMul = 1, layoutDiv = 1;
   int Apply(int v) const { return MulDiv(v, mul, div); }
 };
 // The scale at a dpi, from the height of the text there.
