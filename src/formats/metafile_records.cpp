@@ -1,5 +1,6 @@
 #include "formats/metafile_records.h"
 
+#include "formats/bmp_reader.h"
 #include "formats/dib_geometry.h"
 #include "formats/metafile_reader.h"
 
@@ -28,10 +29,6 @@ ByteView From(ByteView r, std::uint64_t offset) {
 
 // ---- Bitmaps ----
 
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kDibRgbColours = 0;
@@ -82,14 +79,14 @@ bool ReadDib(ByteView info, Rle rle, Dib& dib) {
   if (planes != 1 || !IsDibBitCount(dib.bitCount) || dib.height == 0) return false;
   if (DibImageBytes(dib.width, Magnitude(dib.height), dib.bitCount) == 0) return false;
   switch (dib.compression) {
-    case kBiRgb:
+    case kBmpRgb:
       break;
-    case kBiRle8:
-    case kBiRle4:
+    case kBmpRle8:
+    case kBmpRle4:
       if (rle == Rle::Refused || dib.height < 0 || dib.sizeImage == 0) return false;
-      if (dib.bitCount != (dib.compression == kBiRle8 ? 8u : 4u)) return false;
+      if (dib.bitCount != (dib.compression == kBmpRle8 ? 8u : 4u)) return false;
       break;
-    case kBiBitfields: {
+    case kBmpBitFields: {
       // The player takes the masks from after the 40-byte header, and a
       // channel without bits makes it fault.
       if ((dib.bitCount != 16 && dib.bitCount != 32) || !info.Has(kInfoHeaderSize, 12)) return false;
@@ -114,7 +111,7 @@ std::uint64_t DibInfoBytes(const Dib& dib, std::uint32_t usage) {
     return kCoreHeaderSize + std::uint64_t{DefaultColourCount(dib.bitCount)} * (usage == kDibRgbColours ? 3 : 2);
   }
   const std::uint64_t colours = dib.coloursUsed != 0 ? dib.coloursUsed : DefaultColourCount(dib.bitCount);
-  const std::uint64_t masks = dib.compression == kBiBitfields ? 12 : 0;
+  const std::uint64_t masks = dib.compression == kBmpBitFields ? 12 : 0;
   const std::uint64_t header = dib.headerSize > kInfoHeaderSize + masks ? dib.headerSize : kInfoHeaderSize + masks;
   return header + colours * (usage == kDibRgbColours ? 4 : 2);
 }
@@ -122,7 +119,7 @@ std::uint64_t DibInfoBytes(const Dib& dib, std::uint32_t usage) {
 // The bytes of pixel rows the players read: rows of the whole height, or
 // fewer when a record gives the scan lines it holds.
 std::uint64_t DibBitsBytes(const Dib& dib, std::uint64_t rows) {
-  if (dib.compression == kBiRle8 || dib.compression == kBiRle4) return dib.sizeImage;
+  if (dib.compression == kBmpRle8 || dib.compression == kBmpRle4) return dib.sizeImage;
   return DibStride(dib.width, dib.bitCount) * rows;
 }
 

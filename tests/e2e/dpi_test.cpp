@@ -159,21 +159,7 @@ TEST(Dpi144, TheWindowAndTheGlyphsGrowWithTheTextAndPicturesStayOneToOne) {
   const int checkWidth = CheckMarkWidthInResource();
   ASSERT_GT(checkWidth, 0);
   // Through the menu with the keyboard: the second menu's last item.
-  // Keys go to the foreground window; each waits for what the one before
-  // does where that shows, and the rest follow in the order pressed.
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
-  tavik_test::PressKeys({VK_MENU});
-  ASSERT_TRUE(WaitFor([&] {
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
-  })) << "Alt did not enter the menu bar";
-  tavik_test::PressKeys({VK_RIGHT});
-  tavik_test::PressKeys({VK_DOWN});
-  ASSERT_NE(tavik.FindWindowOf(L"#32768", nullptr), nullptr) << "Down did not open the menu";
-  tavik_test::PressKeys({VK_UP});
-  tavik_test::PressKeys({VK_RETURN});
+  ASSERT_EQ(tavik_test::OpenFromSecondMenu(tavik, main, true), "");
   HWND aboutWindow = tavik.FindWindowOf(L"TavikForm", L"О программе...");
   ASSERT_NE(aboutWindow, nullptr);
   const std::vector<HWND> buttons = tavik_test::ChildrenOfClass(aboutWindow, L"Button");

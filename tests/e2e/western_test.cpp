@@ -179,27 +179,6 @@ int ExpectWholeTexts(HWND form, int fontHeight, int dpi) {
   return static_cast<int>(controls.size());
 }
 
-// Opens an item of the second menu with the keyboard: its first or its last.
-// Keys go to the foreground window; each waits for what the one before
-// does where that shows, and the rest follow in the order pressed.
-void OpenFromSecondMenu(const tavik_test::Process& tavik, HWND main, bool last) {
-  // A window shown modally before gives the main window back enabled.
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main); }));
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
-  tavik_test::PressKeys({VK_MENU});
-  ASSERT_TRUE(WaitFor([&] {
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
-  })) << "Alt did not enter the menu bar";
-  tavik_test::PressKeys({VK_RIGHT});
-  tavik_test::PressKeys({VK_DOWN});
-  ASSERT_NE(tavik.FindWindowOf(L"#32768", nullptr), nullptr) << "Down did not open the menu";
-  if (last) tavik_test::PressKeys({VK_UP});
-  tavik_test::PressKeys({VK_RETURN});
-}
-
 // What western.sh set up for this run.
 std::wstring OfTheRun(const wchar_t* name) {
   wchar_t value[64] = {};
@@ -254,7 +233,7 @@ TEST(WesternWindows, EveryLabelOfTheThreeWindowsShowsItsWholeText) {
   } windows[] = {{L"Помощь", false, 7, "help"}, {L"О программе...", true, 6, "about"}};
   for (const auto& w : windows) {
     SCOPED_TRACE(Narrow(w.caption));
-    OpenFromSecondMenu(tavik, main, w.last);
+    ASSERT_EQ(tavik_test::OpenFromSecondMenu(tavik, main, w.last), "");
     HWND form = tavik.FindWindowOf(L"TavikForm", w.caption);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(ExpectWholeTexts(form, 11, dpi), w.labels);

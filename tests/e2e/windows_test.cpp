@@ -46,19 +46,7 @@ TEST(PlantedDll, BesideTheProgramItNeverRunsAndTheOkGlyphStillDraws) {
   ASSERT_NE(main, nullptr);
 
   // The About window's OK button draws its glyph through msimg32.
-  SetForegroundWindow(main);
-  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }));
-  tavik_test::PressKeys({VK_MENU});
-  ASSERT_TRUE(WaitFor([&] {
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
-  })) << "Alt did not enter the menu bar";
-  tavik_test::PressKeys({VK_RIGHT});
-  tavik_test::PressKeys({VK_DOWN});
-  ASSERT_NE(tavik.FindWindowOf(L"#32768", nullptr), nullptr) << "Down did not open the menu";
-  tavik_test::PressKeys({VK_UP});
-  tavik_test::PressKeys({VK_RETURN});
+  ASSERT_EQ(tavik_test::OpenFromSecondMenu(tavik, main, true), "");
   HWND about = tavik.FindWindowOf(L"TavikForm", L"О программе...");
   ASSERT_NE(about, nullptr);
   const std::vector<HWND> buttons = tavik_test::ChildrenOfClass(about, L"Button");

@@ -303,4 +303,25 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
          d(GetBValue(a), GetBValue(b)) <= tolerance;
 }
 
+std::string OpenFromSecondMenu(const Process& tavik, HWND main, bool last) {
+  // A window shown modally before gives the main window back enabled.
+  if (!WaitFor([&] { return IsWindowEnabled(main); })) return "the main window stayed disabled";
+  SetForegroundWindow(main);
+  if (!WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }))
+    return "the main window did not come to the foreground";
+  PressKeys({VK_MENU});
+  if (!WaitFor([&] {
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof(gti);
+        return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
+      }))
+    return "Alt did not enter the menu bar";
+  PressKeys({VK_RIGHT});
+  PressKeys({VK_DOWN});
+  if (!tavik.FindWindowOf(L"#32768", nullptr)) return "Down did not open the menu";
+  if (last) PressKeys({VK_UP});
+  PressKeys({VK_RETURN});
+  return {};
+}
+
 }  // namespace tavik_test

@@ -144,6 +144,12 @@ class LoopMark {
   std::atomic<HWND> dialog_{nullptr};
 };
 
+// Opens an item of the program's second menu with the keyboard, its first
+// or its last (Help, About). Keys go to the foreground window; each waits
+// for what the one before does where that shows, and the rest follow in
+// the order pressed. Empty when done, else what did not happen.
+std::string OpenFromSecondMenu(const Process& tavik, HWND main, bool last);
+
 // Each channel within the tolerance.
 bool Near(COLORREF a, COLORREF b, int tolerance);
 
