@@ -6,15 +6,7 @@
 set -euo pipefail
 test_exe=$1
 prefix=$2
-: "${WINEPREFIX:?the test run sets WINEPREFIX}"
-rm -rf "$prefix"
-cp -a "$WINEPREFIX" "$prefix"
-export WINEPREFIX=$prefix
-finish() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
-}
-trap finish EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/scratch_prefix.sh"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1
 wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' /v LogPixels \
   /t REG_DWORD /d 144 /f </dev/null >/dev/null 2>&1

@@ -10,15 +10,7 @@
 set -euo pipefail
 test_exe=$1
 prefix=$2
-: "${WINEPREFIX:?the test run sets WINEPREFIX}"
-rm -rf "$prefix"
-cp -a "$WINEPREFIX" "$prefix"
-export WINEPREFIX=$prefix
-finish() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
-}
-trap finish EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/scratch_prefix.sh"
 
 # The C locale's code page is Western (1252).
 export LC_ALL=C
