@@ -73,16 +73,21 @@ void TFileListBox::ReadFileNames() {
   // The old entries go with the new ones coming in, in one step: emptying
   // the list first would hide its scroll bar only to show it again.
   try {
-    for (const std::wstring& pattern : SplitMask(mask_))
-      FindOrRaise(directory_, pattern, [&names, &pattern](const WIN32_FIND_DATAW& fd) {
-        constexpr DWORD skip =
-            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
-        if (fd.dwFileAttributes & skip) return;
-        // The search also answers by the 8.3 alias: "*.tif" finds "a.tiff".
-        if (!NameMatches(fd.cFileName, pattern)) return;
+    // One pass over the folder, the patterns matched here against the long
+    // name: a search per pattern costs a scan each, and the system's search
+    // also answers by the 8.3 alias ("*.tif" finds "a.tiff"). A name is
+    // listed once for each pattern it matches, as the searches listed it.
+    const std::vector<std::wstring> patterns = SplitMask(mask_);
+    FindOrRaise(directory_, L"*", [&names, &patterns](const WIN32_FIND_DATAW& fd) {
+      constexpr DWORD skip =
+          FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
+      if (fd.dwFileAttributes & skip) return;
+      for (const std::wstring& pattern : patterns) {
+        if (!NameMatches(fd.cFileName, pattern)) continue;
         names.emplace_back(fd.cFileName);
         if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-      });
+      }
+    });
     ui::SortNoCase(names);
   } catch (...) {
     SetShown({});

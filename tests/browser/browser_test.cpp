@@ -427,11 +427,12 @@ TEST(FileList, SelectedFilePathBelowARootAndAtARoot) {
 class CursorWatch : public browser::FileSystem {
  public:
   DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
-    // Only the file list's own search for bitmaps counts.
-    const bool bitmaps = pattern.size() >= 5 && pattern.compare(pattern.size() - 5, 5, L"*.bmp") == 0;
+    // Only the file list's own search of the folder counts, and of what it
+    // finds only the files.
+    const bool fileList = pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, L"\\*") == 0;
     return browser::FileSystem::Find(pattern, [&](const WIN32_FIND_DATAW& fd) {
       each(fd);
-      if (bitmaps) cursors.push_back(GetCursor());
+      if (fileList && !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) cursors.push_back(GetCursor());
     });
   }
   std::vector<HCURSOR> cursors;
@@ -1067,14 +1068,24 @@ TEST(LongPaths, AFolderEnteredButRefusedItsListingIsNamedAndNothingMoves) {
   EXPECT_EQ(CurrentDir(), tree.root);
 }
 
+// Lets the folder in and the folder list's search through, and refuses the
+// file list's one search of the folder, as the system refuses a search
+// whose path is too long.
+class RefusesTheFileSearch : public browser::FileSystem {
+ public:
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, L"\\*") == 0) return ERROR_FILENAME_EXCED_RANGE;
+    return browser::FileSystem::Find(pattern, each);
+  }
+};
+
 TEST(LongPaths, AFileListRefusedItsSearchSaysSoInsteadOfListingPartOfTheFolder) {
   tavik_test::TempDir dir;
-  // The folder list's "\*.*" fits at 257 characters, "\*.bmp" at 259; "\*.tiff" does not.
   const std::wstring folder = FolderOfLength(dir, 253);
   WriteFile(folder + L"\\a.bmp", Bmp(2, 2));
   TForm1& form = App();
   ShowFolder(Tree().root);
-  NoLongPaths fs;
+  RefusesTheFileSearch fs;
   FsSwap swap(&fs);
   try {
     ShowFolder(folder);
