@@ -1,8 +1,9 @@
 // Folder browser cost. Listing folders of 100, 1,000, 10,000 and 50,000
 // picture files in the real file list, to the list painted, beside a floor
-// doing the same work in the same run: the mask's patterns searched with
-// FindFirstFile / FindNextFile, the names sorted by sort keys, and a bare owner-drawn
-// list of the same size and font given the count and painted; and walking
+// doing the least the same result needs in the same run: one bare
+// FindFirstFile / FindNextFile pass over the folder, the names sorted by
+// sort keys, and a bare owner-drawn list of the same size and font given
+// the count and painted. The file list has the program's own mask. And walking
 // 200 small pictures with the Down arrow, each picture loaded and painted.
 // Run: wine browser_bench.exe [largest]
 // The folders are kept in %TEMP%\tavik-browser-bench for the next run; they
@@ -32,8 +33,6 @@ namespace {
 using bench::Clock;
 using bench::Ms;
 
-const wchar_t* const kMask = L"*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
-
 void Write(const std::wstring& path, const std::string& bytes) { bench::WriteBytes(path, bytes); }
 
 std::vector<std::uint8_t> SmallBmp(int side, unsigned char grey) {
@@ -42,21 +41,17 @@ std::vector<std::uint8_t> SmallBmp(int side, unsigned char grey) {
 
 using bench::RemoveTree;
 
-// The floor: every pattern of the mask searched, names copied, nothing more.
-size_t BareLoop(const std::wstring& dir, bool everyPattern) {
-  std::vector<std::wstring> names;
-  std::vector<std::wstring> patterns;
-  if (everyPattern) patterns = {L"*.jpg", L"*.jpeg", L"*.bmp", L"*.ico", L"*.emf", L"*.wmf"};
-  else patterns = {L"*.*"};
-  for (const auto& p : patterns) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\" + p).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    do names.emplace_back(fd.cFileName);
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  return names.size();
+// Every entry of the folder, "." and ".." too: whether a folder made before
+// is whole.
+size_t EntriesOf(const std::wstring& dir) {
+  size_t count = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  do ++count;
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return count;
 }
 
 // The Unix path of a Windows one, when Wine offers it.
@@ -79,7 +74,7 @@ std::wstring ListingName(int i) {
 }
 
 void MakeListingFolder(const std::wstring& dir, int count) {
-  if (BareLoop(dir, false) == static_cast<size_t>(count) + 2) return;
+  if (EntriesOf(dir) == static_cast<size_t>(count) + 2) return;
   std::printf("making a folder of %d files...\n", count);
   std::fflush(stdout);
   RemoveTree(dir);
@@ -101,7 +96,7 @@ void MakeListingFolder(const std::wstring& dir, int count) {
       if (pi.hThread) CloseHandle(pi.hThread);
       if (pi.hProcess) CloseHandle(pi.hProcess);
       for (int k = 0; k < 6000 && GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES; ++k) Sleep(20);
-      if (BareLoop(dir, false) == static_cast<size_t>(count) + 2) return;
+      if (EntriesOf(dir) == static_cast<size_t>(count) + 2) return;
     }
   }
   for (int i = 0; i < count; ++i) Write(dir + L"\\" + ListingName(i), "");
@@ -153,10 +148,10 @@ double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring
   const auto start = Clock::now();
   names.clear();
   SetCurrentDirectoryW(dir.c_str());
-  for (const wchar_t* p : {L"*.jpg", L"*.jpeg", L"*.bmp", L"*.ico", L"*.emf", L"*.wmf"}) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\" + p).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
+  // The folders hold only pictures: every file found is listed.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
     do
       if (!(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         names.emplace_back(fd.cFileName);
@@ -213,7 +208,6 @@ int wmain(int argc, wchar_t** argv) {
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
   browser::TFileListBox& list = *Form1->FileListBox1;
-  list.SetMask(kMask);
   HWND floorList = MakeFloorList();
   std::vector<std::wstring> names;
   floorNames = &names;

@@ -77,13 +77,15 @@ void TFileListBox::ReadFileNames() {
     // name: a search per pattern costs a scan each, and the system's search
     // also answers by the 8.3 alias ("*.tif" finds "a.tiff"). A name is
     // listed once for each pattern it matches, as the searches listed it.
-    const std::vector<std::wstring> patterns = SplitMask(mask_);
+    std::vector<NamePattern> patterns;
+    for (const std::wstring& pattern : SplitMask(mask_)) patterns.emplace_back(pattern);
     FindOrRaise(directory_, L"*", [&names, &patterns](const WIN32_FIND_DATAW& fd) {
       constexpr DWORD skip =
           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
       if (fd.dwFileAttributes & skip) return;
-      for (const std::wstring& pattern : patterns) {
-        if (!NameMatches(fd.cFileName, pattern)) continue;
+      const std::wstring lowered = ui::LowerCase(fd.cFileName);
+      for (const NamePattern& pattern : patterns) {
+        if (!pattern.MatchesLowered(lowered)) continue;
         names.emplace_back(fd.cFileName);
         if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       }

@@ -79,43 +79,28 @@ DWORD FileSystem::Find(const std::wstring& pattern, const std::function<void(con
   return 0;
 }
 
-namespace {
-
-// A pattern's characters as the system's search converts them: a "*"
-// before a dot stops at the name's last dot, a "?" matches nothing at a
-// dot or the end, a dot before a wildcard or at the end also matches the
-// end of the name.
-enum class Wild { Letter, Star, StarToLastDot, OneOrNone, DotOrEnd };
-
-struct PatternChar {
-  Wild wild;
-  wchar_t letter;
-};
-
-std::vector<PatternChar> ReadPattern(const std::wstring& pattern) {
-  std::vector<PatternChar> out;
+// A "*" before a dot stops at the name's last dot, a "?" matches nothing
+// at a dot or the end, a dot before a wildcard or at the end also matches
+// the end of the name.
+NamePattern::NamePattern(const std::wstring& patternAsGiven) {
+  const std::wstring pattern = ui::LowerCase(patternAsGiven);
   for (size_t i = 0; i < pattern.size(); ++i) {
     const wchar_t c = pattern[i], next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
-    if (c == L'*') out.push_back({next == L'.' ? Wild::StarToLastDot : Wild::Star, c});
-    else if (c == L'?') out.push_back({Wild::OneOrNone, c});
-    else if (c == L'.' && (next == L'*' || next == L'?' || next == L'\0')) out.push_back({Wild::DotOrEnd, c});
-    else out.push_back({Wild::Letter, c});
+    if (c == L'*') chars_.push_back({next == L'.' ? Wild::StarToLastDot : Wild::Star, c});
+    else if (c == L'?') chars_.push_back({Wild::OneOrNone, c});
+    else if (c == L'.' && (next == L'*' || next == L'?' || next == L'\0')) chars_.push_back({Wild::DotOrEnd, c});
+    else chars_.push_back({Wild::Letter, c});
   }
-  return out;
 }
 
-}  // namespace
-
-bool NameMatches(const std::wstring& fileName, const std::wstring& pattern) {
-  const std::wstring name = ui::LowerCase(fileName);
-  const std::vector<PatternChar> chars = ReadPattern(ui::LowerCase(pattern));
+bool NamePattern::MatchesLowered(const std::wstring& name) const {
   const size_t n = name.size(), lastDot = name.rfind(L'.');
   // fits[i]: the rest of the pattern matches name[i..]; filled from the
   // pattern's end backwards, one row per pattern character.
   std::vector<char> fits(n + 1, 0), next(n + 1);
   fits[n] = 1;
-  for (size_t p = chars.size(); p-- > 0;) {
-    const PatternChar& pc = chars[p];
+  for (size_t p = chars_.size(); p-- > 0;) {
+    const PatternChar& pc = chars_[p];
     for (size_t i = n + 1; i-- > 0;) {
       const bool end = i == n;
       switch (pc.wild) {
@@ -131,6 +116,10 @@ bool NameMatches(const std::wstring& fileName, const std::wstring& pattern) {
     fits.swap(next);
   }
   return fits[0] != 0;
+}
+
+bool NameMatches(const std::wstring& fileName, const std::wstring& pattern) {
+  return NamePattern(pattern).MatchesLowered(ui::LowerCase(fileName));
 }
 
 namespace {

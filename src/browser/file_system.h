@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -43,6 +44,23 @@ class FileSystem {
 // a name without a dot). The system's search also matches the 8.3 alias,
 // which would list "a.tiff" under "*.tif"; this asks of the name alone.
 bool NameMatches(const std::wstring& name, const std::wstring& pattern);
+
+// The same with the pattern read once, for a folder's names in turn.
+class NamePattern {
+ public:
+  explicit NamePattern(const std::wstring& pattern);
+  // The name as ui::LowerCase gives it.
+  bool MatchesLowered(const std::wstring& lowerName) const;
+
+ private:
+  // A pattern's characters as the system's search converts them.
+  enum class Wild { Letter, Star, StarToLastDot, OneOrNone, DotOrEnd };
+  struct PatternChar {
+    Wild wild;
+    wchar_t letter;
+  };
+  std::vector<PatternChar> chars_;
+};
 
 FileSystem& Fs();
 // Tests only: nullptr puts the real one back.
