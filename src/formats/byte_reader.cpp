@@ -53,4 +53,11 @@ ByteRange ByteReader::TakeAtMost(std::uint64_t count) noexcept {
   return range;
 }
 
+std::uint64_t OrderedView::Read(std::uint64_t at, unsigned size) const noexcept {
+  if (size > 8 || !bytes.Has(at, size)) return 0;
+  std::uint64_t value = 0;
+  for (unsigned i = 0; i < size; ++i) value = value << 8 | bytes.data[at + (bigEndian ? i : size - 1 - i)];
+  return value;
+}
+
 }  // namespace formats

@@ -51,6 +51,18 @@ struct ByteView {
   ByteView Slice(ByteRange range) const noexcept;
 };
 
+// Reads in the byte order a file names (TIFF's "II" or "MM"; PNG is
+// big-endian throughout). A read that does not fit gives 0.
+struct OrderedView {
+  ByteView bytes;
+  bool bigEndian = false;
+
+  // An unsigned value of size bytes, 1 to 8.
+  std::uint64_t Read(std::uint64_t at, unsigned size) const noexcept;
+  std::uint16_t U16(std::uint64_t at) const noexcept { return static_cast<std::uint16_t>(Read(at, 2)); }
+  std::uint32_t U32(std::uint64_t at) const noexcept { return static_cast<std::uint32_t>(Read(at, 4)); }
+};
+
 // Takes consecutive pieces off the front of a view.
 class ByteReader {
  public:

@@ -9,22 +9,6 @@ constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeSignedLong = 9;
 
-// Reads in the byte order the TIFF header names.
-struct TiffBytes {
-  ByteView bytes;
-  bool bigEndian;
-
-  std::uint16_t U16(std::uint64_t at) const noexcept {
-    if (!bytes.Has(at, 2)) return 0;
-    const std::uint8_t* p = bytes.data + at;
-    return static_cast<std::uint16_t>(bigEndian ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
-  }
-  std::uint32_t U32(std::uint64_t at) const noexcept {
-    const std::uint32_t first = U16(at), second = U16(at + 2);
-    return bigEndian ? first << 16 | second : second << 16 | first;
-  }
-};
-
 Orientation Checked(std::uint32_t value) noexcept {
   return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : kAsStored;
 }
@@ -36,12 +20,11 @@ bool StartsWith(ByteView view, std::size_t at, const char* text, std::size_t len
   return true;
 }
 
-std::uint32_t BigU32(ByteView view, std::uint64_t at) noexcept { return TiffBytes{view, true}.U32(at); }
 
 }  // namespace
 
 Orientation TiffOrientation(ByteView tiff) noexcept {
-  TiffBytes t{tiff, false};
+  OrderedView t{tiff, false};
   if (StartsWith(tiff, 0, "MM", 2)) t.bigEndian = true;
   else if (!StartsWith(tiff, 0, "II", 2)) return kAsStored;
   if (t.U16(2) != 42) return kAsStored;
@@ -95,7 +78,7 @@ Orientation PngOrientation(ByteView file) noexcept {
   if (!StartsWith(file, 0, "\x89PNG\r\n\x1a\n", 8)) return kAsStored;
   std::uint64_t at = 8;
   while (file.Has(at, 8)) {
-    const std::uint64_t length = BigU32(file, at);
+    const std::uint64_t length = OrderedView{file, true}.U32(at);
     const std::uint64_t data = at + 8;
     if (!file.Has(data, length)) return kAsStored;
     if (StartsWith(file, at + 4, "eXIf", 4))

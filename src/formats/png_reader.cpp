@@ -11,11 +11,7 @@ constexpr std::size_t kHeaderLength = 13;
 constexpr std::uint64_t kChunkFrame = 12;
 constexpr std::uint32_t kMaxSide = 0x7FFFFFFF;
 
-std::uint32_t BigU32(ByteView view, std::size_t at) noexcept {
-  if (!view.Has(at, 4)) return 0;
-  const std::uint8_t* p = view.data + at;
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
+std::uint32_t BigU32(ByteView view, std::uint64_t at) noexcept { return OrderedView{view, true}.U32(at); }
 
 bool TypeIs(ByteView file, std::size_t chunk, const char* type) noexcept {
   return file.Has(chunk + 4, 4) && std::memcmp(file.data + chunk + 4, type, 4) == 0;

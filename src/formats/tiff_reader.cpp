@@ -9,22 +9,6 @@ constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeLong8 = 16;
 
-// Reads in the byte order the header names; 0 past the end.
-struct Ordered {
-  ByteView bytes;
-  bool bigEndian;
-
-  std::uint64_t Read(std::uint64_t at, unsigned size) const noexcept {
-    if (!bytes.Has(at, size)) return 0;
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i) {
-      const std::uint8_t b = bytes.data[at + (bigEndian ? i : size - 1 - i)];
-      value = value << 8 | b;
-    }
-    return value;
-  }
-};
-
 // The sizes that differ between classic TIFF and BigTIFF.
 struct Layout {
   unsigned offsetSize;  // of the header's offset and of an entry's count and value
@@ -37,7 +21,7 @@ constexpr Layout kBig{8, 8, 20};
 // An entry's value when it is one unsigned integer, held in the entry
 // itself (left-aligned, as TIFF stores values shorter than the field);
 // else 0. Decoders take no other count for a size either.
-std::uint64_t SizeValue(const Ordered& in, const Layout& layout, std::uint64_t entry) noexcept {
+std::uint64_t SizeValue(const OrderedView& in, const Layout& layout, std::uint64_t entry) noexcept {
   const std::uint64_t type = in.Read(entry + 2, 2);
   if (in.Read(entry + 4, layout.offsetSize) != 1) return 0;
   const std::uint64_t value = entry + 4 + layout.offsetSize;
@@ -53,7 +37,7 @@ TiffInfo ReadTiff(ByteView file) noexcept {
   TiffInfo info;
   if (file.U8(0) == 'M' && file.U8(1) == 'M') info.bigEndian = true;
   else if (file.U8(0) != 'I' || file.U8(1) != 'I') return Fail(info, Status::Invalid, TiffFault::NotTiff);
-  const Ordered in{file, info.bigEndian};
+  const OrderedView in{file, info.bigEndian};
   const std::uint64_t version = in.Read(2, 2);
   info.bigTiff = version == 43;
   if (version != 42 && !(info.bigTiff && in.Read(4, 2) == 8 && in.Read(6, 2) == 0))
