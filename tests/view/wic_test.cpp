@@ -236,6 +236,24 @@ struct BadFile {
   const wchar_t* message;
 };
 
+// Each file fails its load with its class and message, and the picture
+// shown before stays.
+template <std::size_t N>
+void ExpectEachRefused(view::TPicture& picture, const tavik_test::TempDir& dir, const BadFile (&cases)[N],
+                       const view::TGraphic* before) {
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      picture.LoadByExtension(dir.Write(c.file, c.bytes));
+      ADD_FAILURE() << "loaded";
+    } catch (const ui::EInvalidGraphic& e) {
+      EXPECT_EQ(Narrow(e.ClassName()), Narrow(c.cls));
+      EXPECT_EQ(Narrow(e.Message()), Narrow(c.message));
+    }
+    EXPECT_EQ(picture.Graphic(), before);
+  }
+}
+
 fixtures::Bytes Text(const char* s) { return fixtures::Bytes(s, s + std::char_traits<char>::length(s)); }
 
 TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
@@ -259,17 +277,7 @@ TEST(WicPictures, FilesWicCannotDecodeAreInvalidPicturesOfTheirExtension) {
   view::TPicture picture;
   picture.LoadByExtension(dir.Write(L"good.png", fixtures::Png(Pattern(false), PngKind::Rgb8)));
   const view::TGraphic* before = picture.Graphic();
-  for (const BadFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      picture.LoadByExtension(dir.Write(c.file, c.bytes));
-      ADD_FAILURE() << "loaded";
-    } catch (const ui::EInvalidGraphic& e) {
-      EXPECT_EQ(Narrow(e.ClassName()), Narrow(c.cls));
-      EXPECT_EQ(Narrow(e.Message()), Narrow(c.message));
-    }
-    EXPECT_EQ(picture.Graphic(), before);
-  }
+  ExpectEachRefused(picture, dir, cases, before);
   try {
     picture.LoadByExtension(dir.Path() + L"\\missing.png");
     ADD_FAILURE() << "a missing file loaded";
@@ -371,17 +379,7 @@ TEST(WicPictures, BrokenStructuresAreRefusedBeforeWicSeesThem) {
   view::TPicture picture;
   picture.LoadByExtension(dir.Write(L"good.gif", fixtures::Gif({FewColours(false)})));
   const view::TGraphic* before = picture.Graphic();
-  for (const BadFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      picture.LoadByExtension(dir.Write(c.file, c.bytes));
-      ADD_FAILURE() << "loaded";
-    } catch (const ui::EInvalidGraphic& e) {
-      EXPECT_EQ(Narrow(e.ClassName()), Narrow(c.cls));
-      EXPECT_EQ(Narrow(e.Message()), Narrow(c.message));
-    }
-    EXPECT_EQ(picture.Graphic(), before);
-  }
+  ExpectEachRefused(picture, dir, cases, before);
 }
 
 // The process's memory in use and the most it has used. Wine reports the
