@@ -851,7 +851,7 @@ TEST(DriveBox, ALabelThatHangsHoldsUpNeitherTheBoxNorItsGoingAndIsFilledInWhenIt
   // Made and on screen while the labels of d: and y: are still on their way.
   EXPECT_TRUE(IsWindowVisible(box->Handle()));
   ASSERT_EQ(fake.AskedOnGuiThread(), L"") << "the window waited on a drive";
-  ASSERT_TRUE(WaitFor([&] { return fake.Inside() == 2; })) << "d: and y: are not asked aside";
+  ASSERT_TRUE(WaitFor([&] { return fake.Inside() == 2; })) << "d: and y: are not asked aside (inside " << fake.Inside() << ", asked " << Narrow(fake.Asked()) << ")";
   const std::vector<std::wstring> waiting = {L"a:", L"c: [system]", L"d: []", L"v: []", L"y: []",
                                              L"z: \\\\server\\pictures"};
   auto texts = [&box] {
