@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "browser/browser_messages.h"
@@ -34,6 +34,22 @@ class NoCriticalErrorPrompts {
  private:
   DWORD old_ = 0;
 };
+
+// Runs body on a thread of the system's that nobody joins. Not a detached
+// std::thread: under load, its runtime now and then lost one before it ran
+// (seen under Wine, one in a few dozen starts), and its label never came.
+void StartDetached(std::function<void()> body) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const auto entry = [](void* param) -> DWORD {
+    std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(param));
+    ui::Barrier([&] { (*run)(); }, ui::Answer());
+    return 0;
+  };
+  HANDLE thread = CreateThread(nullptr, 0, entry, owned.get(), 0, nullptr);
+  if (!thread) return;
+  owned.release();
+  CloseHandle(thread);
+}
 
 std::wstring RootOf(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
 
@@ -150,23 +166,15 @@ void TDriveComboBox::ReadLabelsAside(FileSystem& fs, const std::vector<wchar_t>&
   mailbox_->window = Handle();
   for (wchar_t letter : letters) {
     // Nothing waits for the thread: one stuck in the network's time-out
-    // ends with the process, and meanwhile holds only the mailbox.
-    auto read = [mailbox = mailbox_, from = &fs, letter] {
-      ui::Barrier(
-          [&] {
-            std::wstring label = ReadLabel(*from, letter);
-            std::lock_guard<std::mutex> lock(mailbox->mutex);
-            if (!mailbox->window) return;
-            mailbox->labels.emplace_back(letter, std::move(label));
-            PostMessageW(mailbox->window, kLabelsArrived, 0, 0);
-          },
-          ui::Answer());
-    };
-    try {
-      std::thread(std::move(read)).detach();
-    } catch (const std::system_error&) {
-      // No thread to spare: the drive keeps the text of one without a label.
-    }
+    // ends with the process, and meanwhile holds only the mailbox. Without
+    // a thread to spare, the drive keeps the text of one without a label.
+    StartDetached([mailbox = mailbox_, from = &fs, letter] {
+      std::wstring label = ReadLabel(*from, letter);
+      std::lock_guard<std::mutex> lock(mailbox->mutex);
+      if (!mailbox->window) return;
+      mailbox->labels.emplace_back(letter, std::move(label));
+      PostMessageW(mailbox->window, kLabelsArrived, 0, 0);
+    });
   }
 }
 
