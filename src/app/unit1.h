@@ -120,10 +120,10 @@ class TForm1 : public ui::TForm {
   void EnterFullScreen();
   void LeaveFullScreen();
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
-  // another picture and takes what was read ahead of its own, the picture
-  // loads from the copy read ahead where the file is surely unchanged,
-  // the loaded picture takes over the decode, and the next idle moment
-  // starts on the next entry of the list.
+  // another picture and takes what was read ahead or kept of its own, the
+  // picture loads from that copy where the file is surely unchanged, the
+  // picture left is kept, the loaded picture takes over the decode, and
+  // the next idle moment starts on the next entry of the list.
   static constexpr UINT_PTR kReadAheadTimer = 1;
   static constexpr unsigned long kReadAheadPauseMs = USER_TIMER_MINIMUM;
   void ReadAheadStep(const std::wstring& path);
