@@ -1,6 +1,7 @@
 // Reading ahead in the main window: while the user looks at a picture
 // from the file list, the next entry in the direction of the last step is
-// decoded on a thread and shown at once when the user steps to it.
+// decoded on a thread and shown at once when the user steps to it; the
+// picture left stays decoded, for a step back.
 #include <windows.h>
 
 #include <utility>
@@ -8,6 +9,7 @@
 #include "app/unit1.h"
 #include "browser/file_list_box.h"
 #include "ui/paths.h"
+#include "ui/streams.h"
 #include "ui/system_facts.h"
 #include "view/format_table.h"
 #include "view/image.h"
@@ -42,38 +44,83 @@ void TForm1::NoteListStep() {
   shownIndex_ = index;
 }
 
+void TForm1::ReadAheadAtStart(std::unique_ptr<view::TReadAhead> started) {
+  if (started) readAhead_ = std::move(started);
+}
+
 void TForm1::ReadAheadStep(const std::wstring& path) {
   if (HandleAllocated()) KillTimer(Handle(), kReadAheadTimer);
   // Never waited for: a key held down passes over pictures.
-  if (!ui::SamePath(path, readAhead_.Path())) readAhead_.Cancel();
+  if (!ui::SamePath(path, readAhead_->Path())) readAhead_->Cancel();
   // With another key press waiting, as when a key is held down, this
   // picture is passed over: neither waited for nor shown.
   MSG m;
   passingOver_ = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
-  ahead_ = readAhead_.Take(path, !passingOver_);
+  ahead_ = readAhead_->Take(path, !passingOver_);
   loadedAhead_ = false;
 }
 
 void TForm1::ReadAheadLoad(const std::wstring& path, const std::function<void(view::TGraphic&)>& prepare) {
+  // The rule the picture being left was shown under.
+  const view::TReadAheadRule rule = ReadAheadRuleNow();
+  loadedStamp_ = {};
+  std::unique_ptr<view::TGraphic> left;
   // The file is read once: where its facts show it surely as the thread
-  // read it, its copy is the picture's. Where they cannot tell, the
-  // display reads it and the hand-over compares the two.
+  // read it (or as it was when the user left it), that copy is the
+  // picture's. Where they cannot tell, the display reads it and the
+  // hand-over compares the two.
   try {
     if (ahead_ && ahead_->bytes.Size() != 0 && view::SurelySameVersion(ahead_->stamp, view::StampOf(path))) {
-      Image1->Picture()->LoadByExtension(path, std::move(ahead_->bytes), prepare);
+      loadedStamp_ = ahead_->stamp;
+      left = Image1->Picture()->LoadByExtension(path, std::move(ahead_->bytes), prepare);
       loadedAhead_ = true;
-      return;
+    } else if (IsJpegPath(path)) {
+      left = ReadAheadLoadStamped(path, prepare);
+    } else {
+      left = Image1->Picture()->LoadByExtension(path, prepare);
     }
-    Image1->Picture()->LoadByExtension(path, prepare);
   } catch (...) {
     // No hand-over follows a failed load: its bitmap goes now.
     ahead_.reset();
     throw;
   }
+  ReadAheadKeep(std::move(left), rule);
+}
+
+std::unique_ptr<view::TGraphic> TForm1::ReadAheadLoadStamped(const std::wstring& path,
+                                                             const std::function<void(view::TGraphic&)>& prepare) {
+  // Read as the display reads a file, its failures alike; the facts are
+  // asked through the same handle before the bytes, so that a picture kept
+  // later knows the version it holds.
+  const std::uint64_t asked = ui::SystemTimeNow();
+  ui::TMemoryStream bytes;
+  {
+    ui::TFileStream file(path);
+    loadedStamp_ = view::StampOfOpenFile(file.Handle(), path, asked);
+    bytes.LoadFromStream(file);
+  }
+  return Image1->Picture()->LoadByExtension(path, std::move(bytes), prepare);
+}
+
+void TForm1::ReadAheadKeep(std::unique_ptr<view::TGraphic> left, const view::TReadAheadRule& rule) {
+  // Only the graphic loaded for shownPath_, whose file's facts are known,
+  // decoded to its end.
+  if (!left || left.get() != shownGraphic_ || !shownStamp_.valid) return;
+  auto* jpeg = dynamic_cast<view::TJPEGImage*>(left.get());
+  if (!jpeg) return;
+  auto kept = std::make_unique<view::TReadAheadResult>();
+  kept->settings = jpeg->DecodeSettings();
+  if (!jpeg->ReleaseDecoded(kept->bytes, kept->decoded)) return;
+  kept->path = shownPath_;
+  kept->stamp = shownStamp_;
+  left.reset();
+  readAhead_->Keep(std::move(kept), rule);
 }
 
 void TForm1::ReadAheadHandOver(const std::wstring& path) {
   shownPath_ = path;
+  shownGraphic_ = Image1->Picture()->Graphic();
+  shownStamp_ = loadedStamp_;
   const std::unique_ptr<view::TReadAheadResult> ahead = std::move(ahead_);
   auto* jpeg = dynamic_cast<view::TJPEGImage*>(Image1->Picture()->Graphic());
   // Taken only when it is what the display's own decode would make now:
@@ -81,8 +128,8 @@ void TForm1::ReadAheadHandOver(const std::wstring& path) {
   // read-ahead leaves the decode, and its error, to the display.
   if (ahead && !passingOver_ && ahead->decoded.bitmap && jpeg && !jpeg->DecodedBitmap() &&
       ahead->settings == jpeg->DecodeSettings() &&
-      (loadedAhead_ || (view::StampOf(path) == ahead->stamp &&
-                        jpeg->HoldsData(ahead->bytes.Memory(), ahead->bytes.Size())))) {
+      (loadedAhead_ ||
+       (loadedStamp_ == ahead->stamp && jpeg->HoldsData(ahead->bytes.Memory(), ahead->bytes.Size())))) {
     jpeg->AdoptDecoded(std::move(ahead->decoded));
     ++handOvers_;
   }
@@ -118,12 +165,17 @@ void TForm1::ReadAheadIdle() {
   const std::wstring path = EntryPath(*FileListBox1, next);
   if (!IsJpegPath(path)) return;
   const view::TReadAheadRule rule = ReadAheadRuleNow();
-  if (ui::SamePath(readAhead_.Path(), path) && readAhead_.Rule() == rule) return;
-  readAhead_.Start(path, rule);
+  if (ui::SamePath(readAhead_->Path(), path) && readAhead_->Rule() == rule) return;
+  // Turned back to the picture just left: it is there already.
+  if (ui::SamePath(readAhead_->KeptPath(), path)) return;
+  readAhead_->Start(path, rule);
 }
 
 void TForm1::ReadAheadSettingsChanged() {
-  if (readAhead_.Path().empty() || readAhead_.Rule() == ReadAheadRuleNow()) return;
-  readAhead_.Cancel();
+  const view::TReadAheadRule rule = ReadAheadRuleNow();
+  // Decoded at other settings, the picture left is no use any more.
+  if (!readAhead_->KeptPath().empty() && readAhead_->KeptRule() != rule) readAhead_->DropKept();
+  if (readAhead_->Path().empty() || readAhead_->Rule() == rule) return;
+  readAhead_->Cancel();
   ReadAheadArm();
 }

@@ -57,7 +57,8 @@ void TForm1::FormCreate(ui::TObject*) {
   OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
   FileListBox1->OnListed = [this] {
     // Another folder, or the same listed again: what was read ahead goes.
-    readAhead_.Cancel();
+    readAhead_->Cancel();
+    readAhead_->DropKept();
     shownIndex_ = -1;
     stepDirection_ = 1;
   };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "browser/directory_list_box.h"
@@ -85,10 +86,12 @@ class TForm1 : public ui::TForm {
   void OpenPath(const std::wstring& path);
   // Opens the path once the message loop runs, after the window shows.
   void OpenAtStart(const std::wstring& path);
+  // Reads ahead with this, begun on the start picture before the window was made.
+  void ReadAheadAtStart(std::unique_ptr<view::TReadAhead> started);
   bool FullScreen() const { return fullScreen_.on; }
-  // The next picture decoded ahead of the user, and how many such pictures
-  // were shown without a decode of their own.
-  const view::TReadAhead& ReadAhead() const { return readAhead_; }
+  // The next picture decoded ahead of the user and the one just left, and
+  // how many such pictures were shown without a decode of their own.
+  const view::TReadAhead& ReadAhead() const { return *readAhead_; }
   int ReadAheadHandOvers() const { return handOvers_; }
   // The JPEG settings as the four boxes show them, turned by the
   // orientation tag or not as the View menu says.
@@ -117,14 +120,17 @@ class TForm1 : public ui::TForm {
   void EnterFullScreen();
   void LeaveFullScreen();
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
-  // another picture and takes what was read ahead of its own, the picture
-  // loads from the copy read ahead where the file is surely unchanged,
-  // the loaded picture takes over the decode, and the next idle moment
-  // starts on the next entry of the list.
+  // another picture and takes what was read ahead or kept of its own, the
+  // picture loads from that copy where the file is surely unchanged, the
+  // picture left is kept, the loaded picture takes over the decode, and
+  // the next idle moment starts on the next entry of the list.
   static constexpr UINT_PTR kReadAheadTimer = 1;
   static constexpr unsigned long kReadAheadPauseMs = USER_TIMER_MINIMUM;
   void ReadAheadStep(const std::wstring& path);
   void ReadAheadLoad(const std::wstring& path, const std::function<void(view::TGraphic&)>& prepare);
+  std::unique_ptr<view::TGraphic> ReadAheadLoadStamped(const std::wstring& path,
+                                                       const std::function<void(view::TGraphic&)>& prepare);
+  void ReadAheadKeep(std::unique_ptr<view::TGraphic> left, const view::TReadAheadRule& rule);
   void ReadAheadHandOver(const std::wstring& path);
   void ReadAheadArm();
   void ReadAheadIdle();
@@ -133,13 +139,17 @@ class TForm1 : public ui::TForm {
   view::TReadAheadRule ReadAheadRuleNow() const;
 
   std::wstring startPath_;
-  view::TReadAhead readAhead_;
+  std::unique_ptr<view::TReadAhead> readAhead_ = std::make_unique<view::TReadAhead>();
   // What was read ahead of the picture being loaded; whether it is passed
   // over for a key press waiting; whether it loaded from the copy.
   std::unique_ptr<view::TReadAheadResult> ahead_;
   bool passingOver_ = false;
   bool loadedAhead_ = false;
   std::wstring shownPath_;
+  // The graphic loaded for shownPath_ and the facts of the file it came
+  // from; those of the picture being loaded.
+  const view::TGraphic* shownGraphic_ = nullptr;
+  view::TFileStamp shownStamp_, loadedStamp_;
   int shownIndex_ = -1;
   int stepDirection_ = 1;
   int handOvers_ = 0;

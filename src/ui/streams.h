@@ -66,6 +66,8 @@ class TFileStream : public TStream {
   std::uint64_t Position() const override { return position_; }
   void SetPosition(std::uint64_t position) override;
   TBytes ReadRest() override;
+  // The open file, to ask the system about it.
+  HANDLE Handle() const { return file_.Get(); }
 
  private:
   void Note(std::uint64_t bytes) const;

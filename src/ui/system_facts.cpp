@@ -41,6 +41,10 @@ std::function<std::uint64_t()>& TimeSource() {
   static std::function<std::uint64_t()> source;
   return source;
 }
+std::function<std::uint64_t()>& MemorySource() {
+  static std::function<std::uint64_t()> source;
+  return source;
+}
 }  // namespace
 
 unsigned long TickCount() { return TickSource() ? TickSource()() : GetTickCount(); }
@@ -73,9 +77,17 @@ std::uint64_t SystemTimeNow() {
   return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
 }
 
+std::uint64_t PhysicalMemory() {
+  if (MemorySource()) return MemorySource()();
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 void SetTickCountSource(std::function<unsigned long()> source) { TickSource() = std::move(source); }
 void SetScreenColorDepthSource(std::function<int()> source) { DepthSource() = std::move(source); }
 void SetScreenDpiSource(std::function<int(HWND)> source) { DpiSource() = std::move(source); }
 void SetSystemTimeSource(std::function<std::uint64_t()> source) { TimeSource() = std::move(source); }
+void SetPhysicalMemorySource(std::function<std::uint64_t()> source) { MemorySource() = std::move(source); }
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 // The few facts of the machine that tests replace: the millisecond tick
 // count, the time of day, the screen's colour depth and its dots per
-// inch. Everything else is real Win32.
+// inch, and how much memory the machine has. Everything else is real Win32.
 #pragma once
 
 #include <windows.h>
@@ -19,11 +19,14 @@ int ScreenDpi(HWND window = nullptr);
 int WindowMetric(HWND window, int index);
 // The system's time as a file time: 100 ns units since 1601, UTC.
 std::uint64_t SystemTimeNow();
+// The machine's physical memory in bytes (0 when the system will not say).
+std::uint64_t PhysicalMemory();
 
 // Tests only: replace a fact, or pass nullptr to restore the real one.
 void SetTickCountSource(std::function<unsigned long()> source);
 void SetScreenColorDepthSource(std::function<int()> source);
 void SetScreenDpiSource(std::function<int(HWND)> source);
 void SetSystemTimeSource(std::function<std::uint64_t()> source);
+void SetPhysicalMemorySource(std::function<std::uint64_t()> source);
 
 }  // namespace ui

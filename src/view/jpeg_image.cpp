@@ -292,15 +292,25 @@ void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {
   const RECT none{0, 0, 0, 0};
   Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
   bitmap_ = std::move(decoded.bitmap);
+  decodedWhole_ = true;
   if (decoded.palette) paletteModified_ = true;
   Progress(TProgressStage::psEnding, 100, paletteModified_, none, std::wstring());
   if (paletteModified_) Changed();
+}
+
+bool TJPEGImage::ReleaseDecoded(ui::TMemoryStream& bytes, TJPEGDecoded& decoded) {
+  if (!bitmap_ || !decodedWhole_) return false;
+  decoded.palette = !bitmap_->Colours().empty();
+  decoded.bitmap = std::move(bitmap_);
+  bytes = std::move(data_);
+  return true;
 }
 
 void TJPEGImage::Decode() {
   // The bitmap stays even when the decode fails, so that the next paint
   // shows what there is instead of failing again.
   bitmap_ = std::make_unique<TJPEGBitmap>();
+  decodedWhole_ = false;
   formats::JpegDecoder d = Reader(data_, {&TJPEGImage::ReportRunning, this, &ui::TickCount});
   d.ReadHeader();
   const formats::JpegPlan plan = d.Prepare(Parameters());
@@ -314,6 +324,7 @@ void TJPEGImage::Decode() {
     if (ReadPixels(d, plan, pixelFormat_, *bitmap_)) paletteModified_ = true;
     // The turn is a step of its own, on the finished rows.
     if (auto turned = OrientBitmap(*bitmap_, ShownOrientation())) bitmap_ = std::move(turned);
+    decodedWhole_ = true;
   } catch (...) {
     failure = std::current_exception();
   }

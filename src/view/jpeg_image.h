@@ -129,6 +129,11 @@ class TJPEGImage : public TGraphic {
   // as if it had been decoded now, with the notifications of a decode too
   // short to report progress. Ignored when a decoded bitmap is there.
   void AdoptDecoded(TJPEGDecoded decoded);
+  // Gives up the file's bytes and the bitmap of a decode that ran to its
+  // end at DecodeSettings(), for the picture to be shown again without a
+  // read or a decode; false, leaving everything, when there is no such
+  // bitmap. The graphic is then fit only to be released.
+  bool ReleaseDecoded(ui::TMemoryStream& bytes, TJPEGDecoded& decoded);
 
  private:
   // Reads the header of the file now in data_, forgetting the last one.
@@ -149,6 +154,7 @@ class TJPEGImage : public TGraphic {
   bool grayscaleFile_ = false;
   bool multiScan_ = false;
   std::unique_ptr<TJPEGBitmap> bitmap_;
+  bool decodedWhole_ = false;  // the bitmap's decode ran to its end
 
   TJPEGScale scale_ = jsFullSize;
   TJPEGPixelFormat pixelFormat_ = jf24Bit;

@@ -19,17 +19,18 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
   Changed();
 }
 
-void TPicture::LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare) {
-  Load(path, [&](TGraphic& graphic) { graphic.LoadFromFile(path); }, prepare);
+std::unique_ptr<TGraphic> TPicture::LoadByExtension(const std::wstring& path,
+                                                    const std::function<void(TGraphic&)>& prepare) {
+  return Load(path, [&](TGraphic& graphic) { graphic.LoadFromFile(path); }, prepare);
 }
 
-void TPicture::LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
-                               const std::function<void(TGraphic&)>& prepare) {
-  Load(path, [&](TGraphic& graphic) { graphic.LoadFromMemory(std::move(contents)); }, prepare);
+std::unique_ptr<TGraphic> TPicture::LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
+                                                    const std::function<void(TGraphic&)>& prepare) {
+  return Load(path, [&](TGraphic& graphic) { graphic.LoadFromMemory(std::move(contents)); }, prepare);
 }
 
-void TPicture::Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
-                    const std::function<void(TGraphic&)>& prepare) {
+std::unique_ptr<TGraphic> TPicture::Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
+                                         const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = ui::PathExtension(path);
   const TGraphicClass* kind = FindClassByExtension(ext);
   if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
@@ -37,10 +38,16 @@ void TPicture::Load(const std::wstring& path, const std::function<void(TGraphic&
   ForwardProgress(*graphic);
   load(*graphic);
   if (prepare) prepare(*graphic);
+  std::unique_ptr<TGraphic> previous = std::move(graphic_);
   graphic_ = std::move(graphic);
+  if (previous) {
+    previous->OnChange = nullptr;
+    previous->OnProgress = nullptr;
+  }
   // Change reports of the new graphic count only once it is installed.
   WatchChanges(*graphic_);
   Changed();
+  return previous;
 }
 
 void TPicture::ForwardProgress(TGraphic& graphic) {

@@ -19,18 +19,20 @@ class TPicture : public ui::TObject {
   // Loads the file into a new graphic of the kind its extension names;
   // on failure the picture is unchanged and the failure passes on. prepare,
   // when given, sees the loaded graphic before it is installed, while its
-  // changes are not yet reported.
-  void LoadByExtension(const std::wstring& path, const std::function<void(TGraphic&)>& prepare = {});
+  // changes are not yet reported. Returns the graphic it replaced, no
+  // longer reporting to the picture, for the caller to keep or let go.
+  std::unique_ptr<TGraphic> LoadByExtension(const std::wstring& path,
+                                            const std::function<void(TGraphic&)>& prepare = {});
   // The same with the file's contents already read: the file is not read.
-  void LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
-                       const std::function<void(TGraphic&)>& prepare = {});
+  std::unique_ptr<TGraphic> LoadByExtension(const std::wstring& path, ui::TMemoryStream&& contents,
+                                            const std::function<void(TGraphic&)>& prepare = {});
 
   std::function<void(TPicture*)> OnChange;
   TProgressEvent OnProgress;
 
  private:
-  void Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
-            const std::function<void(TGraphic&)>& prepare);
+  std::unique_ptr<TGraphic> Load(const std::wstring& path, const std::function<void(TGraphic&)>& load,
+                                 const std::function<void(TGraphic&)>& prepare);
   void Changed();
   void ForwardProgress(TGraphic& graphic);
   void WatchChanges(TGraphic& graphic);

@@ -85,11 +85,11 @@ TFileStamp StampThrough(HANDLE file, const std::wstring& path, std::uint64_t ask
 }
 
 // The whole file, shared with writers and deleters: reading ahead must
-// never get in the user's way. Empty when it cannot be read; stamp is
-// what the file was as it began. A stop takes effect after the piece under
-// way, not after the whole file.
+// never get in the user's way. Empty when it cannot be read, or is larger
+// than budget; stamp is what the file was as it began. A stop takes effect
+// after the piece under way, not after the whole file.
 ui::TMemoryStream ReadWhole(const std::wstring& path, const StopCheck& stop, const TReadAhead::Pieces& pieces,
-                            std::uint64_t askedAfter, TFileStamp& stamp) {
+                            std::uint64_t askedAfter, std::uint64_t budget, TFileStamp& stamp) {
   DWORD error = 0;
   const ui::UniqueFile file = ui::OpenFileForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                      FILE_FLAG_SEQUENTIAL_SCAN, error);
@@ -98,7 +98,7 @@ ui::TMemoryStream ReadWhole(const std::wstring& path, const StopCheck& stop, con
   stamp = StampThrough(file.Get(), path, askedAfter);
   // Larger files are left to the display's own load.
   constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
-  if (!stamp.valid || stamp.size == 0 || stamp.size > kMaxBytes) return bytes;
+  if (!stamp.valid || stamp.size == 0 || stamp.size > kMaxBytes || stamp.size > budget) return bytes;
   bytes.SetSize(stamp.size);
   const std::size_t size = stamp.size;
   std::size_t got = 0;
@@ -114,7 +114,31 @@ ui::TMemoryStream ReadWhole(const std::wstring& path, const StopCheck& stop, con
   return bytes;
 }
 
+std::uint64_t RowBytes(std::uint64_t width, unsigned bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
+// The most a decode of a picture of this size takes at the scale: 24 bits
+// a pixel, rows of whole words, turned a quarter or not.
+std::uint64_t DecodedBytesAtMost(SIZE full, TJPEGScale scale) {
+  const std::uint64_t d = static_cast<std::uint64_t>(ReductionOf(scale));
+  const std::uint64_t w = (static_cast<std::uint64_t>(full.cx) + d - 1) / d;
+  const std::uint64_t h = (static_cast<std::uint64_t>(full.cy) + d - 1) / d;
+  return std::max(RowBytes(w, 24) * h, RowBytes(h, 24) * w);
+}
+
 }  // namespace
+
+std::uint64_t HeldBytes(const TReadAheadResult& held) {
+  std::uint64_t n = held.bytes.Size();
+  if (const TJPEGBitmap* b = held.decoded.bitmap.get())
+    n += RowBytes(static_cast<std::uint64_t>(b->Width()), static_cast<unsigned>(b->BitCount())) *
+         static_cast<std::uint64_t>(b->Height());
+  return n;
+}
+
+std::uint64_t ReadAheadBudget() {
+  constexpr std::uint64_t kMost = std::uint64_t{1} << 30;
+  return std::min(ui::PhysicalMemory() / 4, kMost);
+}
 
 bool operator==(const TReadAheadRule& a, const TReadAheadRule& b) {
   if (a.mode != b.mode) return false;
@@ -151,6 +175,10 @@ TFileStamp StampOf(const std::wstring& path) {
   return StampThrough(file.Get(), path, now);
 }
 
+TFileStamp StampOfOpenFile(HANDLE file, const std::wstring& path, std::uint64_t askedAfter) {
+  return StampThrough(file, path, askedAfter);
+}
+
 bool SurelySameVersion(const TFileStamp& earlier, const TFileStamp& later) {
   // Times tick with the system's clock (on NTFS up to 15.6 ms): a change
   // in the tick of the one before it would leave them alike. Times this
@@ -162,12 +190,13 @@ bool SurelySameVersion(const TFileStamp& earlier, const TFileStamp& later) {
 }
 
 TReadAhead::~TReadAhead() {
-  std::unique_ptr<TReadAheadResult> dropped;
+  std::unique_ptr<TReadAheadResult> dropped, kept;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
     ++job_;
     dropped = DropLocked();
+    kept = std::move(kept_);
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -176,7 +205,18 @@ TReadAhead::~TReadAhead() {
 std::unique_ptr<TReadAheadResult> TReadAhead::DropLocked() {
   state_ = State::Idle;
   path_.clear();
+  claimed_ = 0;
   return std::move(held_);
+}
+
+bool TReadAhead::ClaimLocked(std::uint64_t need, std::uint64_t job, std::unique_ptr<TReadAheadResult>& dropped) {
+  // A newer request stops this one at its next look, claiming nothing.
+  if (job != job_) return true;
+  if (need > budget_) return false;
+  // The next picture comes first: the user walks on more often than back.
+  if (kept_ && HeldBytes(*kept_) + need > budget_) dropped = std::move(kept_);
+  claimed_ = need;
+  return true;
 }
 
 void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
@@ -187,8 +227,9 @@ void TReadAhead::Start(const std::wstring& path, const TReadAheadRule& rule) {
     dropped = DropLocked();
     path_ = path;
     rule_ = rule;
-    // Asked here, on the caller's thread: the time source is one thread's.
+    // Asked here, on the caller's thread: the sources are one thread's.
     requestedAt_ = ui::SystemTimeNow();
+    budget_ = ReadAheadBudget();
     state_ = State::Queued;
     if (!thread_.joinable()) thread_ = std::thread([this] {
         ui::NoSystemErrorBoxesOnThisThread();
@@ -208,8 +249,16 @@ void TReadAhead::Cancel() {
 }
 
 std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, bool wait) {
-  std::unique_ptr<TReadAheadResult> dropped;
+  std::unique_ptr<TReadAheadResult> dropped, kept;
   std::unique_lock<std::mutex> lock(mutex_);
+  kept = std::move(kept_);
+  if (kept && ui::SamePath(path, kept->path)) {
+    if (state_ != State::Idle) {
+      ++job_;
+      dropped = DropLocked();
+    }
+    return kept;
+  }
   if (state_ == State::Idle) return nullptr;
   if (!ui::SamePath(path, path_)) {
     ++job_;
@@ -222,6 +271,39 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, boo
   }
   if (state_ != State::Held) ++job_;
   return DropLocked();
+}
+
+bool TReadAhead::Keep(std::unique_ptr<TReadAheadResult> left, const TReadAheadRule& rule) {
+  const std::uint64_t budget = ReadAheadBudget();
+  std::unique_ptr<TReadAheadResult> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropped = std::move(kept_);
+  const std::uint64_t ahead = held_ ? HeldBytes(*held_) : claimed_;
+  if (!left || HeldBytes(*left) + ahead > budget) return false;
+  kept_ = std::move(left);
+  keptRule_ = rule;
+  return true;
+}
+
+void TReadAhead::DropKept() {
+  std::unique_ptr<TReadAheadResult> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropped = std::move(kept_);
+}
+
+std::wstring TReadAhead::KeptPath() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return kept_ ? kept_->path : std::wstring();
+}
+
+TReadAheadRule TReadAhead::KeptRule() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return keptRule_;
+}
+
+std::uint64_t TReadAhead::Held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return (kept_ ? HeldBytes(*kept_) : 0) + (held_ ? HeldBytes(*held_) : 0);
 }
 
 std::wstring TReadAhead::Path() const {
@@ -263,10 +345,11 @@ void TReadAhead::Work() {
     ++tally_.started;
     const std::uint64_t job = job_;
     lock.unlock();
-    bool stopped = false;
+    bool stopped = false, refused = false;
     // Nothing may leave the thread: a decode that cannot even begin, for
     // want of memory, is a picture not read ahead.
-    std::unique_ptr<TReadAheadResult> result = ui::Barrier([&] { return Run(job, stopped); }, ui::Answer(nullptr));
+    std::unique_ptr<TReadAheadResult> result =
+        ui::Barrier([&] { return Run(job, stopped, refused); }, ui::Answer(nullptr));
     lock.lock();
     if (stopped) {
       ++tally_.stopped;
@@ -274,6 +357,7 @@ void TReadAhead::Work() {
       held_ = std::move(result);
       state_ = State::Held;
       ++tally_.finished;
+      if (refused) ++tally_.refused;
     } else {
       ++tally_.discarded;
     }
@@ -287,23 +371,27 @@ void TReadAhead::Work() {
   }
 }
 
-std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopped) {
+std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopped, bool& refused) {
   auto result = std::make_unique<TReadAheadResult>();
   TReadAheadRule rule;
   Pieces pieces;
-  std::uint64_t requestedAt = 0;
+  std::uint64_t requestedAt = 0, budget = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     result->path = path_;
     rule = rule_;
     pieces = pieces_;
     requestedAt = requestedAt_;
+    budget = budget_;
   }
   const std::wstring& path = result->path;
   StopCheck stop{&job_, job};
   try {
-    result->bytes = ReadWhole(path, stop, pieces, requestedAt, result->stamp);
-    if (result->bytes.Size() == 0) return result;
+    result->bytes = ReadWhole(path, stop, pieces, requestedAt, budget, result->stamp);
+    if (result->bytes.Size() == 0) {
+      refused = result->stamp.valid && result->stamp.size > budget;
+      return result;
+    }
     stop.ThrowIfStale();
     const std::uint8_t* data = result->bytes.Memory();
     const std::size_t size = result->bytes.Size();
@@ -316,6 +404,20 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopp
     if (rule.settings.autoOrient && formats::SwapsAxes(formats::JpegOrientation({data, size})))
       std::swap(full.cx, full.cy);
     result->settings = SettingsFor(rule, full);
+    std::unique_ptr<TReadAheadResult> dropped;
+    bool fits = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fits = ClaimLocked(size + DecodedBytesAtMost(full, result->settings.scale), job, dropped);
+    }
+    dropped.reset();
+    if (!fits) {
+      // What does not fit is not held: neither its bytes nor a decode.
+      refused = true;
+      result->bytes = ui::TMemoryStream();
+      return result;
+    }
+    stop.ThrowIfStale();
     result->decoded = DecodeJPEG(data, size, result->settings, &RaiseFailed,
                                  {&ReportStopCheck, &stop, &LeapingClock});
   } catch (const Stopped&) {

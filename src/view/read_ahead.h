@@ -1,7 +1,8 @@
 // Reading ahead: the next JPEG picture decoded on a thread of its own while
-// the user looks at the current one, and held until the user steps to it.
-// The thread touches no window, no DC of the display and no object of the
-// windowing library: it reads its own copy of the file and makes a DIB.
+// the user looks at the current one, and held until the user steps to it;
+// beside it, the picture the user just left, for a step back. The thread
+// touches no window, no DC of the display and no object of the windowing
+// library: it reads its own copy of the file and makes a DIB.
 #pragma once
 
 #include <windows.h>
@@ -58,6 +59,9 @@ bool operator==(const TFileStamp& a, const TFileStamp& b);
 // display opens a file to load it, for reading with writers denied: where
 // that open fails, so would the load.
 TFileStamp StampOf(const std::wstring& path);
+// The same through a file the caller opened so, asked no sooner than
+// askedAfter (a system time).
+TFileStamp StampOfOpenFile(HANDLE file, const std::wstring& path, std::uint64_t askedAfter);
 // Whether later, taken of the same path, is surely the version earlier was
 // taken of, on the facts alone: both exact and alike, and earlier's times
 // so far before it was asked that a change since would show in them.
@@ -71,6 +75,12 @@ struct TReadAheadResult {
   TJPEGDecoded decoded;  // no bitmap when reading or decoding failed
 };
 
+// The memory of a picture held: its file's bytes and its bitmap.
+std::uint64_t HeldBytes(const TReadAheadResult& held);
+// What the pictures held besides the one shown may take together: a
+// quarter of the machine's memory, and never more than 1 GiB.
+std::uint64_t ReadAheadBudget();
+
 class TReadAhead {
  public:
   TReadAhead() = default;
@@ -82,12 +92,24 @@ class TReadAhead {
   // Reads ahead the picture at path, in place of whatever was held or
   // under way. The thread starts with the first one.
   void Start(const std::wstring& path, const TReadAheadRule& rule);
-  // Drops what is held; a decode under way stops soon, unwaited for.
+  // Drops what is read ahead; a decode under way stops soon, unwaited for.
+  // The picture kept stays.
   void Cancel();
-  // What was read ahead of path, once finished: waits for a decode of it
-  // still under way when wait is true. Anything else is dropped, and
+  // What was read ahead or kept of path, once finished: waits for a decode
+  // of it still under way when wait is true. Anything else is dropped, and
   // nothing is held afterwards.
   std::unique_ptr<TReadAheadResult> Take(const std::wstring& path, bool wait);
+
+  // Keeps the picture the user just left, decoded under rule, in place of
+  // the one kept before, where it fits the budget beside what is read
+  // ahead; what does not fit is let go. Says whether it is kept.
+  bool Keep(std::unique_ptr<TReadAheadResult> left, const TReadAheadRule& rule);
+  void DropKept();
+  // The picture kept, "" when none, and the rule it was decoded under.
+  std::wstring KeptPath() const;
+  TReadAheadRule KeptRule() const;
+  // The memory of the pictures held, kept and read ahead.
+  std::uint64_t Held() const;
 
   // The picture held or under way, "" when none, and its rule.
   std::wstring Path() const;
@@ -101,6 +123,7 @@ class TReadAhead {
     int finished = 0;   // of them, kept to be handed over (failed ones too)
     int stopped = 0;    // ended part of the way by a newer request
     int discarded = 0;  // finished, but no longer wanted
+    int refused = 0;    // of the finished, too large for the budget: nothing held
   };
   Tally Counts() const;
 
@@ -119,8 +142,11 @@ class TReadAhead {
   void Work();
   // Reads the request of that number and decodes it; stopped says it was
   // ended part of the way by a newer one.
-  std::unique_ptr<TReadAheadResult> Run(std::uint64_t job, bool& stopped);
+  std::unique_ptr<TReadAheadResult> Run(std::uint64_t job, bool& stopped, bool& refused);
   std::unique_ptr<TReadAheadResult> DropLocked();
+  // Whether a picture of need bytes may be read ahead: the picture kept
+  // goes to make room (into dropped, to be freed outside the lock).
+  bool ClaimLocked(std::uint64_t need, std::uint64_t job, std::unique_ptr<TReadAheadResult>& dropped);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_, done_;
@@ -133,7 +159,11 @@ class TReadAhead {
   std::wstring path_;
   TReadAheadRule rule_;
   std::uint64_t requestedAt_ = 0;  // the system time of the request
+  std::uint64_t budget_ = 0;       // asked with the request, on its thread
+  std::uint64_t claimed_ = 0;      // what the picture read ahead takes
   std::unique_ptr<TReadAheadResult> held_;
+  std::unique_ptr<TReadAheadResult> kept_;
+  TReadAheadRule keptRule_;
   Tally tally_;
   Pieces pieces_;
 };

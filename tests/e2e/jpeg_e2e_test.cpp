@@ -120,3 +120,50 @@ TEST(TavikExeJpeg, F3OpensAJpegItsPixelsShowAndAScalePickShrinksIt) {
   PressKey('X', true);
   EXPECT_EQ(WaitForSingleObject(tavik.Handle(), tavik_test::kHungMs), WAIT_OBJECT_0);
 }
+
+// Started with a JPEG on the command line, as Explorer starts it: the
+// picture read while the window is made shows as one opened later would,
+// and a broken or missing file gives the box it always gave.
+TEST(TavikExeJpeg, StartedWithAJpegItShowsItsPixelsOrTheBoxOfABrokenOne) {
+  tavik_test::TempDir dir;
+  const std::wstring good = dir.Write(L"red.jpg", RedJpeg());
+  fixtures::JpegShape shape;
+  shape.width = 300;
+  shape.height = 200;
+  const std::wstring broken = dir.Write(L"broken.jpg", fixtures::StrayScanHeader(fixtures::MakeJpeg(shape)));
+  const std::wstring missing = dir.Path() + L"\\nothing.jpg";
+  const struct {
+    const char* name;
+    std::wstring path;
+    std::wstring box;  // how the box's text begins; empty: shown
+  } cases[] = {{"a good one", good, L""},
+               {"a broken one", broken, L"JPEG error #35."},
+               {"a missing one", missing, L"Cannot open file \"" + missing + L"\"."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow, nullptr, L"\"" + c.path + L"\"");
+    ASSERT_TRUE(tavik.Started());
+    HWND main = tavik.FindWindowOf(L"TavikForm", nullptr);
+    ASSERT_NE(main, nullptr);
+    const std::vector<HWND> images = ChildrenOfClass(main, L"TavikImage");
+    ASSERT_EQ(images.size(), 1u);
+    HWND image = images[0];
+    if (c.box.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return TextOf(main) == L"Tavik - Картинка Загружена"; })) << "no decode";
+      EXPECT_TRUE(WaitFor([&] { return SizeOf(image).cx == 400 && SizeOf(image).cy == 300; }));
+      WaitFor([&] { return Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40)); });
+      EXPECT_TRUE(Near(ScreenPixel(image, 100, 100), RGB(220, 40, 40))) << std::hex << ScreenPixel(image, 100, 100);
+    } else {
+      HWND box = tavik.FindWindowOf(L"#32770", L"Tavik");
+      ASSERT_NE(box, nullptr);
+      std::wstring text;
+      for (HWND s : ChildrenOfClass(box, L"Static")) text += TextOf(s);
+      EXPECT_EQ(text.rfind(c.box, 0), 0u) << text;
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+      EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr) << "a second box";
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(tavik.ExitCode(), 0);
+  }
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "box_recorder.h"
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
@@ -175,6 +176,7 @@ class ReadAheadWindow : public testing::Test {
   void TearDown() override {
     ui::SetTickCountSource(nullptr);
     ui::SetSystemTimeSource(nullptr);
+    ui::SetPhysicalMemorySource(nullptr);
     form->Image1->OnProgress = own_;
     form->ActualSize1Click(form);
     Choose({});
@@ -327,6 +329,8 @@ TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   PictureFolder folder(L"ahead-caption");
   folder.Write(L"a.jpg", Photo(1001, 751));
   const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
+  folder.Write(L"c.jpg", Photo(1001, 751, 75));
+  folder.Write(L"d.jpg", Photo(1001, 751, 65));
   // A clock that runs fast: a decode of its own reports its percentages.
   std::atomic<unsigned long> now{10000};
   ui::SetTickCountSource([&] { return now += 150; });
@@ -339,9 +343,9 @@ TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   EXPECT_EQ(captions, std::vector<std::wstring>(2, L"Tavik - Картинка Загружена"));
   EXPECT_EQ(form->Caption(), L"Tavik - Картинка Загружена");
 
-  // Beside it, a step back to a picture not read ahead.
+  // Beside it, a step to a picture neither read ahead (c) nor kept (a).
   ResetCounts();
-  Step(VK_UP, 0);
+  Step(VK_END, 3);
   EXPECT_GT(running, 0);
   EXPECT_EQ(captions.back(), L"Tavik - Картинка Загружена");
   ui::SetTickCountSource(nullptr);
@@ -569,6 +573,261 @@ TEST_F(ReadAheadWindow, AFileReplacedByOneOfTheSameSizeAndWriteTimeShowsAsItIsNo
     EXPECT_TRUE(Jpeg()->HoldsData(now.data(), now.size())) << "the file as it was read ahead";
     ExpectShownIsADecodeOf(b);
   }
+}
+
+// A clock that runs fast: a decode of the display's own reports its
+// percentages, so that one shows in `running`.
+class FastTicks {
+ public:
+  FastTicks() {
+    ui::SetTickCountSource([this] { return now_ += 150; });
+  }
+  ~FastTicks() { ui::SetTickCountSource(nullptr); }
+  FastTicks(const FastTicks&) = delete;
+  FastTicks& operator=(const FastTicks&) = delete;
+
+ private:
+  std::atomic<unsigned long> now_{10000};
+};
+
+// The picture just left stays decoded: a step back shows the very bitmap
+// it showed, without a decode, and, where the file is surely as it was
+// read, without reading it. Where its facts cannot tell (a file changed a
+// moment before, as on volumes of coarse times) it is read and compared.
+TEST_F(ReadAheadWindow, AStepBackShowsThePictureLeftWithoutADecode) {
+  const struct {
+    const char* name;
+    bool settled;
+  } cases[] = {{"settled on disk: not read", true}, {"written just before: read again", false}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-back-" + std::to_wstring(i++));
+    const std::vector<std::uint8_t> first = Photo(1200, 900);
+    const std::wstring a = folder.Write(L"a.jpg", first);
+    const std::wstring b = folder.Write(L"b.jpg", Photo(1201, 899, 80));
+    const auto clock = c.settled ? RequestClock::Settled() : RequestClock::JustChanged(a);
+    FastTicks ticks;
+    Browse(folder.Path());
+    Show(0);
+    const view::TJPEGBitmap* shown = Jpeg()->DecodedBitmap();
+    ASSERT_TRUE(WaitHeld(b));
+    Step(VK_DOWN, 1);
+    EXPECT_TRUE(ui::SamePath(form->ReadAhead().KeptPath(), a));
+    const int started = form->ReadAhead().Counts().started;
+    const int handOvers = form->ReadAheadHandOvers();
+    ResetCounts();
+    std::uint64_t read = 0;
+    {
+      FileReads reads(a);
+      Step(VK_UP, 0);
+      read = reads.Bytes();
+    }
+    EXPECT_EQ(read, c.settled ? 0 : first.size()) << "bytes the display read of the file";
+    EXPECT_EQ(running, 0) << "decoded again";
+    EXPECT_EQ(form->ReadAhead().Counts().started, started) << "decoded again on the thread";
+    EXPECT_EQ(Jpeg()->DecodedBitmap(), shown) << "not the bitmap it showed";
+    EXPECT_EQ(form->ReadAheadHandOvers(), handOvers + 1);
+    EXPECT_EQ(captions, std::vector<std::wstring>(2, L"Tavik - Картинка Загружена"));
+    EXPECT_TRUE(Jpeg()->HoldsData(first.data(), first.size()));
+    ExpectShownIsADecodeOf(a);
+    // And the one it came from is kept in its turn.
+    EXPECT_TRUE(ui::SamePath(form->ReadAhead().KeptPath(), b));
+  }
+}
+
+enum class Rewrite { Whole, SameSizeAndWriteTime };
+
+TEST_F(ReadAheadWindow, AFileChangedAfterItWasLeftIsReadAndDecodedAgain) {
+  const struct {
+    const char* name;
+    Rewrite rewrite;
+  } cases[] = {{"rewritten", Rewrite::Whole}, {"same size and write time", Rewrite::SameSizeAndWriteTime}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-left-changed-" + std::to_wstring(i++));
+    const std::vector<std::uint8_t> old = Photo(1001, 751);
+    const std::wstring a = folder.Write(L"a.jpg", old);
+    const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
+    const auto clock = RequestClock::Settled();
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    Step(VK_DOWN, 1);
+    ASSERT_TRUE(ui::SamePath(form->ReadAhead().KeptPath(), a));
+    std::vector<std::uint8_t> now = SolidPhoto(1001, 751, 200, 40, 90);
+    const view::TFileStamp before = view::StampOf(a);
+    if (c.rewrite == Rewrite::Whole) {
+      ASSERT_TRUE(WriteBytes(a, now));
+    } else {
+      now = PaddedTo(now, old.size());
+      ASSERT_TRUE(tavik_test::WaitFor([&] {
+        return WriteBytes(a, now) && SetWriteTime(a, before.written) && view::StampOf(a).changed != before.changed;
+      }));
+      ASSERT_TRUE(view::StampOf(a) == before) << "size or write time differ: not the case";
+    }
+    FastTicks ticks;
+    ResetCounts();
+    std::uint64_t read = 0;
+    {
+      FileReads reads(a);
+      Step(VK_UP, 0);
+      read = reads.Bytes();
+    }
+    EXPECT_EQ(read, now.size());
+    EXPECT_GT(running, 0) << "not decoded afresh";
+    ASSERT_NE(Jpeg(), nullptr);
+    EXPECT_TRUE(Jpeg()->HoldsData(now.data(), now.size())) << "the file as it was left";
+    ExpectShownIsADecodeOf(a);
+  }
+}
+
+enum class Leave { Setting, Zoom, Folder };
+
+// Decoded at other settings, or for another folder, the picture left is
+// of no use: it goes at once, not at the next step.
+TEST_F(ReadAheadWindow, ASettingTheZoomOrTheFolderDropsThePictureLeft) {
+  const struct {
+    const char* name;
+    Leave leave;
+  } cases[] = {{"a setting", Leave::Setting}, {"the zoom", Leave::Zoom}, {"the folder", Leave::Folder}};
+  PictureFolder elsewhere(L"ahead-left-elsewhere");
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-left-drop-" + std::to_wstring(i++));
+    const std::wstring a = folder.Write(L"a.jpg", Photo(1001, 751));
+    const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
+    Choose({});
+    form->ActualSize1Click(form);
+    Browse(folder.Path());
+    Show(0);
+    ASSERT_TRUE(WaitHeld(b));
+    Step(VK_DOWN, 1);
+    ASSERT_TRUE(ui::SamePath(form->ReadAhead().KeptPath(), a));
+    switch (c.leave) {
+      case Leave::Setting:
+        form->ColorSpace->SetItemIndex(1);
+        form->ColorSpace->Click();
+        break;
+      case Leave::Zoom:
+        form->ZoomOut1Click(form);
+        break;
+      case Leave::Folder:
+        Browse(elsewhere.Path());
+        Browse(folder.Path());
+        list->SetItemIndex(1);
+        break;
+    }
+    tavik_test::PumpPending();
+    EXPECT_EQ(form->ReadAhead().KeptPath(), L"");
+    FastTicks ticks;
+    ResetCounts();
+    Step(VK_UP, 0);
+    EXPECT_GT(running, 0) << "not decoded afresh";
+    EXPECT_EQ(Jpeg()->Grayscale(), c.leave == Leave::Setting);
+    ExpectShownIsADecodeOf(a);
+  }
+}
+
+// The pictures held beside the one shown, the one left and the one ahead,
+// fit a quarter of the machine's memory: the one ahead comes first, and a
+// picture larger than all of it is held neither way.
+TEST_F(ReadAheadWindow, WhatIsHeldFitsAQuarterOfTheMachinesMemory) {
+  enum class Fits { Both, One, None };
+  const struct {
+    const char* name;
+    Fits fits;
+  } cases[] = {{"room for both", Fits::Both}, {"room for one", Fits::One}, {"room for none", Fits::None}};
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PictureFolder folder(L"ahead-budget-" + std::to_wstring(i++));
+    std::vector<std::wstring> paths;
+    std::uint64_t largest = 0, smallest = ~std::uint64_t{0};
+    for (int k = 0; k < 3; ++k) {
+      const std::vector<std::uint8_t> photo = Photo(1200, 900, 70 + 5 * k);
+      paths.push_back(folder.Write(L"p" + std::to_wstring(k) + L".jpg", photo));
+      // The file's bytes and a 24-bit bitmap of rows of whole words.
+      const std::uint64_t held = photo.size() + 1200 * 3 * 900;
+      largest = std::max(largest, held);
+      smallest = std::min(smallest, held);
+    }
+    const std::uint64_t budget =
+        c.fits == Fits::Both ? 3 * largest : c.fits == Fits::One ? largest * 3 / 2 : smallest / 2;
+    ui::SetPhysicalMemorySource([budget] { return 4 * budget; });
+    ASSERT_EQ(view::ReadAheadBudget(), budget);
+    Browse(folder.Path());
+    const view::TReadAhead::Tally before = form->ReadAhead().Counts();
+    Show(0);
+    ASSERT_TRUE(WaitHeld(paths[1]));
+    Step(VK_DOWN, 1);
+    ASSERT_TRUE(WaitHeld(paths[2]));
+    const view::TReadAhead& ahead = form->ReadAhead();
+    EXPECT_LE(ahead.Held(), budget);
+    EXPECT_EQ(ui::SamePath(ahead.KeptPath(), paths[0]), c.fits == Fits::Both);
+    EXPECT_EQ(ahead.Held() != 0, c.fits != Fits::None);
+    EXPECT_EQ(ahead.Counts().refused - before.refused, c.fits == Fits::None ? 2 : 0);
+
+    // What is not held is decoded when the user gets there.
+    FastTicks ticks;
+    ResetCounts();
+    Step(VK_UP, 0);
+    EXPECT_EQ(running > 0, c.fits != Fits::Both);
+    ExpectShownIsADecodeOf(paths[0]);
+    ui::SetPhysicalMemorySource(nullptr);
+  }
+  // Never more than 1 GiB, however much memory there is.
+  ui::SetPhysicalMemorySource([] { return std::uint64_t{64} << 30; });
+  EXPECT_EQ(view::ReadAheadBudget(), std::uint64_t{1} << 30);
+}
+
+// Started with a picture, the program reads and decodes it on the
+// read-ahead's thread while the window is made: the window reads nothing
+// of it and shows what a plain open shows.
+TEST_F(ReadAheadWindow, AStartWithAPictureReadsItOnceAndShowsWhatAnOpenShows) {
+  PictureFolder folder(L"ahead-start");
+  const std::vector<std::uint8_t> photo = fixtures::WithExif(Photo(1500, 1000), fixtures::OrientationTiff(6));
+  const std::wstring path = folder.Write(L"start.jpg", photo);
+  folder.Write(L"other.jpg", Photo(64, 48));
+  const auto clock = RequestClock::Settled();
+
+  // In the list: other.jpg, start.jpg.
+  form->OpenPath(path);
+  ASSERT_TRUE(WaitShown(1));
+  const auto opened = DecodeDirect(path, Jpeg()->DecodeSettings());
+  ExpectShownIsADecodeOf(path);
+  form->OpenPath(folder.Path() + L"\\other.jpg");
+  ASSERT_TRUE(WaitShown(0));
+
+  const int handOvers = form->ReadAheadHandOvers();
+  ResetCounts();
+  std::uint64_t read = 0;
+  {
+    FileReads reads(path);
+    std::unique_ptr<view::TReadAhead> started = ReadStartPicture(path);
+    ASSERT_NE(started, nullptr);
+    const view::TReadAhead* thread = started.get();
+    form->ReadAheadAtStart(std::move(started));
+    EXPECT_EQ(&form->ReadAhead(), thread) << "not the read-ahead's own thread";
+    form->OpenAtStart(path);
+    ASSERT_TRUE(WaitShown(1));
+    read = reads.Bytes();
+  }
+  EXPECT_EQ(read, 0u) << "bytes the window read of the file";
+  EXPECT_EQ(form->ReadAhead().Counts().started, 1) << "decodes on the thread";
+  EXPECT_EQ(running, 0);
+  EXPECT_EQ(decodes, 1);
+  EXPECT_EQ(form->ReadAheadHandOvers(), handOvers + 1);
+  EXPECT_EQ(captions, std::vector<std::wstring>(2, L"Tavik - Картинка Загружена"));
+  ExpectSamePixels(*Jpeg()->DecodedBitmap(), *opened->DecodedBitmap());
+  EXPECT_EQ(Jpeg()->Width(), 1000);
+
+  // Nothing to read ahead of a path that is no JPEG picture, or a device.
+  EXPECT_EQ(ReadStartPicture(folder.Write(L"x.bmp", std::vector<std::uint8_t>(20, 0))), nullptr);
+  EXPECT_EQ(ReadStartPicture(L"NUL.jpg"), nullptr);
+  EXPECT_EQ(ReadStartPicture(L""), nullptr);
 }
 
 // What stands for the bytes: the file's facts, when each is alike, exact,
