@@ -56,7 +56,16 @@ void TForm1::ReadAheadStep(const std::wstring& path) {
   // picture is passed over: neither waited for nor shown.
   MSG m;
   passingOver_ = PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD);
-  ahead_ = readAhead_->Take(path, !passingOver_);
+  // A decode the window waits for shows its percentages as one of the
+  // window's own would.
+  bool started = false;
+  const auto running = [this, &started](std::uint8_t percent) {
+    const RECT none{0, 0, 0, 0};
+    if (!started) ProgressUpdate(this, view::TProgressStage::psStarting, 0, false, none, std::wstring());
+    started = true;
+    ProgressUpdate(this, view::TProgressStage::psRunning, percent, false, none, std::wstring());
+  };
+  ahead_ = readAhead_->Take(path, !passingOver_, running);
   loadedAhead_ = false;
 }
 

@@ -92,6 +92,7 @@ class TForm1 : public ui::TForm {
   // The next picture decoded ahead of the user and the one just left, and
   // how many such pictures were shown without a decode of their own.
   const view::TReadAhead& ReadAhead() const { return *readAhead_; }
+  view::TReadAhead& ReadAhead() { return *readAhead_; }
   int ReadAheadHandOvers() const { return handOvers_; }
   // The JPEG settings as the four boxes show them, turned by the
   // orientation tag or not as the View menu says.

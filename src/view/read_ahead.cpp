@@ -1,6 +1,7 @@
 #include "view/read_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
 #include <utility>
 
@@ -40,8 +41,19 @@ struct StopCheck {
   }
 };
 
-void ReportStopCheck(void* receiver, std::uint8_t, bool, const formats::JpegRect&) {
-  static_cast<const StopCheck*>(receiver)->ThrowIfStale();
+// What a decode on the thread hears of its progress: where it stands, for
+// a window that waits for it, and whether it is still wanted.
+struct DecodeWatch {
+  StopCheck stop;
+  std::atomic<int>* percent;
+  const std::function<void()>* afterReport;
+};
+
+void ReportToWatch(void* receiver, std::uint8_t percent, bool, const formats::JpegRect&) {
+  const auto* watch = static_cast<const DecodeWatch*>(receiver);
+  watch->percent->store(percent);
+  watch->stop.ThrowIfStale();
+  if (*watch->afterReport) (*watch->afterReport)();
 }
 
 // A volume keeps exact times of its own, to the tick of the system's
@@ -248,7 +260,8 @@ void TReadAhead::Cancel() {
   done_.notify_all();
 }
 
-std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, bool wait) {
+std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, bool wait,
+                                                   const std::function<void(std::uint8_t)>& running) {
   std::unique_ptr<TReadAheadResult> dropped, kept;
   std::unique_lock<std::mutex> lock(mutex_);
   kept = std::move(kept_);
@@ -267,7 +280,26 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Take(const std::wstring& path, boo
   }
   if (wait) {
     const std::uint64_t job = job_;
-    done_.wait(lock, [&] { return job_ != job || (state_ != State::Queued && state_ != State::Running); });
+    const auto over = [&] { return job_ != job || (state_ != State::Queued && state_ != State::Running); };
+    if (!running) {
+      done_.wait(lock, over);
+    } else {
+      // Paced as the display's own decode reports: a look every 500 ms by
+      // the program's clock, a report when the percentage has moved.
+      unsigned long last = ui::TickCount();
+      int told = 0;
+      while (!done_.wait_for(lock, std::chrono::milliseconds(20), over)) {
+        const unsigned long now = ui::TickCount();
+        if (now - last < 500) continue;
+        last = now;
+        const int percent = percent_.load();
+        if (percent == told) continue;
+        told = percent;
+        lock.unlock();
+        running(static_cast<std::uint8_t>(percent));
+        lock.lock();
+      }
+    }
   }
   if (state_ != State::Held) ++job_;
   return DropLocked();
@@ -418,8 +450,10 @@ std::unique_ptr<TReadAheadResult> TReadAhead::Run(std::uint64_t job, bool& stopp
       return result;
     }
     stop.ThrowIfStale();
+    percent_ = 0;
+    DecodeWatch watch{stop, &percent_, &pieces.afterReport};
     result->decoded = DecodeJPEG(data, size, result->settings, &RaiseFailed,
-                                 {&ReportStopCheck, &stop, &LeapingClock});
+                                 {&ReportToWatch, &watch, &LeapingClock});
   } catch (const Stopped&) {
     stopped = true;
     result->decoded = {};

@@ -96,9 +96,11 @@ class TReadAhead {
   // The picture kept stays.
   void Cancel();
   // What was read ahead or kept of path, once finished: waits for a decode
-  // of it still under way when wait is true. Anything else is dropped, and
-  // nothing is held afterwards.
-  std::unique_ptr<TReadAheadResult> Take(const std::wstring& path, bool wait);
+  // of it still under way when wait is true, telling running (on the
+  // caller's thread) its percentages as the display's own decode would.
+  // Anything else is dropped, and nothing is held afterwards.
+  std::unique_ptr<TReadAheadResult> Take(const std::wstring& path, bool wait,
+                                         const std::function<void(std::uint8_t)>& running = {});
 
   // Keeps the picture the user just left, decoded under rule, in place of
   // the one kept before, where it fits the budget beside what is read
@@ -131,10 +133,11 @@ class TReadAhead {
   // rest of a large one.
   struct Pieces {
     std::size_t bytes = std::size_t{1} << 24;  // 16 MiB
-    std::function<void()> afterEach;  // on the thread, after each piece
+    std::function<void()> afterEach;    // on the thread, after each piece
+    std::function<void()> afterReport;  // on the thread, after each new percentage
   };
-  // Tests only: smaller pieces, and a look between them, for the decodes
-  // begun after the call.
+  // Tests only: smaller pieces, and looks between them and between the
+  // percentages, for the decodes begun after the call.
   void SetPieces(Pieces pieces);
 
  private:
@@ -156,6 +159,7 @@ class TReadAhead {
   // Each request has a new number; a decode whose number is no longer the
   // current one stops at its next progress report.
   std::atomic<std::uint64_t> job_{0};
+  std::atomic<int> percent_{0};  // of the decode under way
   std::wstring path_;
   TReadAheadRule rule_;
   std::uint64_t requestedAt_ = 0;  // the system time of the request

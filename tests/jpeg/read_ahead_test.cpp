@@ -351,6 +351,43 @@ TEST_F(ReadAheadWindow, APictureReadAheadArrivesWithTheCaptionsOfAShortDecode) {
   ui::SetTickCountSource(nullptr);
 }
 
+TEST_F(ReadAheadWindow, AStepToAPictureStillBeingReadAheadShowsItsPercentagesWhileTheWindowWaits) {
+  PictureFolder folder(L"ahead-waited");
+  folder.Write(L"a.jpg", Photo(1001, 751));
+  const std::wstring b = folder.Write(L"b.jpg", Photo(1001, 751, 70));
+  // b's decode stops at its first percentage until the window has shown one.
+  std::atomic<bool> held{false}, shown{false};
+  form->ReadAhead().SetPieces({std::size_t{1} << 24, {}, [&] {
+                                 if (held.exchange(true)) return;
+                                 tavik_test::WaitFor([&] { return shown.load(); });
+                               }});
+  Browse(folder.Path());
+  Show(0);
+  ASSERT_TRUE(tavik_test::WaitFor([&] { return held.load(); }));
+  ASSERT_TRUE(form->ReadAhead().Running());
+  ResetCounts();
+  // While the window waits, each look at the clock finds 500 ms gone.
+  std::vector<std::wstring> seen;
+  std::atomic<unsigned long> now{10000};
+  ui::SetTickCountSource([&] {
+    const std::wstring caption = form->Caption();
+    if (seen.empty() || seen.back() != caption) seen.push_back(caption);
+    if (caption.rfind(L"Tavik - Загруженно ", 0) == 0) shown = true;
+    return now += 600;
+  });
+  Step(VK_DOWN, 1);
+  ui::SetTickCountSource(nullptr);
+  form->ReadAhead().SetPieces({});
+  EXPECT_TRUE(shown.load()) << "no percentage shown while the window waited";
+  // The decode was the thread's: handed over, not done again.
+  EXPECT_EQ(running, 0);
+  EXPECT_EQ(form->Caption(), L"Tavik - Картинка Загружена");
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), L"Tavik - Картинка Загружена");
+  EXPECT_EQ(seen[1].rfind(L"Tavik - Загруженно ", 0), 0u);
+  ExpectShownIsADecodeOf(b);
+}
+
 enum class Drop { Setting, Folder, Rewritten };
 
 TEST_F(ReadAheadWindow, ASettingAFolderOrAFileChangedOnDiskDropsThePictureReadAhead) {
@@ -955,7 +992,7 @@ TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
   {
     view::TReadAhead ahead;
     std::atomic<int> pieces{0};
-    ahead.SetPieces({kPiece, [&] { ++pieces; }});
+    ahead.SetPieces({kPiece, [&] { ++pieces; }, {}});
     ahead.Start(path, {});
     std::unique_ptr<view::TReadAheadResult> r = ahead.Take(path, true);
     ASSERT_NE(r, nullptr);
@@ -971,7 +1008,8 @@ TEST(ReadAhead, AStopWhileTheFileIsReadReadsNoFurtherPiece) {
   // The first piece read holds the thread until the read-ahead is stopped.
   ahead.SetPieces({kPiece, [&] {
                      if (++pieces == 1) tavik_test::WaitFor([&] { return cancelled.load(); });
-                   }});
+                   },
+                   {}});
   ahead.Start(path, {});
   ASSERT_TRUE(tavik_test::WaitFor([&] { return pieces == 1; }));
   ahead.Cancel();
