@@ -1,17 +1,18 @@
-// Photos as the user waits for them, key to pixels. First a step in the
-// file list (Down or Up) to a 24-megapixel JPEG shown at 1:8 and at 1:1,
-// each paired in the same run with its floor: read the file with one
-// ReadFile, decode it with libjpeg at the same settings into a DIB
-// section, blit it once onto the same window.
-// Then a folder of 200 distinct 12-megapixel photos, walked with Down keys
-// posted from another thread as a keyboard's arrive, each figure ending
-// when the new picture's pixels are on the screen (read back from it):
+// Photos as the user waits for them, key to pixels: every figure posts its
+// keys from another thread, as a keyboard's arrive, and ends when the new
+// picture's pixels are on the screen, read back from it (each photo
+// carries a flat block of a colour of its own at its top-left corner).
+// First Down and Up in the file list between two 24-megapixel JPEGs shown
+// at 1:8 and at 1:1; then a folder of 200 distinct 12-megapixel photos:
 // Down held for 2 s (60 repeats 33 ms apart), the pictures shown; Down
 // pressed 199 times, each as soon as the picture before is on screen; a
-// Down after a pause long enough to read the next picture ahead. Their
-// floors are bare windows that decode with libjpeg as above and pass over
-// a picture while another key waits, one of them reading the next picture
-// ahead on a thread of its own, as Tavik does.
+// Down after a pause long enough to read the next picture ahead.
+// The floors are a bare window beside Tavik's that reads the file with one
+// ReadFile, decodes it with libjpeg at the same settings into a DIB section
+// and blits it once, passing over a picture while another key waits; for
+// the walk also with a thread of its own that reads the next picture ahead.
+// Tavik and floor run in turn, in interleaved pairs. The photos are made
+// once and kept in the build folder.
 // Run: wine photo_bench.exe [pairs]
 #include <windows.h>
 
@@ -46,38 +47,6 @@ constexpr int kHeldRepeats = 60;
 constexpr int kRepeatMs = 33;
 constexpr double kWaitMs = 60000;
 
-// Files of one content under several names cost the same to show.
-std::vector<std::wstring> MakeFolder(const std::wstring& dir, int count, int distinct, int w, int h) {
-  std::vector<std::wstring> paths;
-  std::vector<std::vector<std::uint8_t>> contents;
-  for (int i = 0; i < count; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\p%03d.jpg", i);
-    paths.push_back(dir + name);
-    if (bench::Exists(paths.back())) continue;
-    if (contents.empty())
-      for (int d = 0; d < distinct; ++d) contents.push_back(bench::MakeJpeg(w, h, 777u + 31u * d));
-    bench::WriteBytes(paths.back(), contents[static_cast<size_t>(i % distinct)]);
-  }
-  return paths;
-}
-
-// 200 photos of 4000 x 3000, each its own content and marker; made once.
-std::vector<std::wstring> MakeWalk(const std::wstring& dir) {
-  std::vector<std::wstring> paths;
-  for (int i = 0; i < kWalk; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\p%03d.jpg", i);
-    paths.push_back(dir + name);
-    if (bench::Exists(paths.back())) continue;
-    const std::wstring part = paths.back() + L".part";
-    bench::WriteBytes(part, bench::MakeMarkedJpeg(4000, 3000, i));
-    MoveFileW(part.c_str(), paths.back().c_str());
-    if (i % 20 == 19) std::printf("  %d of %d made\n", i + 1, kWalk), std::fflush(stdout);
-  }
-  return paths;
-}
-
 // The four boxes set as a user would set them, before a picture is shown.
 void ChooseSettings(const bench::JpegSettings& s) {
   Form1->Scale->SetItemIndex(s.scale);
@@ -90,33 +59,6 @@ void ShowEntry(browser::TFileListBox& list, int index) {
   list.SetItemIndex(index);
   list.Click();
   bench::Pump();
-}
-
-// One key to the file list, as a user presses it, and everything it
-// brings about: the load, the resize, the decode and the paints.
-double Key(browser::TFileListBox& list, UINT vk) {
-  const auto start = Clock::now();
-  PostMessageW(list.Handle(), WM_KEYDOWN, vk, 1);
-  bench::Pump();
-  return Ms(start);
-}
-
-void StepFigure(const char* label, const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
-  browser::TFileListBox& list = *Form1->FileListBox1;
-  ChooseSettings(s);
-  ShowEntry(list, 0);
-  HWND image = Form1->Image1->Handle();
-  bench::Pairs p;
-  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
-    const bool down = (i + 1) % 2 == 0;
-    const double t = Key(list, down ? VK_DOWN : VK_UP);
-    const auto start = Clock::now();
-    bench::FloorShowFile(files[down ? 1 : 0], s, image);
-    const double f = Ms(start);
-    bench::Pump();
-    if (i >= 0) p.Add(t, f);
-  }
-  bench::PrintPairs(label, p, "ms");
 }
 
 // Where a step's time goes before the paint: the key handled (the load,
@@ -162,6 +104,7 @@ class Watch {
   void Restart(POINT at) {
     std::lock_guard<std::mutex> lock(mutex_);
     at_ = at;
+    ++generation_;
     start_ = Clock::now();
     seen_.clear();
     last_ = -2;
@@ -191,13 +134,17 @@ class Watch {
     HDC screen = GetDC(nullptr);
     while (!quit_) {
       POINT at;
+      int generation;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         at = at_;
+        generation = generation_;
       }
       const int marker = bench::MarkerAt(screen, at);
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        // A pixel read before a restart belongs to the watch before it.
+        if (generation != generation_) continue;
         shown_ = marker;
         if (marker >= 0 && marker != last_) {
           last_ = marker;
@@ -214,6 +161,7 @@ class Watch {
   Clock::time_point start_ = Clock::now();
   std::vector<std::pair<double, int>> seen_;
   int last_ = -2;
+  int generation_ = 0;
   std::atomic<int> shown_{-2};
   std::atomic<bool> quit_{false};
   std::thread thread_;
@@ -225,7 +173,7 @@ class Watch {
 // after the one shown, and a step to it only blits.
 class Floor {
  public:
-  Floor(const std::vector<std::wstring>& files, POINT at, SIZE client) : files_(files) {
+  Floor(POINT at, SIZE client) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Proc;
@@ -252,6 +200,13 @@ class Floor {
   }
   HWND Handle() const { return wnd_; }
   void SetReadAhead(bool on) { readAhead_ = on; }
+  void SetFiles(const std::vector<std::wstring>& files, const bench::JpegSettings& s) {
+    WaitAhead();
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_ = files;
+    settings_ = s;
+    done_ = -1;
+  }
   // Shows the photo now, and asks for the next one ahead.
   void ShowAt(int index) {
     index_ = index;
@@ -263,7 +218,7 @@ class Floor {
       if (done_ == index) picture = std::move(result_);
       done_ = -1;
     }
-    if (!picture.dib) picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), {});
+    if (!picture.dib) picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), settings_);
     bench::FloorBlit(picture, wnd_);
     shown_ = std::move(picture);
     if (readAhead_ && index + 1 < static_cast<int>(files_.size())) {
@@ -284,8 +239,8 @@ class Floor {
       SetWindowLongPtrW(wnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
     auto* self = reinterpret_cast<Floor*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-    if (self && msg == WM_KEYDOWN && wp == VK_DOWN) {
-      self->Step();
+    if (self && msg == WM_KEYDOWN && (wp == VK_DOWN || wp == VK_UP)) {
+      self->Step(wp == VK_DOWN ? 1 : -1);
       return 0;
     }
     if (self && msg == WM_PAINT) {
@@ -297,9 +252,9 @@ class Floor {
     }
     return DefWindowProcW(wnd, msg, wp, lp);
   }
-  void Step() {
-    if (index_ + 1 >= static_cast<int>(files_.size())) return;
-    ++index_;
+  void Step(int by) {
+    if (index_ + by < 0 || index_ + by >= static_cast<int>(files_.size())) return;
+    index_ += by;
     // A picture passed over while keys wait costs nothing.
     MSG m;
     if (PeekMessageW(&m, wnd_, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return;
@@ -314,7 +269,7 @@ class Floor {
       wanted_ = -1;
       job_ = index;
       lock.unlock();
-      bench::FloorPicture picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), {});
+      bench::FloorPicture picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), settings_);
       lock.lock();
       result_ = std::move(picture);
       done_ = index;
@@ -323,7 +278,8 @@ class Floor {
     }
   }
 
-  const std::vector<std::wstring>& files_;
+  std::vector<std::wstring> files_;
+  bench::JpegSettings settings_;
   HWND wnd_ = nullptr;
   bool readAhead_ = false;
   int index_ = 0;
@@ -449,23 +405,51 @@ double AfterPause(ui::TApplication& app, Watch& watch, const Walker& w, int from
   return watch.Shown() == from + 2 ? ms.load() : -1;
 }
 
-void WalkFigures(ui::TApplication& app, const std::vector<std::wstring>& files, int pairs) {
-  browser::TFileListBox& list = *Form1->FileListBox1;
-  ChooseSettings({});
-  // Side by side, neither over the other's picture.
-  SetWindowPos(Form1->Handle(), nullptr, 620, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  RunFor(app, 300);
-  POINT tavikAt{40, 40};
-  ClientToScreen(Form1->Image1->Handle(), &tavikAt);
-  Floor floor(files, {10, 40}, Form1->ScrollBox1->FullClientSize());
-  POINT floorAt{40, 40};
-  ClientToScreen(floor.Handle(), &floorAt);
-  Walker tavik{"Tavik", list.Handle(), tavikAt, [&](int i) { ShowEntry(list, i); }};
-  Walker bare{"floor", floor.Handle(), floorAt, [&](int i) { floor.ShowAt(i); }};
-  Watch watch;
+// One key and the time to the expected picture's pixels on screen.
+double StepTo(ui::TApplication& app, Watch& watch, const Walker& w, UINT vk, int expected) {
+  std::atomic<bool> done{false};
+  std::atomic<double> ms{-1};
+  std::thread keys([&] {
+    watch.Restart();
+    const auto start = Clock::now();
+    PostMessageW(w.keys, WM_KEYDOWN, vk, vk == VK_DOWN ? 0x00500001 : 0x00480001);
+    while (watch.Shown() != expected && Ms(start) < kWaitMs) Sleep(1);
+    ms = Ms(start);
+    done = true;
+  });
+  RunUntil(app, [&] { return done.load(); });
+  keys.join();
+  RunFor(app, 50);
+  return watch.Shown() == expected ? ms.load() : -1;
+}
 
-  std::printf("4000 x 3000 JPEGs, 200 of them, 1:1, Down posted to the list, to the new picture's pixels on screen "
-              "(%d rounds):\n", pairs);
+// Down and Up in turn between two 24 Mpx photos at the settings, Tavik's
+// step and the floor's interleaved.
+void StepFigure(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor, const char* label,
+                const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
+  ChooseSettings(s);
+  floor.SetFiles(files, s);
+  floor.SetReadAhead(false);
+  Ready(app, watch, tavik, 0);
+  Ready(app, watch, bare, 0);
+  bench::Pairs p;
+  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
+    const bool down = (i + 1) % 2 == 0;
+    watch.Restart(tavik.at);
+    const double t = StepTo(app, watch, tavik, down ? VK_DOWN : VK_UP, down ? 1 : 0);
+    watch.Restart(bare.at);
+    const double f = StepTo(app, watch, bare, down ? VK_DOWN : VK_UP, down ? 1 : 0);
+    if (i >= 0 && t > 0 && f > 0) p.Add(t, f);
+  }
+  bench::PrintPairs(label, p, "ms");
+}
+
+void WalkFigures(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor,
+                 const std::vector<std::wstring>& files, int pairs) {
+  ChooseSettings({});
+  floor.SetFiles(files, {});
+  std::printf("4000 x 3000 JPEGs, 200 of them, 1:1, key to the new picture's pixels on screen (%d rounds):\n", pairs);
+  std::fflush(stdout);
   bench::Pairs heldPass, heldAhead, lastPass, lastAhead, ratePass, rateAhead, pausePlain, pauseAhead;
   for (int i = 0; i < pairs; ++i) {
     // The held key, from a new place each round.
@@ -513,40 +497,68 @@ void WalkFigures(ui::TApplication& app, const std::vector<std::wstring>& files, 
   bench::PrintPairs("  Down after a pause, floor decoding then", pausePlain, "ms");
 }
 
+// The photos, each with its marker, made once into the build's folder.
+std::vector<std::wstring> MakePhotos(const std::wstring& dir, int count, int w, int h) {
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < count; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\p%03d.jpg", i);
+    paths.push_back(dir + name);
+    if (bench::Exists(paths.back())) continue;
+    const std::wstring part = paths.back() + L".part";
+    bench::WriteBytes(part, bench::MakeMarkedJpeg(w, h, i));
+    MoveFileW(part.c_str(), paths.back().c_str());
+    if (i % 20 == 19) std::printf("  %d of %d made\n", i + 1, count), std::fflush(stdout);
+  }
+  return paths;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
-  const std::wstring root = bench::TempDir(L"tavik-photo-bench");
-  const std::wstring big = bench::TempDir(L"tavik-photo-bench\\24mpx");
-  std::printf("making the pictures (kept for the next run)...\n");
-  std::fflush(stdout);
-  const std::vector<std::wstring> bigFiles = MakeFolder(big, 2, 2, 6000, 4000);
   const std::wstring cache = bench::WindowsPath(BENCH_CACHE_DIR);
   CreateDirectoryW(cache.c_str(), nullptr);
+  std::printf("making the pictures (kept in the build folder for the next run)...\n");
+  std::fflush(stdout);
+  const std::wstring big = cache + L"\\step-2-24mpx";
+  const std::vector<std::wstring> bigFiles = MakePhotos(big, 2, 6000, 4000);
   const std::wstring walk = cache + L"\\walk-200-12mpx";
-  CreateDirectoryW(walk.c_str(), nullptr);
-  const std::vector<std::wstring> walkFiles = MakeWalk(walk);
+  const std::vector<std::wstring> walkFiles = MakePhotos(walk, kWalk, 4000, 3000);
 
   ui::TApplication app;
   CreateTavikForms(app);
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
+  // Side by side, neither over the other's picture.
+  SetWindowPos(Form1->Handle(), nullptr, 620, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RunFor(app, 300);
+  browser::TFileListBox& list = *Form1->FileListBox1;
+  // Inside the markers' block at every scale (32 x 32 at 1:8).
+  POINT tavikAt{12, 12};
+  ClientToScreen(Form1->Image1->Handle(), &tavikAt);
+  Floor floor({10, 40}, Form1->ScrollBox1->FullClientSize());
+  POINT floorAt{12, 12};
+  ClientToScreen(floor.Handle(), &floorAt);
+  Walker tavik{"Tavik", list.Handle(), tavikAt, [&](int i) { ShowEntry(list, i); }};
+  Walker bare{"floor", floor.Handle(), floorAt, [&](int i) { floor.ShowAt(i); }};
+  Watch watch;
 
   Form1->DirectoryListBox1->SetDirectory(big);
   bench::Pump();
-  Form1->FileListBox1->SetFocus();
-  std::printf("6000 x 4000 JPEG, one key in the file list to the picture on screen:\n");
-  StepFigure("  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
-  StepFigure("  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
+  list.SetFocus();
+  std::printf("6000 x 4000 JPEG, Down or Up in the file list to the picture's pixels on screen:\n");
+  StepFigure(app, watch, tavik, bare, floor, "  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
+  StepFigure(app, watch, tavik, bare, floor, "  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
 
   Form1->DirectoryListBox1->SetDirectory(walk);
   bench::Pump();
-  Form1->FileListBox1->SetFocus();
+  list.SetFocus();
   ChooseSettings({});
+  std::printf("4000 x 3000 JPEGs, where a step's time goes:\n");
   StepParts(walkFiles, pairs);
-  WalkFigures(app, walkFiles, std::max(3, pairs / 2));
+  WalkFigures(app, watch, tavik, bare, floor, walkFiles, std::max(3, pairs / 2));
   Form1->Image1->Picture()->SetGraphic(nullptr);
-  SetCurrentDirectoryW(root.c_str());
   return 0;
 }
