@@ -87,7 +87,18 @@ void PrepareFloorDecode(jpeg_decompress_struct& c, const JpegSettings& s) {
   if (!c.quantize_colors) c.out_color_space = JCS_EXT_BGR;
 }
 
-void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd) {
+FloorPicture& FloorPicture::operator=(FloorPicture&& o) noexcept {
+  std::swap(dib, o.dib);
+  std::swap(width, o.width);
+  std::swap(height, o.height);
+  return *this;
+}
+
+FloorPicture::~FloorPicture() {
+  if (dib) DeleteObject(dib);
+}
+
+FloorPicture FloorDecode(const std::vector<std::uint8_t>& file, const JpegSettings& s) {
   jpeg_decompress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -113,30 +124,87 @@ void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWN
                                                     : RGBQUAD{c.colormap[2][i], c.colormap[1][i], r, 0};
     }
   }
+  FloorPicture picture;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  picture.dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
   const size_t stride = ((static_cast<size_t>(c.output_width) * info.h.biBitCount + 31) / 32) * 4;
   std::vector<JSAMPROW> rows(c.output_height);
   for (JDIMENSION y = 0; y < c.output_height; ++y) rows[y] = static_cast<JSAMPROW>(bits) + stride * y;
   while (c.output_scanline < c.output_height)
     jpeg_read_scanlines(&c, &rows[c.output_scanline], c.output_height - c.output_scanline);
   jpeg_finish_decompress(&c);
-  const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
+  picture.width = static_cast<int>(c.output_width);
+  picture.height = static_cast<int>(c.output_height);
   jpeg_destroy_decompress(&c);
+  return picture;
+}
 
+void FloorBlit(const FloorPicture& picture, HWND wnd) {
   HDC dc = GetDC(wnd);
   HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, dib);
+  HGDIOBJ old = SelectObject(memory, picture.dib);
   RECT r;
   GetClientRect(wnd, &r);
-  BitBlt(dc, 0, 0, std::min<int>(w, r.right), std::min<int>(h, r.bottom), memory, 0, 0, SRCCOPY);
+  BitBlt(dc, 0, 0, std::min<int>(picture.width, r.right), std::min<int>(picture.height, r.bottom), memory, 0, 0,
+         SRCCOPY);
   GdiFlush();
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(wnd, dc);
-  DeleteObject(dib);
+}
+
+void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd) {
+  FloorBlit(FloorDecode(file, s), wnd);
 }
 
 void FloorShowFile(const std::wstring& path, const JpegSettings& s, HWND wnd) { FloorShow(ReadBytes(path), s, wnd); }
+
+COLORREF MarkerColour(int index) {
+  return RGB(30 + index % 6 * 40, 30 + index / 6 % 6 * 40, 30 + index / 36 % 6 * 40);
+}
+
+int MarkerOf(COLORREF colour) {
+  int index = 0, weight = 1;
+  for (int v : {GetRValue(colour), GetGValue(colour), GetBValue(colour)}) {
+    const int k = (v - 30 + 20) / 40;
+    if (v < 18 || k > 5 || std::abs(v - (30 + 40 * k)) > 12) return -1;
+    index += k * weight;
+    weight *= 6;
+  }
+  return index;
+}
+
+int MarkerAt(HDC screen, POINT at) { return MarkerOf(GetPixel(screen, at.x, at.y)); }
+
+std::vector<std::uint8_t> MakeMarkedJpeg(int w, int h, int index) {
+  fixtures::JpegShape shape;
+  shape.width = w;
+  shape.height = h;
+  const COLORREF marker = MarkerColour(index);
+  unsigned seed = 2654435761u * static_cast<unsigned>(index + 1);
+  const int shift = index * 37;
+  return fixtures::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      if (x < 256 && y < 256) {
+        row[3 * x] = GetRValue(marker);
+        row[3 * x + 1] = GetGValue(marker);
+        row[3 * x + 2] = GetBValue(marker);
+        continue;
+      }
+      const int noise = (seed >> 16) & 31;
+      row[3 * x] = static_cast<std::uint8_t>(((x + shift) * 255 / w + noise) & 255);
+      row[3 * x + 1] = static_cast<std::uint8_t>(((y + 2 * shift) * 255 / h + noise) & 255);
+      row[3 * x + 2] = static_cast<std::uint8_t>((((x + shift) ^ y) + noise) & 255);
+    }
+  });
+}
+
+std::wstring WindowsPath(const char* path) {
+  std::wstring out;
+  if (path[0] == '/') out = L"Z:";
+  for (const char* p = path; *p; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return out;
+}
 
 }  // namespace bench

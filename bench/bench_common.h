@@ -60,10 +60,38 @@ struct JpegSettings {
   int performance = 0;  // 0 quality, 1 speed
 };
 void FloorShow(const std::vector<std::uint8_t>& file, const JpegSettings& s, HWND wnd);
+// FloorShow in its two halves, for a floor that decodes ahead on a thread
+// of its own and blits later.
+struct FloorPicture {
+  HBITMAP dib = nullptr;
+  int width = 0, height = 0;
+  FloorPicture() = default;
+  FloorPicture(const FloorPicture&) = delete;
+  FloorPicture& operator=(const FloorPicture&) = delete;
+  FloorPicture(FloorPicture&& o) noexcept { *this = std::move(o); }
+  FloorPicture& operator=(FloorPicture&& o) noexcept;
+  ~FloorPicture();
+};
+FloorPicture FloorDecode(const std::vector<std::uint8_t>& file, const JpegSettings& s);
+void FloorBlit(const FloorPicture& picture, HWND wnd);
 // Reads the header and sets libjpeg's parameters for the settings as Tavik
 // sets them; the source is set already.
 void PrepareFloorDecode(jpeg_decompress_struct& c, const JpegSettings& s);
 // Reads the file with one ReadFile, then FloorShow.
 void FloorShowFile(const std::wstring& path, const JpegSettings& s, HWND wnd);
+
+// Pixels as the screen shows them (read back from the screen's device
+// context), for figures that end when a picture's pixels are on screen.
+// Photos made for such figures carry a flat block of a colour of their own
+// at their top-left corner (256 x 256 pixels at full size); MarkerAt reads
+// the block's index back, -1 for any other colour.
+COLORREF MarkerColour(int index);  // index 0 .. 215
+int MarkerOf(COLORREF colour);
+int MarkerAt(HDC screen, POINT at);
+// A 12-bit-noise photo of w x h with the marker of index, content its own.
+std::vector<std::uint8_t> MakeMarkedJpeg(int w, int h, int index);
+
+// A path of the Unix side (the build's own folders) as Wine names it.
+std::wstring WindowsPath(const char* path);
 
 }  // namespace bench

@@ -1,10 +1,12 @@
-// Fit to the window against actual size for a 24-megapixel JPEG: the time
+// Fit to the window against its floor for a 24-megapixel JPEG: the time
 // from the Down key in the file list to the end of the paint that shows
-// the next picture, in the default window and maximised, in interleaved
-// pairs. Fitting decodes at libjpeg's reduced scale; actual size decodes
-// every pixel. Beside them, the floor of that ratio: libjpeg's own decode
-// of the same file (read from disk, into a DIB section, blitted once) at
-// the reduction fitting used against 1:1.
+// the next picture fitted, in the default window and maximised, beside the
+// floor of the same work: read the file with one ReadFile, let libjpeg
+// decode it at its own reduced scale (scale_num / scale_denom, the
+// reduction Tavik picks), average that down to the fitted size with the
+// same area reduction Tavik uses, and blit it once onto the picture
+// control. Actual size against libjpeg's 1:1 decode and blit is paired the
+// same way, in the same interleaved rounds.
 // Run: wine fit_bench.exe [pairs]
 #include <windows.h>
 
@@ -14,13 +16,18 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "app/startup.h"
 #include "app/unit1.h"
 #include "bench_common.h"
 #include "browser/file_list_box.h"
 #include "ui/application.h"
+#include "ui/scroll_box.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
+#include "view/reduce.h"
+#include "view/zoom.h"
 
 namespace {
 
@@ -42,6 +49,53 @@ int ReductionShown() {
   return jpeg ? view::ReductionOf(jpeg->Scale()) : 0;
 }
 
+// The floor of fitting: libjpeg's reduced decode into 32-bit pixels, the
+// area reduction to the fitted size, one blit, centred in the area.
+void FloorFit(const std::wstring& path, SIZE area, HWND wnd) {
+  const std::vector<std::uint8_t> file = bench::ReadBytes(path);
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&c, TRUE);
+  const SIZE full{static_cast<LONG>(c.image_width), static_cast<LONG>(c.image_height)};
+  const SIZE fitted = view::FitSize(full, area);
+  c.scale_num = 1;
+  c.scale_denom = static_cast<unsigned>(view::JpegReduction(full, fitted));
+  c.do_block_smoothing = TRUE;
+  c.dct_method = JDCT_FLOAT;
+  c.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&c);
+  const int w = static_cast<int>(c.output_width), h = static_cast<int>(c.output_height);
+  std::vector<std::uint32_t> decoded(static_cast<size_t>(w) * h);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(decoded.data() + static_cast<size_t>(c.output_scanline) * w);
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = fitted.cx;
+  info.bmiHeader.biHeight = -fitted.cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  view::ReduceByArea(decoded.data(), w, h, static_cast<std::uint32_t*>(bits), fitted.cx, fitted.cy);
+  HDC dc = GetDC(wnd);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, dib);
+  BitBlt(dc, (area.cx - fitted.cx) / 2, (area.cy - fitted.cy) / 2, fitted.cx, fitted.cy, memory, 0, 0, SRCCOPY);
+  GdiFlush();
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(wnd, dc);
+  DeleteObject(dib);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -57,7 +111,7 @@ int wmain(int argc, wchar_t** argv) {
   bench::Settle(300);
   Form1->OpenPath(files[0]);
   bench::Pump();
-  std::printf("6000 x 4000 baseline JPEG, quality 90, %.1f MB; %d interleaved pairs, key to pixels\n",
+  std::printf("6000 x 4000 baseline JPEG, quality 90, %.1f MB; %d interleaved rounds, key to pixels\n",
               file.size() / 1048576.0, pairs);
   bool down = true;
   for (bool maximised : {false, true}) {
@@ -67,34 +121,42 @@ int wmain(int argc, wchar_t** argv) {
     Form1->FitToWindow1Click(Form1);
     bench::Pump();
     const int reduction = ReductionShown();
-    std::printf("%s window, picture area %ldx%ld, fitting decodes at 1:%d:\n", maximised ? "maximised" : "default",
-                area.cx, area.cy, reduction);
-    bench::Pairs tavik, floor;
+    const SIZE fitted = view::FitSize({6000, 4000}, area);
+    std::printf("%s window, picture area %ldx%ld, fitted %ldx%ld, decoded at 1:%d:\n",
+                maximised ? "maximised" : "default", area.cx, area.cy, fitted.cx, fitted.cy, reduction);
+    bench::Pairs fit, actual, tavikOwn, floorOwn;
+    HWND box = Form1->ScrollBox1->Handle();
     HWND image = Form1->Image1->Handle();
-    for (int i = -1; i < pairs; ++i) {  // the first pair warms up
+    for (int i = -1; i < pairs; ++i) {  // the first round warms up
       Form1->ActualSize1Click(Form1);
       bench::Pump();
-      const double actual = KeyToPixelsMs(down);
-      down = !down;
-      Form1->FitToWindow1Click(Form1);
-      bench::Pump();
-      const double fit = KeyToPixelsMs(down);
+      const double tavikActual = KeyToPixelsMs(down);
       down = !down;
       bench::Pump();
       auto start = Clock::now();
       bench::FloorShowFile(files[0], {}, image);
-      const double floorFull = Ms(start);
+      const double floorActual = Ms(start);
+      bench::Pump();
+      Form1->FitToWindow1Click(Form1);
+      bench::Pump();
+      const double tavikFit = KeyToPixelsMs(down);
+      down = !down;
+      bench::Pump();
       start = Clock::now();
-      bench::FloorShowFile(files[1], {reduction >= 8 ? 3 : reduction >= 4 ? 2 : reduction >= 2 ? 1 : 0}, image);
-      const double floorReduced = Ms(start);
-      InvalidateRect(image, nullptr, FALSE);
+      FloorFit(files[1], area, box);
+      const double floorFit = Ms(start);
+      InvalidateRect(box, nullptr, TRUE);
       bench::Pump();
       if (i < 0) continue;
-      tavik.Add(fit, actual);
-      floor.Add(floorReduced, floorFull);
+      fit.Add(tavikFit, floorFit);
+      actual.Add(tavikActual, floorActual);
+      tavikOwn.Add(tavikFit, tavikActual);
+      floorOwn.Add(floorFit, floorActual);
     }
-    bench::PrintPairs("  Tavik", tavik, "ms", "fitted", "actual size");
-    bench::PrintPairs("  libjpeg alone", floor, "ms", "reduced", "1:1");
+    bench::PrintPairs("  fitted", fit, "ms");
+    bench::PrintPairs("  actual size", actual, "ms");
+    bench::PrintPairs("  Tavik, fitted / actual size", tavikOwn, "ms", "fitted", "actual");
+    bench::PrintPairs("  floor, fitted / 1:1", floorOwn, "ms", "fitted", "1:1");
     std::fflush(stdout);
   }
   Form1->Image1->Picture()->SetGraphic(nullptr);

@@ -1,16 +1,31 @@
-// Photos as the user waits for them, key to pixels: a step in the file
-// list (Down or Up) to a 24-megapixel JPEG shown at 1:8 and at 1:1, and a
-// walk with Down through a folder of 12-megapixel JPEGs. Each figure is
-// paired in the same run with its floor: read the file with one ReadFile,
-// decode it with libjpeg at the same settings into a DIB section, blit it
-// once onto the same window. Last, a step to a picture read ahead during a
-// pause, beside the same floor. Run: wine photo_bench.exe [pairs] [walk files]
+// Photos as the user waits for them, key to pixels: every figure posts its
+// keys from another thread, as a keyboard's arrive, and ends when the new
+// picture's pixels are on the screen, read back from it (each photo
+// carries a flat block of a colour of its own at its top-left corner).
+// First Down and Up in the file list between two 24-megapixel JPEGs shown
+// at 1:8 and at 1:1; then a folder of 200 distinct 12-megapixel photos:
+// Down held for 2 s (60 repeats 33 ms apart), the pictures shown; Down
+// pressed 199 times, each as soon as the picture before is on screen; a
+// Down after a pause long enough to read the next picture ahead.
+// The floors are a bare window beside Tavik's that reads the file with one
+// ReadFile, decodes it with libjpeg at the same settings into a DIB section
+// and blits it once, passing over a picture while another key waits; for
+// the walk also with a thread of its own that reads the next picture ahead.
+// Tavik and floor run in turn, in interleaved pairs. The photos are made
+// once and kept in the build folder.
+// Run: wine photo_bench.exe [pairs]
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -27,21 +42,10 @@ namespace {
 using bench::Clock;
 using bench::Ms;
 
-// Files of one content under several names cost the same to show.
-std::vector<std::wstring> MakeFolder(const std::wstring& dir, int count, int distinct, int w, int h) {
-  std::vector<std::wstring> paths;
-  std::vector<std::vector<std::uint8_t>> contents;
-  for (int i = 0; i < count; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\p%03d.jpg", i);
-    paths.push_back(dir + name);
-    if (bench::Exists(paths.back())) continue;
-    if (contents.empty())
-      for (int d = 0; d < distinct; ++d) contents.push_back(bench::MakeJpeg(w, h, 777u + 31u * d));
-    bench::WriteBytes(paths.back(), contents[static_cast<size_t>(i % distinct)]);
-  }
-  return paths;
-}
+constexpr int kWalk = 200;
+constexpr int kHeldRepeats = 60;
+constexpr int kRepeatMs = 33;
+constexpr double kWaitMs = 60000;
 
 // The four boxes set as a user would set them, before a picture is shown.
 void ChooseSettings(const bench::JpegSettings& s) {
@@ -51,111 +55,10 @@ void ChooseSettings(const bench::JpegSettings& s) {
   Form1->Performance->SetItemIndex(s.performance);
 }
 
-void ShowFirst(browser::TFileListBox& list) {
-  list.SetItemIndex(0);
+void ShowEntry(browser::TFileListBox& list, int index) {
+  list.SetItemIndex(index);
   list.Click();
   bench::Pump();
-}
-
-// One key to the file list, as a user presses it, and everything it
-// brings about: the load, the resize, the decode and the paints.
-double Key(browser::TFileListBox& list, UINT vk) {
-  const auto start = Clock::now();
-  PostMessageW(list.Handle(), WM_KEYDOWN, vk, 1);
-  bench::Pump();
-  return Ms(start);
-}
-
-void StepFigure(const char* label, const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
-  browser::TFileListBox& list = *Form1->FileListBox1;
-  ChooseSettings(s);
-  ShowFirst(list);
-  HWND image = Form1->Image1->Handle();
-  bench::Pairs p;
-  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
-    const bool down = (i + 1) % 2 == 0;
-    const double t = Key(list, down ? VK_DOWN : VK_UP);
-    const auto start = Clock::now();
-    bench::FloorShowFile(files[down ? 1 : 0], s, image);
-    const double f = Ms(start);
-    bench::Pump();
-    if (i >= 0) p.Add(t, f);
-  }
-  bench::PrintPairs(label, p, "ms");
-}
-
-void WalkFigure(const std::vector<std::wstring>& files, int pairs) {
-  browser::TFileListBox& list = *Form1->FileListBox1;
-  ChooseSettings({});
-  HWND image = Form1->Image1->Handle();
-  const int steps = static_cast<int>(files.size()) - 1;
-  bench::Pairs perPicture, rate;
-  for (int i = 0; i < pairs; ++i) {
-    ShowFirst(list);
-    auto start = Clock::now();
-    for (int k = 0; k < steps; ++k) Key(list, VK_DOWN);
-    const double t = Ms(start) / steps;
-    start = Clock::now();
-    for (int k = 1; k <= steps; ++k) bench::FloorShowFile(files[static_cast<size_t>(k)], {}, image);
-    const double f = Ms(start) / steps;
-    bench::Pump();
-    perPicture.Add(t, f);
-    rate.Add(1000.0 / t, 1000.0 / f);
-  }
-  char label[64];
-  std::snprintf(label, sizeof label, "walk, %d steps, per picture", steps);
-  bench::PrintPairs(label, perPicture, "ms");
-  bench::PrintPairs("walk, pictures per second", rate, "/s");
-}
-
-// Waits, pumping, until the picture after the shown one is read ahead.
-bool WaitReadAhead() {
-  const auto start = Clock::now();
-  while (!Form1->ReadAhead().Holding()) {
-    if (Ms(start) > 20000) return false;
-    bench::Pump();
-    Sleep(2);
-  }
-  return true;
-}
-
-// A step with Down after a pause long enough for the next picture to be
-// read ahead, at 1:1: from the first entry to the second (which sets the
-// direction), a pause, then the timed step to the third. The floor is the
-// same picture read, decoded and blitted.
-void ReadAheadFigure(const char* label, const std::vector<std::wstring>& files, int pairs) {
-  browser::TFileListBox& list = *Form1->FileListBox1;
-  ChooseSettings({});
-  HWND image = Form1->Image1->Handle();
-  bench::Pairs p;
-  std::vector<double> handled;
-  int missed = 0;
-  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
-    ShowFirst(list);
-    Key(list, VK_DOWN);
-    if (!WaitReadAhead()) ++missed;
-    const int handOvers = Form1->ReadAheadHandOvers();
-    // The key handled is the load and the hand-over; the paint follows.
-    const auto key = Clock::now();
-    SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 1);
-    const double k = Ms(key);
-    bench::Pump();
-    const double t = Ms(key);
-    if (Form1->ReadAheadHandOvers() != handOvers + 1) ++missed;
-    const auto start = Clock::now();
-    bench::FloorShowFile(files[2], {}, image);
-    const double f = Ms(start);
-    bench::Pump();
-    if (i >= 0) {
-      p.Add(t, f);
-      handled.push_back(k);
-    }
-  }
-  bench::PrintPairs(label, p, "ms");
-  std::printf("    of it the key handled (the load and the hand-over, before the paint): %.1f ms [%.1f-%.1f]\n",
-              bench::Median(handled), *std::min_element(handled.begin(), handled.end()),
-              *std::max_element(handled.begin(), handled.end()));
-  if (missed) std::printf("  (%d steps were not read ahead)\n", missed);
 }
 
 // Where a step's time goes before the paint: the key handled (the load,
@@ -164,7 +67,7 @@ void StepParts(const std::vector<std::wstring>& files, int rounds) {
   browser::TFileListBox& list = *Form1->FileListBox1;
   std::vector<double> key, release, load, read;
   for (int i = 0; i < rounds; ++i) {
-    ShowFirst(list);
+    ShowEntry(list, 0);
     auto start = Clock::now();
     SendMessageW(list.Handle(), WM_KEYDOWN, VK_DOWN, 1);
     key.push_back(Ms(start));
@@ -188,46 +91,474 @@ void StepParts(const std::vector<std::wstring>& files, int rounds) {
               bench::Median(key), bench::Median(release), bench::Median(load), bench::Median(read), rounds);
 }
 
+// A thread reading the marker at one point of the screen, over and over,
+// and noting when each new one first shows.
+class Watch {
+ public:
+  Watch() : thread_([this] { Run(); }) {}
+  ~Watch() {
+    quit_ = true;
+    thread_.join();
+  }
+  // Watches `at` (screen coordinates) from now on; times count from now.
+  void Restart(POINT at) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    at_ = at;
+    ++generation_;
+    start_ = Clock::now();
+    seen_.clear();
+    last_ = -2;
+    shown_ = -2;
+  }
+  void Restart() { Restart(Point()); }
+  POINT Point() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return at_;
+  }
+  int Shown() const { return shown_; }
+  // Each new marker shown since the restart, with its time.
+  std::vector<std::pair<double, int>> Seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  // The time the marker first showed since the restart; -1 if not yet.
+  double TimeOf(int index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& s : seen_)
+      if (s.second == index) return s.first;
+    return -1;
+  }
+
+ private:
+  void Run() {
+    HDC screen = GetDC(nullptr);
+    while (!quit_) {
+      POINT at;
+      int generation;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        at = at_;
+        generation = generation_;
+      }
+      const int marker = bench::MarkerAt(screen, at);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A pixel read before a restart belongs to the watch before it.
+        if (generation != generation_) continue;
+        shown_ = marker;
+        if (marker >= 0 && marker != last_) {
+          last_ = marker;
+          seen_.emplace_back(Ms(start_), marker);
+        }
+      }
+      Sleep(1);
+    }
+    ReleaseDC(nullptr, screen);
+  }
+
+  mutable std::mutex mutex_;
+  POINT at_{0, 0};
+  Clock::time_point start_ = Clock::now();
+  std::vector<std::pair<double, int>> seen_;
+  int last_ = -2;
+  int generation_ = 0;
+  std::atomic<int> shown_{-2};
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+// The bare window beside Tavik: Down shows the next photo, decoded with
+// libjpeg at 1:1 and blitted at the top-left corner, unless another key
+// already waits; with read-ahead a thread of its own decodes the photo
+// after the one shown, and a step to it only blits.
+class Floor {
+ public:
+  Floor(POINT at, SIZE client) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = L"TavikPhotoFloor";
+    RegisterClassExW(&wc);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
+    RECT r{0, 0, client.cx, client.cy};
+    AdjustWindowRect(&r, style, FALSE);
+    wnd_ = CreateWindowExW(0, wc.lpszClassName, L"floor", style, at.x, at.y, r.right - r.left, r.bottom - r.top,
+                           nullptr, nullptr, wc.hInstance, this);
+    worker_ = std::thread([this] { Work(); });
+  }
+  ~Floor() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    ready_.notify_all();
+    worker_.join();
+    DestroyWindow(wnd_);
+  }
+  HWND Handle() const { return wnd_; }
+  void SetReadAhead(bool on) { readAhead_ = on; }
+  void SetFiles(const std::vector<std::wstring>& files, const bench::JpegSettings& s) {
+    WaitAhead();
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_ = files;
+    settings_ = s;
+    done_ = -1;
+  }
+  // Shows the photo now, and asks for the next one ahead.
+  void ShowAt(int index) {
+    index_ = index;
+    bench::FloorPicture picture;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (wanted_ == index) wanted_ = -1;
+      ready_.wait(lock, [&] { return job_ != index; });
+      if (done_ == index) picture = std::move(result_);
+      done_ = -1;
+    }
+    if (!picture.dib) picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), settings_);
+    bench::FloorBlit(picture, wnd_);
+    shown_ = std::move(picture);
+    if (readAhead_ && index + 1 < static_cast<int>(files_.size())) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      wanted_ = index + 1;
+      ready_.notify_all();
+    }
+  }
+  // Waits for the read-ahead asked for to finish.
+  void WaitAhead() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return wanted_ < 0 && job_ < 0; });
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE)
+      SetWindowLongPtrW(wnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    auto* self = reinterpret_cast<Floor*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (self && msg == WM_KEYDOWN && (wp == VK_DOWN || wp == VK_UP)) {
+      self->Step(wp == VK_DOWN ? 1 : -1);
+      return 0;
+    }
+    if (self && msg == WM_PAINT) {
+      PAINTSTRUCT ps;
+      BeginPaint(wnd, &ps);
+      EndPaint(wnd, &ps);
+      if (self->shown_.dib) bench::FloorBlit(self->shown_, wnd);
+      return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+  }
+  void Step(int by) {
+    if (index_ + by < 0 || index_ + by >= static_cast<int>(files_.size())) return;
+    index_ += by;
+    // A picture passed over while keys wait costs nothing.
+    MSG m;
+    if (PeekMessageW(&m, wnd_, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return;
+    ShowAt(index_);
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [&] { return quit_ || wanted_ >= 0; });
+      if (quit_) return;
+      const int index = wanted_;
+      wanted_ = -1;
+      job_ = index;
+      lock.unlock();
+      bench::FloorPicture picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), settings_);
+      lock.lock();
+      result_ = std::move(picture);
+      done_ = index;
+      job_ = -1;
+      ready_.notify_all();
+    }
+  }
+
+  std::vector<std::wstring> files_;
+  bench::JpegSettings settings_;
+  HWND wnd_ = nullptr;
+  bool readAhead_ = false;
+  int index_ = 0;
+  bench::FloorPicture shown_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  int wanted_ = -1, job_ = -1, done_ = -1;
+  bench::FloorPicture result_;
+  bool quit_ = false;
+  std::thread worker_;
+};
+
+// Runs the windows' messages as the program's loop does until done(), or a minute.
+void RunUntil(ui::TApplication& app, const std::function<bool()>& done, double limitMs = kWaitMs) {
+  const auto start = Clock::now();
+  while (!done() && Ms(start) < limitMs) {
+    app.ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+  }
+}
+
+void RunFor(ui::TApplication& app, double ms) {
+  const auto start = Clock::now();
+  RunUntil(app, [&] { return Ms(start) >= ms; });
+}
+
+// One who steps: where its keys go, where its picture shows, how it shows an entry.
+struct Walker {
+  const char* name;
+  HWND keys;
+  POINT at;
+  std::function<void(int)> showAt;
+};
+
+void PostDown(HWND wnd, bool repeat) {
+  PostMessageW(wnd, WM_KEYDOWN, VK_DOWN, repeat ? 0x40500001 : 0x00500001);
+}
+
+// Shows the entry and waits until it is on screen; false if it never shows.
+bool Ready(ui::TApplication& app, Watch& watch, const Walker& w, int index) {
+  watch.Restart(w.at);
+  w.showAt(index);
+  RunUntil(app, [&] { return watch.Shown() == index; });
+  RunFor(app, 300);
+  return watch.Shown() == index;
+}
+
+// 199 Downs, each as soon as the picture before is on screen: pictures a second.
+double BackToBack(ui::TApplication& app, Watch& watch, const Walker& w) {
+  if (!Ready(app, watch, w, 0)) return -1;
+  std::atomic<bool> done{false};
+  std::atomic<double> ms{-1};
+  std::thread keys([&] {
+    watch.Restart();
+    const auto start = Clock::now();
+    for (int k = 1; k < kWalk; ++k) {
+      PostDown(w.keys, false);
+      while (watch.Shown() != k && Ms(start) < 10 * kWaitMs) Sleep(1);
+    }
+    ms = Ms(start);
+    done = true;
+  });
+  RunUntil(app, [&] { return done.load(); }, 20 * kWaitMs);
+  keys.join();
+  return watch.Shown() == kWalk - 1 ? 1000.0 * (kWalk - 1) / ms : -1;
+}
+
+struct Held {
+  int shown = 0;         // pictures whose pixels showed while the key was down
+  double lastMs = -1;    // from the key's release to the 60th picture's pixels
+};
+
+// Down held for 2 s: 60 key repeats 33 ms apart, then the key released.
+Held HoldDown(ui::TApplication& app, Watch& watch, const Walker& w, int from) {
+  Held held;
+  if (!Ready(app, watch, w, from)) return held;
+  std::atomic<bool> done{false};
+  const double upMs = kHeldRepeats * kRepeatMs;
+  std::thread keys([&] {
+    watch.Restart();
+    const auto start = Clock::now();
+    for (int r = 0; r < kHeldRepeats; ++r) {
+      while (Ms(start) < r * kRepeatMs) Sleep(1);
+      PostDown(w.keys, r > 0);
+    }
+    while (Ms(start) < upMs) Sleep(1);
+    PostMessageW(w.keys, WM_KEYUP, VK_DOWN, 0xC0500001);
+    done = true;
+  });
+  RunUntil(app, [&] { return done.load(); });
+  keys.join();
+  const int last = from + kHeldRepeats;
+  RunUntil(app, [&] { return watch.Shown() == last; });
+  RunFor(app, 100);
+  for (const auto& s : watch.Seen())
+    if (s.second != from && s.first <= upMs) ++held.shown;
+  const double t = watch.TimeOf(last);
+  held.lastMs = t < 0 ? -1 : t - upMs;
+  return held;
+}
+
+// A Down after a pause long enough for the next picture to be read ahead:
+// from the entry to the next (which sets the direction), the pause, then
+// the timed step to the one after.
+double AfterPause(ui::TApplication& app, Watch& watch, const Walker& w, int from,
+                  const std::function<void()>& pause) {
+  if (!Ready(app, watch, w, from)) return -1;
+  PostDown(w.keys, false);
+  RunUntil(app, [&] { return watch.Shown() == from + 1; });
+  pause();
+  std::atomic<bool> done{false};
+  std::atomic<double> ms{-1};
+  std::thread keys([&] {
+    watch.Restart();
+    const auto start = Clock::now();
+    PostDown(w.keys, false);
+    while (watch.Shown() != from + 2 && Ms(start) < kWaitMs) Sleep(1);
+    ms = Ms(start);
+    done = true;
+  });
+  RunUntil(app, [&] { return done.load(); });
+  keys.join();
+  return watch.Shown() == from + 2 ? ms.load() : -1;
+}
+
+// One key and the time to the expected picture's pixels on screen.
+double StepTo(ui::TApplication& app, Watch& watch, const Walker& w, UINT vk, int expected) {
+  std::atomic<bool> done{false};
+  std::atomic<double> ms{-1};
+  std::thread keys([&] {
+    watch.Restart();
+    const auto start = Clock::now();
+    PostMessageW(w.keys, WM_KEYDOWN, vk, vk == VK_DOWN ? 0x00500001 : 0x00480001);
+    while (watch.Shown() != expected && Ms(start) < kWaitMs) Sleep(1);
+    ms = Ms(start);
+    done = true;
+  });
+  RunUntil(app, [&] { return done.load(); });
+  keys.join();
+  RunFor(app, 50);
+  return watch.Shown() == expected ? ms.load() : -1;
+}
+
+// Down and Up in turn between two 24 Mpx photos at the settings, Tavik's
+// step and the floor's interleaved.
+void StepFigure(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor, const char* label,
+                const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
+  ChooseSettings(s);
+  floor.SetFiles(files, s);
+  floor.SetReadAhead(false);
+  Ready(app, watch, tavik, 0);
+  Ready(app, watch, bare, 0);
+  bench::Pairs p;
+  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
+    const bool down = (i + 1) % 2 == 0;
+    watch.Restart(tavik.at);
+    const double t = StepTo(app, watch, tavik, down ? VK_DOWN : VK_UP, down ? 1 : 0);
+    watch.Restart(bare.at);
+    const double f = StepTo(app, watch, bare, down ? VK_DOWN : VK_UP, down ? 1 : 0);
+    if (i >= 0 && t > 0 && f > 0) p.Add(t, f);
+  }
+  bench::PrintPairs(label, p, "ms");
+}
+
+void WalkFigures(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor,
+                 const std::vector<std::wstring>& files, int pairs) {
+  ChooseSettings({});
+  floor.SetFiles(files, {});
+  std::printf("4000 x 3000 JPEGs, 200 of them, 1:1, key to the new picture's pixels on screen (%d rounds):\n", pairs);
+  std::fflush(stdout);
+  bench::Pairs heldPass, heldAhead, lastPass, lastAhead, ratePass, rateAhead, pausePlain, pauseAhead;
+  for (int i = 0; i < pairs; ++i) {
+    // The held key, from a new place each round.
+    const int from = (i * 67) % (kWalk - kHeldRepeats - 1);
+    floor.SetReadAhead(false);
+    const Held fp = HoldDown(app, watch, bare, from);
+    const Held t = HoldDown(app, watch, tavik, from);
+    floor.SetReadAhead(true);
+    const Held fa = HoldDown(app, watch, bare, from);
+    heldPass.Add(t.shown, fp.shown);
+    heldAhead.Add(t.shown, fa.shown);
+    lastPass.Add(t.lastMs, fp.lastMs);
+    lastAhead.Add(t.lastMs, fa.lastMs);
+
+    floor.SetReadAhead(false);
+    const double rp = BackToBack(app, watch, bare);
+    const double rt = BackToBack(app, watch, tavik);
+    floor.SetReadAhead(true);
+    const double ra = BackToBack(app, watch, bare);
+    if (rt > 0 && rp > 0) ratePass.Add(rt, rp);
+    if (rt > 0 && ra > 0) rateAhead.Add(rt, ra);
+
+    for (int k = 0; k < 3; ++k) {
+      const int at = 3 * (3 * i + k) % (kWalk - 3);
+      const auto pause = [&] { RunFor(app, 1500); };
+      floor.SetReadAhead(false);
+      const double pp = AfterPause(app, watch, bare, at, pause);
+      floor.SetReadAhead(true);
+      const double pa = AfterPause(app, watch, bare, at, [&] {
+        pause();
+        floor.WaitAhead();
+      });
+      const double pt = AfterPause(app, watch, tavik, at, pause);
+      if (pt > 0 && pp > 0) pausePlain.Add(pt, pp);
+      if (pt > 0 && pa > 0) pauseAhead.Add(pt, pa);
+    }
+  }
+  bench::PrintPairs("  held 2 s, pictures shown, floor passing over", heldPass, "");
+  bench::PrintPairs("  held 2 s, pictures shown, floor reading ahead", heldAhead, "");
+  bench::PrintPairs("  held, release to the 60th picture, passing", lastPass, "ms");
+  bench::PrintPairs("  held, release to the 60th picture, ahead", lastAhead, "ms");
+  bench::PrintPairs("  199 Downs back to back, floor passing over", ratePass, "/s");
+  bench::PrintPairs("  199 Downs back to back, floor reading ahead", rateAhead, "/s");
+  bench::PrintPairs("  Down after a pause, floor reading ahead", pauseAhead, "ms");
+  bench::PrintPairs("  Down after a pause, floor decoding then", pausePlain, "ms");
+}
+
+// The photos, each with its marker, made once into the build's folder.
+std::vector<std::wstring> MakePhotos(const std::wstring& dir, int count, int w, int h) {
+  CreateDirectoryW(dir.c_str(), nullptr);
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < count; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\p%03d.jpg", i);
+    paths.push_back(dir + name);
+    if (bench::Exists(paths.back())) continue;
+    const std::wstring part = paths.back() + L".part";
+    bench::WriteBytes(part, bench::MakeMarkedJpeg(w, h, i));
+    MoveFileW(part.c_str(), paths.back().c_str());
+    if (i % 20 == 19) std::printf("  %d of %d made\n", i + 1, count), std::fflush(stdout);
+  }
+  return paths;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
-  const int walkFiles = argc > 2 ? std::max(2, _wtoi(argv[2])) : 12;
-  const std::wstring root = bench::TempDir(L"tavik-photo-bench");
-  const std::wstring big = bench::TempDir(L"tavik-photo-bench\\24mpx");
-  const std::wstring walk = bench::TempDir(L"tavik-photo-bench\\walk12mpx");
-  std::printf("making the pictures (kept in %ls for the next run)...\n", root.c_str());
-  const std::vector<std::wstring> bigFiles = MakeFolder(big, 2, 2, 6000, 4000);
-  const std::vector<std::wstring> walkFiles12 = MakeFolder(walk, walkFiles, 4, 4000, 3000);
-  const std::wstring ahead = bench::TempDir(L"tavik-photo-bench\\24mpx-ahead");
-  const std::vector<std::wstring> aheadFiles = MakeFolder(ahead, 3, 2, 6000, 4000);
+  const std::wstring cache = bench::WindowsPath(BENCH_CACHE_DIR);
+  CreateDirectoryW(cache.c_str(), nullptr);
+  std::printf("making the pictures (kept in the build folder for the next run)...\n");
+  std::fflush(stdout);
+  const std::wstring big = cache + L"\\step-2-24mpx";
+  const std::vector<std::wstring> bigFiles = MakePhotos(big, 2, 6000, 4000);
+  const std::wstring walk = cache + L"\\walk-200-12mpx";
+  const std::vector<std::wstring> walkFiles = MakePhotos(walk, kWalk, 4000, 3000);
 
   ui::TApplication app;
   CreateTavikForms(app);
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
+  // Side by side, neither over the other's picture.
+  SetWindowPos(Form1->Handle(), nullptr, 620, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RunFor(app, 300);
+  browser::TFileListBox& list = *Form1->FileListBox1;
+  // Inside the markers' block at every scale (32 x 32 at 1:8).
+  POINT tavikAt{12, 12};
+  ClientToScreen(Form1->Image1->Handle(), &tavikAt);
+  Floor floor({10, 40}, Form1->ScrollBox1->FullClientSize());
+  POINT floorAt{12, 12};
+  ClientToScreen(floor.Handle(), &floorAt);
+  Walker tavik{"Tavik", list.Handle(), tavikAt, [&](int i) { ShowEntry(list, i); }};
+  Walker bare{"floor", floor.Handle(), floorAt, [&](int i) { floor.ShowAt(i); }};
+  Watch watch;
 
   Form1->DirectoryListBox1->SetDirectory(big);
   bench::Pump();
-  Form1->FileListBox1->SetFocus();
-  std::printf("6000 x 4000 JPEG, one key in the file list to the picture on screen:\n");
-  StepFigure("  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
-  StepFigure("  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
+  list.SetFocus();
+  std::printf("6000 x 4000 JPEG, Down or Up in the file list to the picture's pixels on screen:\n");
+  StepFigure(app, watch, tavik, bare, floor, "  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
+  StepFigure(app, watch, tavik, bare, floor, "  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
 
   Form1->DirectoryListBox1->SetDirectory(walk);
   bench::Pump();
-  Form1->FileListBox1->SetFocus();
-  std::printf("4000 x 3000 JPEGs, 1:1, Down from the first to the last:\n");
-  WalkFigure(walkFiles12, std::max(5, pairs / 2 + 1));
-  StepParts(walkFiles12, pairs);
-
-  std::printf("a step with Down after a pause, the picture read ahead meanwhile, 1:1:\n");
-  ReadAheadFigure("  4000 x 3000, read ahead", walkFiles12, pairs);
-  Form1->DirectoryListBox1->SetDirectory(ahead);
-  bench::Pump();
-  Form1->FileListBox1->SetFocus();
-  ReadAheadFigure("  6000 x 4000, read ahead", aheadFiles, pairs);
+  list.SetFocus();
+  ChooseSettings({});
+  std::printf("4000 x 3000 JPEGs, where a step's time goes:\n");
+  StepParts(walkFiles, pairs);
+  WalkFigures(app, watch, tavik, bare, floor, walkFiles, std::max(3, pairs / 2));
   Form1->Image1->Picture()->SetGraphic(nullptr);
-  SetCurrentDirectoryW(root.c_str());
   return 0;
 }
