@@ -145,6 +145,7 @@ bool TForm1::StepWaiting() {
 }
 
 void TForm1::PassOver() {
+  if (passedOver_) return;  // the timer is set already
   passedOver_ = true;
   SetTimer(Handle(), kPassedOverTimer, USER_TIMER_MINIMUM, nullptr);
 }
