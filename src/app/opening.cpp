@@ -99,6 +99,10 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         ReadAheadIdle();
         return 0;
       }
+      if (wp == kPassedOverTimer) {
+        LoadPassedOver();
+        return 0;
+      }
       return TForm::WndProc(msg, wp, lp);
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wp));

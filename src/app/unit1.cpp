@@ -56,7 +56,9 @@ void TForm1::FormCreate(ui::TObject*) {
   };
   OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
   FileListBox1->OnListed = [this] {
-    // Another folder, or the same listed again: what was read ahead goes.
+    // Another folder, or the same listed again: what was read ahead goes,
+    // and so does an entry passed over in the old list.
+    ForgetPassedOver();
     readAhead_->Cancel();
     readAhead_->DropKept();
     shownIndex_ = -1;
@@ -99,6 +101,8 @@ void PrepareJPEG(view::TGraphic& graphic, const view::TJPEGDecodeSettings& setti
 }  // namespace
 
 void TForm1::LoadPicture(const std::wstring& path) {
+  // Whatever is loaded now is what the user asked for last.
+  ForgetPassedOver();
   view::TJPEGDecodeSettings settings = JPEGBoxSettings();
   // Fitted or zoomed, the picture control picks the scale from the full size.
   if (Image1->ZoomMode() != view::TZoomMode::ActualSize) settings.scale = view::jsFullSize;
@@ -129,6 +133,33 @@ void TForm1::AutoOrient1Click(ui::TObject*) {
 
 void TForm1::FileListBox1DblClick(ui::TObject*) {
   NoteListStep();
+  if (StepWaiting()) {
+    PassOver();
+    return;
+  }
+  LoadPicture(FileListBox1->SelectedFilePath());
+}
+
+bool TForm1::StepWaiting() {
+  MSG m;
+  return PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) != FALSE;
+}
+
+void TForm1::PassOver() {
+  if (passedOver_) return;  // the timer is set already
+  passedOver_ = true;
+  SetTimer(Handle(), kPassedOverTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TForm1::ForgetPassedOver() {
+  if (!passedOver_) return;
+  passedOver_ = false;
+  KillTimer(Handle(), kPassedOverTimer);
+}
+
+void TForm1::LoadPassedOver() {
+  // Keys still waiting may move on yet; the timer comes again after them.
+  if (!passedOver_ || StepWaiting()) return;
   LoadPicture(FileListBox1->SelectedFilePath());
 }
 

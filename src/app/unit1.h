@@ -105,6 +105,16 @@ class TForm1 : public ui::TForm {
  private:
   friend struct LoadPictureAccess;  // window tests load files directly
   void LoadPicture(const std::wstring& path);
+  // An entry selected while another key waits, as when a key is held down,
+  // is passed over: nothing of it is read. The entry the keys stop on is
+  // loaded by the last of them, or when the queue empties (the timer's
+  // message comes only then) if the keys left did not move the selection.
+  static constexpr UINT_PTR kPassedOverTimer = 2;
+  static bool StepWaiting();
+  void PassOver();
+  void LoadPassedOver();
+  void ForgetPassedOver();
+  bool passedOver_ = false;
   void ApplyOrientation(view::TGraphic& graphic);
   // Moves the browser to the file's folder and selects the file there.
   void BrowseTo(const std::wstring& file);

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "ui/barrier.h"
 #include "ui/exceptions.h"
@@ -12,9 +14,22 @@
 namespace ui {
 
 namespace {
-constexpr UINT_PTR kSubclassId = 0x54415649;  // "TAVI"
-// GetWindowSubclass is exported by ordinal only, so the window names its object in a property.
-constexpr const wchar_t* kControlProp = L"TavikControl";
+// Each window's object, found without asking the window: under Wine a
+// window property, and so the common controls' subclassing, which keeps
+// its chain in one, costs a trip to the server for every message.
+std::mutex& ControlsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::unordered_map<HWND, TControl*>& Windows() {
+  static std::unordered_map<HWND, TControl*> controls;
+  return controls;
+}
+void Register(HWND wnd, TControl* control) {
+  std::lock_guard<std::mutex> hold(ControlsLock());
+  if (control) Windows()[wnd] = control;
+  else Windows().erase(wnd);
+}
 }  // namespace
 
 void SetProgramIcons(WNDCLASSEXW& wc) {
@@ -54,8 +69,7 @@ TControl::~TControl() {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   }
   if (handle_) {
-    RemoveWindowSubclass(handle_, SubclassProc, kSubclassId);
-    RemovePropW(handle_, kControlProp);
+    Unhook();
     DestroyWindow(handle_);
   }
 }
@@ -199,8 +213,9 @@ void TControl::CreateHandle() {
                              p.menu, GetModuleHandleW(nullptr), nullptr);
   if (!wnd) throw EOSError(msg::WindowCreate, {Name()});
   handle_ = wnd;
-  SetPropW(wnd, kControlProp, this);
-  SetWindowSubclass(wnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  Register(wnd, this);
+  classProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)));
   // A new child goes below its siblings; the later one lies on top where
   // they overlap. Only the order changes, so the window is not asked first.
   if (parent_) SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
@@ -262,11 +277,15 @@ HWND TControl::HandleNeeded() const {
 }
 
 TControl* TControl::FromHandle(HWND wnd) {
-  // Another Tavik process names its objects in the same property, with
-  // addresses that mean nothing here (the pointer may rest on its windows).
-  DWORD pid = 0;
-  if (!wnd || !GetWindowThreadProcessId(wnd, &pid) || pid != GetCurrentProcessId()) return nullptr;
-  return static_cast<TControl*>(GetPropW(wnd, kControlProp));
+  if (!wnd) return nullptr;
+  std::lock_guard<std::mutex> hold(ControlsLock());
+  const auto found = Windows().find(wnd);
+  return found == Windows().end() ? nullptr : found->second;
+}
+
+void TControl::Unhook() {
+  Register(handle_, nullptr);
+  if (classProc_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
 }
 
 void TControl::NoteAnchorMargins(SIZE parentArea) {
@@ -314,7 +333,9 @@ HBRUSH TControl::CtlColor(HDC dc) {
 
 void TControl::FillBackground(HDC dc, const RECT& r) { FillRect(dc, &r, brush_.Get(color_)); }
 
-LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(handle_, msg, wp, lp); }
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) {
+  return CallWindowProcW(classProc_, handle_, msg, wp, lp);
+}
 
 void TControl::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled) {
   handled = false;
@@ -382,13 +403,14 @@ LRESULT TControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultProc(msg, wp, lp);
 }
 
-LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-  auto* self = reinterpret_cast<TControl*>(ref);
+LRESULT CALLBACK TControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  TControl* self = FromHandle(wnd);
+  if (!self) return DefWindowProcW(wnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(wnd, SubclassProc, kSubclassId);
-    RemovePropW(wnd, kControlProp);
+    const WNDPROC classProc = self->classProc_;
+    self->Unhook();
     self->handle_ = nullptr;
-    return DefSubclassProc(wnd, msg, wp, lp);
+    return CallWindowProcW(classProc, wnd, msg, wp, lp);
   }
   return Barrier([&] { return self->WndProc(msg, wp, lp); },
                  [&](std::exception_ptr e) noexcept {

@@ -141,7 +141,9 @@ class TControl : public TComponent {
 
  private:
   friend class TForm;
-  static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+  static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The window's own procedure back, and the window no longer ours.
+  void Unhook();
   void ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result, bool& handled);
   void InheritFromParent();
   // Margins to the far edges of the parent's client area of this size.
@@ -156,6 +158,7 @@ class TControl : public TComponent {
   TControl* parent_ = nullptr;
   std::vector<TControl*> controls_;
   HWND handle_ = nullptr;
+  WNDPROC classProc_ = nullptr;  // the window's procedure before ours
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   int marginRight_ = 0, marginBottom_ = 0;
   // The description's values at 96 dpi, for laying out again at another.

@@ -343,6 +343,9 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
       DpiChanged(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;
+    case WM_DISPLAYCHANGE:
+      DisplayModeChanged();
+      break;
     default:
       break;
   }

@@ -100,6 +100,7 @@ void TComboBox::SetItems(std::vector<std::wstring> items) {
   if (!HandleAllocated()) return;
   SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
   for (auto& s : items_) SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  itemIndex_ = -1;
 }
 
 void TComboBox::SetItem(int index, std::wstring text) {
@@ -114,15 +115,23 @@ void TComboBox::SetItem(int index, std::wstring text) {
   SendMessageW(wnd, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-int TComboBox::ItemIndex() const {
-  if (!HandleAllocated()) return itemIndex_;
-  return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
-}
+// Kept here, as the box's own selection changes only through SetItemIndex
+// and the user, whose picks it reports: asking the box costs a message to
+// it and one on to its list, several times a step through the pictures.
+int TComboBox::ItemIndex() const { return itemIndex_; }
 
 void TComboBox::SetItemIndex(int index) {
-  itemIndex_ = index;
-  if (HandleAllocated()) SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (!HandleAllocated()) {
+    itemIndex_ = index;
+    return;
+  }
+  if (index == itemIndex_) return;
+  // Refused (-1 too is answered so), the box says what it kept.
+  if (SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) ReadItemIndex();
+  else itemIndex_ = index;
 }
+
+void TComboBox::ReadItemIndex() { itemIndex_ = static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
 
 const PropertyTable& TComboBox::Properties() const {
   using V = const DescValue&;
@@ -152,10 +161,11 @@ void TComboBox::FillCreateParams(CreateParams& p) {
 }
 
 void TComboBox::InitHandle() {
+  const int chosen = itemIndex_;
   SetItems(items_);
   ChooseItemHeight();
   SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, itemHeight_);
-  SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
+  SetItemIndex(chosen);
   FitHeight();
 }
 
@@ -194,9 +204,19 @@ void TComboBox::FitHeight() {
 }
 
 void TComboBox::CommandNotify(WORD code) {
-  if (code == CBN_SELCHANGE) {
-    itemIndex_ = ItemIndex();
-    Click();
+  switch (code) {
+    case CBN_SELCHANGE:
+      ReadItemIndex();
+      Click();
+      break;
+    // A list dropped down and closed again may end on another item.
+    case CBN_SELENDOK:
+    case CBN_SELENDCANCEL:
+    case CBN_CLOSEUP:
+      ReadItemIndex();
+      break;
+    default:
+      break;
   }
 }
 

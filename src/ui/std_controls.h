@@ -72,6 +72,7 @@ class TComboBox : public TControl {
   int itemHeight_ = 16;
 
  private:
+  void ReadItemIndex();
   std::vector<std::wstring> items_;
   int itemIndex_ = -1;
   // The described height: the box resizes itself to its font, which

@@ -1,5 +1,6 @@
 #include "ui/system_facts.h"
 
+#include <atomic>
 #include <utility>
 
 #include "ui/handles.h"
@@ -49,11 +50,27 @@ std::function<std::uint64_t()>& MemorySource() {
 
 unsigned long TickCount() { return TickSource() ? TickSource()() : GetTickCount(); }
 
+namespace {
+// 0 until asked. Every JPEG made asks, and under Wine the asking costs
+// several trips to the server; the answer changes only with the display's mode.
+std::atomic<int>& KnownDepth() {
+  static std::atomic<int> depth{0};
+  return depth;
+}
+}  // namespace
+
 int ScreenColorDepth() {
   if (DepthSource()) return DepthSource()();
-  WindowDC dc(nullptr);
-  return GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES);
+  int depth = KnownDepth();
+  if (depth == 0) {
+    WindowDC dc(nullptr);
+    depth = GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES);
+    KnownDepth() = depth;
+  }
+  return depth;
 }
+
+void DisplayModeChanged() { KnownDepth() = 0; }
 
 int ScreenDpi(HWND window) {
   if (DpiSource()) return DpiSource()(window);

@@ -12,6 +12,8 @@ namespace ui {
 
 unsigned long TickCount();
 int ScreenColorDepth();  // bits per pixel of the screen
+// The display's mode changed (WM_DISPLAYCHANGE): its depth is asked again.
+void DisplayModeChanged();
 // The dpi of the screen the window shows on (Windows 10 keeps one per
 // monitor), or for no window the system's.
 int ScreenDpi(HWND window = nullptr);

@@ -12,6 +12,7 @@
 #include "browser/drive_combo_box.h"
 #include "browser/file_list_box.h"
 #include "fixtures/bmp.h"
+#include "fixtures/jpeg.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -342,3 +343,66 @@ TEST_F(Walking, ANameBeingTypedInAListKeepsItsSpaceAndBackspace) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT Shown(ui::TComboBox* box) { return SendMessageW(box->Handle(), CB_GETCURSEL, 0, 0); }
+
+}  // namespace
+
+// The JPEG settings are read from what the boxes hold; a box's chosen item
+// is what it shows after whatever the user did with it, closed or dropped.
+TEST(SettingBoxes, TheChosenItemIsTheOneShownAfterTheUsersKeys) {
+  TForm1& form = App();
+  ui::TComboBox* box = form.PixelFormat;
+  struct Restore {
+    TForm1& f;
+    ~Restore() {
+      SendMessageW(f.PixelFormat->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+      f.PixelFormat->SetItemIndex(0);
+      f.Image1->Picture()->SetGraphic(nullptr);
+      f.SetJPEGOptions(&f);
+      tavik_test::PumpPending();
+    }
+  } restore{form};
+  // With a JPEG shown the boxes stay enabled whatever is picked.
+  LoadPictureAccess::Load(form, tavik_test::WriteTempFile(L"boxes.jpg", fixtures::MakeJpeg({})));
+  box->SetItemIndex(0);
+  form.SetJPEGOptions(&form);
+  ASSERT_TRUE(box->Enabled());
+  FocusOn(box);
+  const struct {
+    const char* name;
+    bool drop;
+    std::vector<UINT> keys;
+  } cases[] = {
+      {"Down in the closed box", false, {VK_DOWN}},
+      {"Up in the closed box", false, {VK_UP}},
+      {"End in the closed box", false, {VK_END}},
+      {"Home, dropped, then Enter", true, {VK_HOME, VK_RETURN}},
+      {"Down, dropped, then Enter", true, {VK_DOWN, VK_RETURN}},
+      {"Up, dropped, then Escape", true, {VK_UP, VK_ESCAPE}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LRESULT before = Shown(box);
+    if (c.drop) SendMessageW(box->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+    for (UINT vk : c.keys) tavik_test::PostKey(GetFocus(), vk);
+    tavik_test::PumpPending();
+    SendMessageW(box->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    tavik_test::PumpPending();
+    EXPECT_EQ(box->ItemIndex(), Shown(box));
+    EXPECT_EQ(static_cast<int>(form.JPEGBoxSettings().pixelFormat), Shown(box));
+    if (!c.drop || c.keys.back() == VK_RETURN) {
+      EXPECT_NE(Shown(box), before) << "the keys chose nothing: not the case";
+    }
+  }
+  // Set from the program, an item that is not there or none at all.
+  for (int index : {7, -1}) {
+    box->SetItemIndex(index);
+    EXPECT_EQ(box->ItemIndex(), Shown(box)) << index;
+  }
+  box->SetItemIndex(1);
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(Shown(box), 1);
+}

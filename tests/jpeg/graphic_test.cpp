@@ -72,6 +72,28 @@ TEST(JpegSettings, StartAt8BitOnlyOnScreensOf8BitsOrFewer) {
   EXPECT_EQ(jpeg.Performance(), view::jpBestQuality);
 }
 
+// The screen's depth is asked once and kept, but never in place of what a
+// test put in for it, before or after.
+TEST(JpegSettings, TheScreenDepthKeptIsTheScreensWhateverWasPutInForIt) {
+  const auto screen = [] {
+    HDC dc = GetDC(nullptr);
+    const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    ReleaseDC(nullptr, dc);
+    return depth;
+  };
+  ASSERT_GT(screen(), 8) << "the case needs a screen of more than 8 bits";
+  ui::DisplayModeChanged();
+  ui::SetScreenColorDepthSource([] { return 8; });
+  EXPECT_EQ(ui::ScreenColorDepth(), 8);
+  ui::SetScreenColorDepthSource(nullptr);
+  EXPECT_EQ(ui::ScreenColorDepth(), screen()) << "asked first under a stand-in";
+  ui::SetScreenColorDepthSource([] { return 4; });
+  EXPECT_EQ(TJPEGImage().PixelFormat(), view::jf8Bit) << "the kept depth hid the stand-in";
+  ui::SetScreenColorDepthSource(nullptr);
+  EXPECT_EQ(ui::ScreenColorDepth(), screen());
+  EXPECT_EQ(TJPEGImage().PixelFormat(), view::jf24Bit);
+}
+
 TEST(JpegLoad, KeepsTheHeaderFacts) {
   JpegShape shape;
   auto colour = Load(MakeJpeg(shape));
