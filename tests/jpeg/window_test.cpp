@@ -254,7 +254,8 @@ TEST_F(JpegWindow, AZeroLengthJpegFailsAtThePaintOrAtTheScaleStep) {
 }
 
 TEST_F(JpegWindow, TheCaptionFollowsTheDecode) {
-  EXPECT_EQ(form->Caption(), L"Tavik");
+  // As a new window has it; a test before may have shown a JPEG.
+  form->SetCaption(L"Tavik");
   Load(WriteTempFile(L"small.bmp", SmallBmp()));
   Paint();
   EXPECT_EQ(form->Caption(), L"Tavik") << "a bitmap reported progress";
