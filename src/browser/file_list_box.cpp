@@ -37,6 +37,19 @@ std::vector<std::wstring> SplitMask(const std::wstring& mask) {
   return out;
 }
 
+// As ui::LowerCase gives it, without a call into the system for a name of
+// ASCII letters, as most are.
+void LowerInto(const wchar_t* name, std::wstring& out) {
+  out.assign(name);
+  for (wchar_t& c : out) {
+    if (c >= 0x80) {
+      out = ui::LowerCase(name);
+      return;
+    }
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
+  }
+}
+
 }  // namespace
 
 TFileListBox::TFileListBox() : directory_(Fs().CurrentDir()) {}
@@ -79,11 +92,12 @@ void TFileListBox::ReadFileNames() {
     // listed once for each pattern it matches, as the searches listed it.
     std::vector<NamePattern> patterns;
     for (const std::wstring& pattern : SplitMask(mask_)) patterns.emplace_back(pattern);
-    FindOrRaise(directory_, L"*", [&names, &patterns](const WIN32_FIND_DATAW& fd) {
+    std::wstring lowered;
+    FindOrRaise(directory_, L"*", [&names, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
       constexpr DWORD skip =
           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
       if (fd.dwFileAttributes & skip) return;
-      const std::wstring lowered = ui::LowerCase(fd.cFileName);
+      LowerInto(fd.cFileName, lowered);
       for (const NamePattern& pattern : patterns) {
         if (!pattern.MatchesLowered(lowered)) continue;
         names.emplace_back(fd.cFileName);
