@@ -80,7 +80,8 @@ int TBrowserListBox::TextHeight() const {
 }
 
 bool TBrowserListBox::NeedsEveryEntry(UINT msg) {
-  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEMOVE) ||
+  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+         (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEMOVE) ||
          (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_VSCROLL || msg == WM_HSCROLL ||
          (msg >= LB_ADDSTRING && msg <= LB_MSGMAX);
 }

@@ -488,8 +488,8 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
 // ---- the first listing, after the window
 
 // Folders whose entries exist only here: the folders themselves are real,
-// their entries come from the table. Each search of the file list notes
-// whether the window was on screen, with nothing left to paint, then.
+// their entries come from the table. Each search of one notes whether the
+// window was on screen, with nothing left to paint, then.
 // Never destroyed: the drive box's label threads may be in it when a test ends.
 class FolderTable : public browser::FileSystem {
  public:
@@ -506,7 +506,7 @@ class FolderTable : public browser::FileSystem {
     const std::wstring folder = pattern.substr(0, slash);
     for (const auto& [path, entries] : folders) {
       if (_wcsicmp(path.c_str(), folder.c_str()) != 0) continue;
-      if (pattern.substr(slash + 1) == L"*") paintedAtSearch.push_back(window && IsWindowVisible(window) && Painted(window));
+      paintedAtSearch.push_back(window && IsWindowVisible(window) && Painted(window));
       for (const Entry& e : entries) {
         WIN32_FIND_DATAW fd{};
         fd.dwFileAttributes = e.attributes;
@@ -538,11 +538,12 @@ FolderTable& Table() {
 }
 
 // A folder of 3,000 JPEG names found in no order, with names the list leaves
-// out among them, one real bitmap, and the last name found first; `listed`
-// gets what the file list shows.
+// out among them, one real bitmap, the last name found first, and one
+// subfolder; `listed` gets what the file list shows.
 void MakeBigFolder(const std::wstring& folder, std::vector<std::wstring>& listed) {
   constexpr int kCount = 3000;
   std::vector<FolderTable::Entry> entries = {{L"zz.jpg", FILE_ATTRIBUTE_ARCHIVE}};
+  entries.push_back({L"Sub.jpg", FILE_ATTRIBUTE_DIRECTORY});
   for (int k = 0; k < kCount; ++k) {
     const int i = (k * 1931) % kCount;
     wchar_t name[32];
@@ -614,12 +615,17 @@ TEST(StartFolder, TheWindowIsOnScreenBeforeTheFolderIsSearchedAndTheListEndsAsAP
   FsSwap swap(&Table());
   StartedWindow started(dir.Path());
   browser::TFileListBox& list = *started.Form().FileListBox1;
-  ASSERT_TRUE(WaitFor([&] { return !Table().paintedAtSearch.empty(); }));
-  EXPECT_TRUE(Table().paintedAtSearch[0]) << "the folder was searched before the window was on screen and painted";
+  // One search for the folder list's subfolders, one for the file list.
   ASSERT_TRUE(WaitFor([&] { return ControlCount(list.Handle()) == listed.size(); }));
   tavik_test::PumpPending();
-  EXPECT_EQ(Table().paintedAtSearch.size(), 1u);
+  EXPECT_EQ(Table().paintedAtSearch, (std::vector<bool>{true, true}))
+      << "the folder was searched before the window was on screen and painted";
   EXPECT_EQ(Items(list), listed);
+  const browser::TDirectoryListBox& dirs = *started.Form().DirectoryListBox1;
+  ASSERT_FALSE(dirs.Entries().empty());
+  EXPECT_EQ(dirs.Entries().back().name, L"Sub.jpg");
+  EXPECT_EQ(dirs.Entries().back().kind, browser::TDirEntryKind::Subfolder);
+  EXPECT_EQ(dirs.EntryPath(dirs.ItemIndex()), dir.Path());
   EXPECT_EQ(list.SelectedFilePath(), L"");
   EXPECT_EQ(CurrentDir(), dir.Path());
   // Listed again in one go, the folder gives the same.
