@@ -71,8 +71,8 @@ void TForm1::BrowseTo(const std::wstring& file) {
 
 void TForm1::OpenAtStart(const std::wstring& path) {
   startPath_ = path;
-  // The path names the folder to list: the current one is not listed first.
-  FileListBox1->ListOnFirstPaint();
+  // Posted, it comes before the first paint, after which the file list
+  // first lists: the current folder is not listed first.
   PostMessageW(Handle(), kOpenAtStart, 0, 0);
 }
 

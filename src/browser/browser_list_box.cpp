@@ -1,5 +1,6 @@
 #include "browser/browser_list_box.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "browser/list_fill.h"
@@ -24,8 +25,9 @@ void TBrowserListBox::SetItemIndex(int index) {
   if (HandleAllocated()) SendMessageW(Handle(), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
+void TBrowserListBox::SetShown(std::vector<std::wstring> texts, size_t firstPart) {
   shown_ = std::move(texts);
+  filled_ = 0;
   if (!HandleAllocated()) return;
   HWND wnd = Handle();
   // The control keeps a copy of every name, for screen readers and whoever
@@ -38,10 +40,29 @@ void TBrowserListBox::SetShown(std::vector<std::wstring> texts) {
     ListFill fill(wnd);
     fill.Send(LB_RESETCONTENT, 0, 0);
     fill.Send(LB_INITSTORAGE, shown_.size(), static_cast<LPARAM>(chars * sizeof(wchar_t)));
-    for (const std::wstring& text : shown_) fill.Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
+  Add(std::min(firstPart, shown_.size()));
   SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void TBrowserListBox::Add(size_t n) {
+  ListFill fill(Handle());
+  for (const size_t end = filled_ + n; filled_ < end; ++filled_)
+    fill.Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown_[filled_].c_str()));
+}
+
+bool TBrowserListBox::FillMore(size_t n) {
+  if (Filled() || !HandleAllocated()) return true;
+  HWND wnd = Handle();
+  // Entries past the end change nothing on screen but the scroll bar; a
+  // paint still owed for the first ones must not be lost with redrawing off.
+  const bool owed = GetUpdateRect(wnd, nullptr, FALSE);
+  SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
+  Add(std::min(n, shown_.size() - filled_));
+  SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
+  if (owed) InvalidateRect(wnd, nullptr, TRUE);
+  return Filled();
 }
 
 void TBrowserListBox::InitHandle() {
@@ -58,7 +79,15 @@ int TBrowserListBox::TextHeight() const {
   return tm.tmHeight;
 }
 
+bool TBrowserListBox::NeedsEveryEntry(UINT msg) {
+  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+         (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEMOVE) ||
+         (msg >= WM_NCLBUTTONDOWN && msg <= WM_NCMBUTTONDBLCLK) || msg == WM_VSCROLL || msg == WM_HSCROLL ||
+         (msg >= LB_ADDSTRING && msg <= LB_MSGMAX);
+}
+
 LRESULT TBrowserListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (!Filled() && NeedsEveryEntry(msg)) FillMore(shown_.size());
   if (msg == WM_CHAR) {
     KeyChar(static_cast<wchar_t>(wp));
     return 0;

@@ -26,7 +26,16 @@ class TBrowserListBox : public ui::TListBox {
 
  protected:
   TBrowserListBox();
-  void SetShown(std::vector<std::wstring> texts);
+  // The texts become the entries. The control gets the first `firstPart`
+  // of them now and the rest from FillMore; until then a message that
+  // reads the control or acts on it (a key, a click, a scroll, any LB_
+  // message) first puts the rest in, so it finds every entry in place.
+  void SetShown(std::vector<std::wstring> texts, size_t firstPart = static_cast<size_t>(-1));
+  // Puts up to n more of the entries into the control; true once all are in.
+  bool FillMore(size_t n);
+  bool Filled() const { return filled_ == shown_.size(); }
+  // A message that reads the control's entries or moves in them.
+  static bool NeedsEveryEntry(UINT msg);
   void InitHandle() override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   // Type-ahead (or Backspace) has just selected an entry.
@@ -38,7 +47,10 @@ class TBrowserListBox : public ui::TListBox {
 
  private:
   void KeyChar(wchar_t ch);
+  void Add(size_t n);
   std::vector<std::wstring> shown_;
+  // How many of shown_ the control holds.
+  size_t filled_ = 0;
   std::wstring search_;
   unsigned long lastKey_ = 0;
 };

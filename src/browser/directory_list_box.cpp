@@ -17,6 +17,7 @@ namespace browser {
 
 namespace {
 constexpr UINT kReportStartFailure = WM_APP + 1;
+constexpr UINT_PTR kSubfolderTimer = 0x7457;
 }  // namespace
 
 TDirectoryListBox::TDirectoryListBox() : directory_(Fs().CurrentDir()) {}
@@ -67,6 +68,9 @@ void TDirectoryListBox::ChangeTo(const std::wstring& path) {
     throw;
   }
   directory_ = now;
+  // Listed here, the start folder's subfolders are not wanted any more.
+  if (subfoldersDue_ && HandleAllocated()) KillTimer(Handle(), kSubfolderTimer);
+  subfoldersDue_ = false;
   BuildEntries(std::move(subfolders));
   if (fileList_) fileList_->SetDirectory(directory_);
 }
@@ -142,13 +146,26 @@ void TDirectoryListBox::ChooseItemHeight() { itemHeight_ = std::max(TextHeight()
 
 void TDirectoryListBox::InitHandle() {
   TBrowserListBox::InitHandle();
+  // The folder and its ancestors now, the subfolders when nothing else
+  // waits, paints included: a timer comes last.
+  BuildEntries({});
+  subfoldersDue_ = true;
+  SetTimer(Handle(), kSubfolderTimer, 0, nullptr);
+}
+
+void TDirectoryListBox::ListStartSubfolders() {
+  if (!subfoldersDue_) return;
+  subfoldersDue_ = false;
+  KillTimer(Handle(), kSubfolderTimer);
   std::vector<std::wstring> subfolders;
   try {
     subfolders = Subfolders(directory_);
   } catch (const ui::EInOutError&) {
-    // Raised here it would fail the whole window: it waits for the loop.
+    // Raised here it could land in the middle of whatever asked for the
+    // entries: it waits for the loop.
     startFailure_ = std::current_exception();
     PostMessageW(Handle(), kReportStartFailure, 0, 0);
+    return;
   }
   BuildEntries(std::move(subfolders));
 }
@@ -159,6 +176,12 @@ void TDirectoryListBox::CommandNotify(WORD code) {
 
 LRESULT TDirectoryListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kReportStartFailure && startFailure_) std::rethrow_exception(std::exchange(startFailure_, nullptr));
+  if (msg == WM_TIMER && wp == kSubfolderTimer) {
+    ListStartSubfolders();
+    return 0;
+  }
+  // A key or a click finds the subfolders in place.
+  if (subfoldersDue_ && NeedsEveryEntry(msg)) ListStartSubfolders();
   if (msg == WM_KEYDOWN && wp == VK_RETURN) {
     OpenSelected();
     return 0;

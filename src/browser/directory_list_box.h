@@ -61,6 +61,8 @@ class TDirectoryListBox : public TBrowserListBox {
   // system refuses the path's length.
   static std::vector<std::wstring> Subfolders(const std::wstring& folder);
   void BuildEntries(std::vector<std::wstring> subfolders);
+  // The start folder's subfolders, if they are still to come.
+  void ListStartSubfolders();
   int GlyphLeft(int i) const;
   TFileListBox* fileList_ = nullptr;
   TDriveComboBox* driveCombo_ = nullptr;  // the box whose DirList we are
@@ -68,6 +70,9 @@ class TDirectoryListBox : public TBrowserListBox {
   std::vector<TDirEntry> entries_;
   bool keepsCase_ = true;
   bool caseSensitive_ = false;
+  // The start folder's subfolders come once the window has painted: a
+  // folder of thousands of files takes a while to search.
+  bool subfoldersDue_ = false;
   // The first listing's failure, raised again from the message loop.
   std::exception_ptr startFailure_;
 };

@@ -12,6 +12,11 @@ namespace browser {
 namespace {
 
 constexpr int kHourglassIndex = 100;
+// The first listing's timer. A first part fills any screen; each further
+// part is a few milliseconds of the control's time.
+constexpr UINT_PTR kListingTimer = 0x7456;
+constexpr size_t kFirstPart = 256;
+constexpr size_t kPart = 8192;
 
 // The cursor in force is put back however a listing ends.
 class CursorRestore {
@@ -35,6 +40,19 @@ std::vector<std::wstring> SplitMask(const std::wstring& mask) {
     start = end + 1;
   }
   return out;
+}
+
+// As ui::LowerCase gives it, without a call into the system for a name of
+// ASCII letters, as most are.
+void LowerInto(const wchar_t* name, std::wstring& out) {
+  out.assign(name);
+  for (wchar_t& c : out) {
+    if (c >= 0x80) {
+      out = ui::LowerCase(name);
+      return;
+    }
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
+  }
 }
 
 }  // namespace
@@ -66,7 +84,11 @@ std::wstring TFileListBox::SelectedFilePath() const {
   return ui::JoinPath(directory_, Item(index));
 }
 
-void TFileListBox::ReadFileNames() {
+void TFileListBox::ReadFileNames() { ReadFileNames(static_cast<size_t>(-1)); }
+
+void TFileListBox::ReadFileNames(size_t firstPart) {
+  // Whatever listing was still to come, this one stands for it.
+  firstListingDue_ = false;
   ChangeDirOrRaise(directory_);
   CursorRestore cursor;
   std::vector<std::wstring> names;
@@ -79,11 +101,12 @@ void TFileListBox::ReadFileNames() {
     // listed once for each pattern it matches, as the searches listed it.
     std::vector<NamePattern> patterns;
     for (const std::wstring& pattern : SplitMask(mask_)) patterns.emplace_back(pattern);
-    FindOrRaise(directory_, L"*", [&names, &patterns](const WIN32_FIND_DATAW& fd) {
+    std::wstring lowered;
+    FindOrRaise(directory_, L"*", [&names, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
       constexpr DWORD skip =
           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
       if (fd.dwFileAttributes & skip) return;
-      const std::wstring lowered = ui::LowerCase(fd.cFileName);
+      LowerInto(fd.cFileName, lowered);
       for (const NamePattern& pattern : patterns) {
         if (!pattern.MatchesLowered(lowered)) continue;
         names.emplace_back(fd.cFileName);
@@ -96,15 +119,31 @@ void TFileListBox::ReadFileNames() {
     if (OnListed) OnListed();
     throw;
   }
-  SetShown(std::move(names));
+  SetShown(std::move(names), firstPart);
+  if (Filled() && HandleAllocated()) KillTimer(Handle(), kListingTimer);
   if (OnListed) OnListed();
 }
 
-bool TFileListBox::SelectName(const std::wstring& name) {
-  if (!onScreen_) {
-    onScreen_ = true;
-    ReadFileNames();
+void TFileListBox::ListingStep() {
+  if (!firstListingDue_) {
+    if (FillMore(kPart)) KillTimer(Handle(), kListingTimer);
+    return;
   }
+  // The timer stops first: a failure goes to the error dialog once.
+  KillTimer(Handle(), kListingTimer);
+  ReadFileNames(kFirstPart);
+  if (!Filled()) SetTimer(Handle(), kListingTimer, 0, nullptr);
+}
+
+void TFileListBox::Settle() {
+  if (!firstListingDue_) return;
+  onScreen_ = true;
+  ReadFileNames();
+}
+
+bool TFileListBox::SelectName(const std::wstring& name) {
+  if (!onScreen_) firstListingDue_ = true;
+  Settle();
   for (int i = 0; i < Count(); ++i)
     if (ui::EqualNoCase(Item(i), name)) {
       SetItemIndex(i);
@@ -130,23 +169,25 @@ bool TFileListBox::DrawItem(DRAWITEMSTRUCT& dis) {
 }
 
 void TFileListBox::BeforeFirstShow() {
-  // Listed while the window is hidden, the list and its scroll bar are laid
-  // out before anything paints, not redone on screen. A failure is left to
-  // the first paint, which reports it as ever.
-  if (onScreen_ || !listBeforeShow_) return;
-  try {
-    ReadFileNames();
-    onScreen_ = true;
-  } catch (...) {
-  }
+  // From now on a key or a click may come before the first paint: it
+  // finds the folder listed.
+  if (!onScreen_) firstListingDue_ = true;
 }
 
 LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  // The first listing waits until the list is on screen, by when the mask is set.
+  if (msg == WM_TIMER && wp == kListingTimer) {
+    ListingStep();
+    return 0;
+  }
+  // The first listing waits until the list is on screen, by when the mask
+  // is set, and then for the rest of the window: a timer comes only when
+  // nothing else waits, paints included.
   if (msg == WM_PAINT && !onScreen_) {
     onScreen_ = true;
-    ReadFileNames();
+    firstListingDue_ = true;
+    SetTimer(Handle(), kListingTimer, 0, nullptr);
   }
+  if (firstListingDue_ && NeedsEveryEntry(msg)) Settle();
   return TBrowserListBox::WndProc(msg, wp, lp);
 }
 

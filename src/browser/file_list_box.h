@@ -1,6 +1,10 @@
 // The file list: the names in one folder that match the mask, sorted,
 // letter case ignored. A folder list may drive it (FileList); changing
 // into a folder that fails raises EInOutError and leaves the list as it was.
+// The first listing comes once the window has painted, so a folder of
+// thousands of files does not hold the window up; a screenful goes in at
+// once and the rest in parts, and anything that reads the list or acts on
+// it before then (a key, a click, SelectName) finds it whole.
 // A search the system refuses for the length of the folder's path raises
 // it too, and leaves the list empty rather than showing part of the folder.
 #pragma once
@@ -21,21 +25,17 @@ class TFileListBox : public TBrowserListBox {
   void SetMask(const std::wstring& mask);
   const std::wstring& Directory() const { return directory_; }
   // A folder other than the list's own (letter case ignored) is listed at
-  // once when the list is on screen, otherwise when it is first shown.
+  // once when the list is on screen, otherwise after it is first painted.
   void SetDirectory(const std::wstring& dir);
   // The folder, "\" unless it ends in one, and the selected name; "" if none.
   std::wstring SelectedFilePath() const;
   // Lists the folder now: it becomes the process's current folder.
   void ReadFileNames();
   // Selects the entry of that name (letter case ignored) without loading
-  // it, listing first if the list has not been on screen; false if absent.
+  // it, listing first if the folder has not been listed; false if absent.
   bool SelectName(const std::wstring& name);
   // The entries were listed anew (another folder, or the same again).
   std::function<void()> OnListed;
-  // The first listing comes just before the window first shows, or, after
-  // this call, with the first paint: for when another folder or mask is
-  // on its way by then.
-  void ListOnFirstPaint() { listBeforeShow_ = false; }
 
  protected:
   void CommandNotify(WORD code) override;
@@ -45,10 +45,15 @@ class TFileListBox : public TBrowserListBox {
   void BeforeFirstShow() override;
 
  private:
+  void ReadFileNames(size_t firstPart);
+  // The first listing, or the next part of its entries.
+  void ListingStep();
+  // The first listing now and whole, if it is still to come.
+  void Settle();
   std::wstring mask_ = L"*.*";
   std::wstring directory_;
   bool onScreen_ = false;
-  bool listBeforeShow_ = true;
+  bool firstListingDue_ = false;
 };
 
 }  // namespace browser

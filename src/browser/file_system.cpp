@@ -91,9 +91,18 @@ NamePattern::NamePattern(const std::wstring& patternAsGiven) {
     else if (c == L'.' && (next == L'*' || next == L'?' || next == L'\0')) chars_.push_back({Wild::DotOrEnd, c});
     else chars_.push_back({Wild::Letter, c});
   }
+  // Every mask pattern is of this kind: a star that stops at the last dot
+  // still reaches the suffix's own dot, so the end of the name decides.
+  suffixOnly_ = !chars_.empty() && (chars_[0].wild == Wild::Star || chars_[0].wild == Wild::StarToLastDot);
+  for (size_t i = 1; suffixOnly_ && i < chars_.size(); ++i) {
+    if (chars_[i].wild != Wild::Letter) suffixOnly_ = false;
+    else suffix_ += chars_[i].letter;
+  }
 }
 
 bool NamePattern::MatchesLowered(const std::wstring& name) const {
+  if (suffixOnly_)
+    return name.size() >= suffix_.size() && name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
   const size_t n = name.size(), lastDot = name.rfind(L'.');
   // fits[i]: the rest of the pattern matches name[i..]; filled from the
   // pattern's end backwards, one row per pattern character.

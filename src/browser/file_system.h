@@ -60,6 +60,9 @@ class NamePattern {
     wchar_t letter;
   };
   std::vector<PatternChar> chars_;
+  // A pattern of a "*" and letters (as "*.jpg"): the name ends in the letters.
+  bool suffixOnly_ = false;
+  std::wstring suffix_;
 };
 
 FileSystem& Fs();

@@ -485,6 +485,231 @@ TEST(FileList, DoesNotListBeforeItIsFirstShownThenListsAndTakesTheCurrentFolder)
   EXPECT_EQ(CurrentDir(), tree.Path(L"pics"));
 }
 
+// ---- the first listing, after the window
+
+// Folders whose entries exist only here: the folders themselves are real,
+// their entries come from the table. Each search of one notes whether the
+// window was on screen, with nothing left to paint, then.
+// Never destroyed: the drive box's label threads may be in it when a test ends.
+class FolderTable : public browser::FileSystem {
+ public:
+  struct Entry {
+    std::wstring name;
+    DWORD attributes;
+  };
+  std::vector<std::pair<std::wstring, std::vector<Entry>>> folders;
+  HWND window = nullptr;
+  std::vector<bool> paintedAtSearch;
+
+  DWORD Find(const std::wstring& pattern, const std::function<void(const WIN32_FIND_DATAW&)>& each) override {
+    const size_t slash = pattern.rfind(L'\\');
+    const std::wstring folder = pattern.substr(0, slash);
+    for (const auto& [path, entries] : folders) {
+      if (_wcsicmp(path.c_str(), folder.c_str()) != 0) continue;
+      paintedAtSearch.push_back(window && IsWindowVisible(window) && Painted(window));
+      for (const Entry& e : entries) {
+        WIN32_FIND_DATAW fd{};
+        fd.dwFileAttributes = e.attributes;
+        wcsncpy(fd.cFileName, e.name.c_str(), MAX_PATH - 1);
+        each(fd);
+      }
+      return 0;
+    }
+    return FileSystem::Find(pattern, each);
+  }
+
+ private:
+  static bool Painted(HWND wnd) {
+    bool clean = !GetUpdateRect(wnd, nullptr, FALSE);
+    EnumChildWindows(
+        wnd,
+        [](HWND w, LPARAM lp) -> BOOL {
+          if (IsWindowVisible(w) && GetUpdateRect(w, nullptr, FALSE)) *reinterpret_cast<bool*>(lp) = false;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&clean));
+    return clean;
+  }
+};
+
+FolderTable& Table() {
+  static FolderTable* const table = new FolderTable;
+  return *table;
+}
+
+// A folder of 3,000 JPEG names found in no order, with names the list leaves
+// out among them, one real bitmap, the last name found first, and one
+// subfolder; `listed` gets what the file list shows.
+void MakeBigFolder(const std::wstring& folder, std::vector<std::wstring>& listed) {
+  constexpr int kCount = 3000;
+  std::vector<FolderTable::Entry> entries = {{L"zz.jpg", FILE_ATTRIBUTE_ARCHIVE}};
+  entries.push_back({L"Sub.jpg", FILE_ATTRIBUTE_DIRECTORY});
+  for (int k = 0; k < kCount; ++k) {
+    const int i = (k * 1931) % kCount;
+    wchar_t name[32];
+    swprintf(name, 32, L"p%05d.jpg", i);
+    entries.push_back({name, FILE_ATTRIBUTE_ARCHIVE});
+    if (i % 500 == 0) {
+      swprintf(name, 32, L"n%05d.txt", i);
+      entries.push_back({name, FILE_ATTRIBUTE_ARCHIVE});
+      swprintf(name, 32, L"h%05d.jpg", i);
+      entries.push_back({name, FILE_ATTRIBUTE_HIDDEN});
+    }
+  }
+  entries.push_back({L"p01500.bmp", FILE_ATTRIBUTE_ARCHIVE});
+  WriteFile(folder + L"\\p01500.bmp", Bmp(3, 3));
+  listed.clear();
+  for (int i = 0; i < kCount; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"p%05d.jpg", i);
+    if (i == 1500) listed.push_back(L"p01500.bmp");
+    listed.push_back(name);
+  }
+  listed.push_back(L"zz.jpg");
+  Table().folders = {{folder, entries}};
+  Table().paintedAtSearch.clear();
+}
+
+// How many entries the list control itself holds, asked past every
+// subclass: the asking does not make the list finish its fill.
+size_t ControlCount(HWND list) {
+  auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(list, GCLP_WNDPROC));
+  return static_cast<size_t>(CallWindowProcW(proc, list, LB_GETCOUNT, 0, 0));
+}
+
+// A second main window, made as the program makes its own, started in the
+// folder; gone with the object.
+class StartedWindow {
+ public:
+  explicit StartedWindow(const std::wstring& folder) {
+    SetCurrentDirectoryW(folder.c_str());
+    ui::Application->CreateForm(form_);
+    Table().window = form_->Handle();
+    form_->ShowState(SW_SHOWNORMAL);
+  }
+  StartedWindow(const StartedWindow&) = delete;
+  StartedWindow& operator=(const StartedWindow&) = delete;
+  ~StartedWindow() {
+    Table().window = nullptr;
+    ui::Application->RemoveComponent(form_);
+  }
+  TForm1& Form() { return *form_; }
+  // Waits until the first part of the first listing is in, the rest not yet.
+  void WaitForFirstPart() {
+    browser::TFileListBox& list = *form_->FileListBox1;
+    ASSERT_TRUE(WaitFor([&] { return list.Count() > 0; }));
+    ASSERT_GT(ControlCount(list.Handle()), 0u);
+    ASSERT_LT(ControlCount(list.Handle()), static_cast<size_t>(list.Count())) << "the list was not filled in parts";
+  }
+
+ private:
+  TForm1* form_ = nullptr;
+};
+
+TEST(StartFolder, TheWindowIsOnScreenBeforeTheFolderIsSearchedAndTheListEndsAsAPlainListing) {
+  App();
+  CwdRestore restore;
+  tavik_test::TempDir dir;
+  std::vector<std::wstring> listed;
+  MakeBigFolder(dir.Path(), listed);
+  FsSwap swap(&Table());
+  StartedWindow started(dir.Path());
+  browser::TFileListBox& list = *started.Form().FileListBox1;
+  // One search for the folder list's subfolders, one for the file list.
+  ASSERT_TRUE(WaitFor([&] { return ControlCount(list.Handle()) == listed.size(); }));
+  tavik_test::PumpPending();
+  EXPECT_EQ(Table().paintedAtSearch, (std::vector<bool>{true, true}))
+      << "the folder was searched before the window was on screen and painted";
+  EXPECT_EQ(Items(list), listed);
+  const browser::TDirectoryListBox& dirs = *started.Form().DirectoryListBox1;
+  ASSERT_FALSE(dirs.Entries().empty());
+  EXPECT_EQ(dirs.Entries().back().name, L"Sub.jpg");
+  EXPECT_EQ(dirs.Entries().back().kind, browser::TDirEntryKind::Subfolder);
+  EXPECT_EQ(dirs.EntryPath(dirs.ItemIndex()), dir.Path());
+  EXPECT_EQ(list.SelectedFilePath(), L"");
+  EXPECT_EQ(CurrentDir(), dir.Path());
+  // Listed again in one go, the folder gives the same.
+  list.ReadFileNames();
+  EXPECT_EQ(Items(list), listed);
+}
+
+TEST(StartFolder, AFolderOpenedWhileTheListFillsInPartsEndsWithThatFolderOnly) {
+  App();
+  CwdRestore restore;
+  tavik_test::TempDir dir;
+  std::vector<std::wstring> listed;
+  MakeBigFolder(dir.Path(), listed);
+  FsSwap swap(&Table());
+  StartedWindow started(dir.Path());
+  ASSERT_NO_FATAL_FAILURE(started.WaitForFirstPart());
+  TForm1& form = started.Form();
+  form.DirectoryListBox1->SetDirectory(Tree().Path(L"pics"));
+  tavik_test::PumpPending();
+  browser::TFileListBox& list = *form.FileListBox1;
+  EXPECT_EQ(ControlCount(list.Handle()), 4u);
+  EXPECT_EQ(Items(list), (std::vector<std::wstring>{L"p0.bmp", L"p1.bmp", L"p2.bmp", L"p3.bmp"}));
+  EXPECT_EQ(CurrentDir(), list.Directory());
+}
+
+TEST(StartFolder, AClickAKeyOrAnOpenedFileBeforeTheListIsWholeActsOnTheWholeList) {
+  App();
+  CwdRestore restore;
+  tavik_test::TempDir dir;
+  std::vector<std::wstring> listed;
+  MakeBigFolder(dir.Path(), listed);
+  FsSwap swap(&Table());
+  const struct {
+    const char* what;
+    std::function<void(TForm1&)> act;
+    bool beforeListing;  // acts before the first listing, else while its parts go in
+    int selects;         // the entry selected afterwards
+    bool loadsByClick;   // the list's click handler ran for it
+  } acts[] = {
+      {"a click on the third name",
+       [](TForm1& form) {
+         HWND wnd = form.FileListBox1->Handle();
+         RECT r{};
+         auto proc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(wnd, GCLP_WNDPROC));
+         CallWindowProcW(proc, wnd, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+         const LPARAM at = MAKELPARAM(r.left + 5, r.top + 3);
+         PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+         PostMessageW(wnd, WM_LBUTTONUP, 0, at);
+       },
+       false, 2, true},
+      {"the last name's first letter typed",
+       [](TForm1& form) {
+         form.FileListBox1->SetFocus();
+         PostMessageW(form.FileListBox1->Handle(), WM_CHAR, L'z', 1);
+       },
+       false, 3001, true},
+      {"a letter typed before the folder was listed",
+       [](TForm1& form) { PostMessageW(form.FileListBox1->Handle(), WM_CHAR, L'z', 1); }, true, 3001, true},
+      {"a file opened in the folder",
+       [&dir](TForm1& form) { form.OpenPath(dir.Path() + L"\\p01500.bmp"); }, false, 1500, false},
+  };
+  for (const auto& a : acts) {
+    SCOPED_TRACE(a.what);
+    StartedWindow started(dir.Path());
+    if (!a.beforeListing) {
+      ASSERT_NO_FATAL_FAILURE(started.WaitForFirstPart());
+    }
+    TForm1& form = started.Form();
+    browser::TFileListBox& list = *form.FileListBox1;
+    std::vector<std::wstring> clicked;
+    tavik_test::HandlerSwap spy(list.OnClick, [&](ui::TObject*) { clicked.push_back(list.SelectedFilePath()); });
+    a.act(form);
+    const std::wstring path = dir.Path() + L"\\" + listed[static_cast<size_t>(a.selects)];
+    if (a.loadsByClick) {
+      ASSERT_TRUE(WaitFor([&] { return !clicked.empty(); }));
+      EXPECT_EQ(clicked, std::vector<std::wstring>{path});
+    }
+    tavik_test::PumpPending();
+    EXPECT_EQ(ControlCount(list.Handle()), listed.size());
+    EXPECT_EQ(list.ItemIndex(), a.selects);
+    EXPECT_EQ(list.SelectedFilePath(), path);
+  }
+}
+
 // ---- selecting a file loads it
 
 TEST(FileSelection, DownArrowThreeTimesLoadsThreePicturesOneAfterAnother) {
