@@ -36,9 +36,13 @@ struct ProfileCloser {
 };
 using Profile = std::unique_ptr<void, ProfileCloser>;
 
+// A profile whose header claims more bytes than there are was cut short,
+// whatever lcms2 would make of the rest; fewer is padding after it.
 Profile Open(ByteView bytes) {
   if (!bytes.data || bytes.size < 132 || bytes.size > kMaxProfileBytes) return nullptr;
-  return Profile(cmsOpenProfileFromMem(bytes.data, static_cast<cmsUInt32Number>(bytes.size)));
+  const std::uint32_t claimed = OrderedView{bytes, true}.U32(0);
+  if (claimed < 132 || claimed > bytes.size) return nullptr;
+  return Profile(cmsOpenProfileFromMem(bytes.data, claimed));
 }
 
 cmsColorSpaceSignature SpaceOf(ColourLayout in) {
