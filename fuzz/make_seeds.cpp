@@ -8,6 +8,7 @@
 #include "fixtures/bytes.h"
 #include "fixtures/exif.h"
 #include "fixtures/gif.h"
+#include "fixtures/icc.h"
 #include "fixtures/ico.h"
 #include "fixtures/jpeg.h"
 #include "fixtures/metafile.h"
@@ -214,17 +215,36 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
   return true;
 }
 
+// Profiles of each kind lcms2 makes, whole and a little broken, and PNG
+// and TIFF files that carry them.
+std::vector<ByteWriter> ColourSeeds() {
+  std::vector<ByteWriter> seeds;
+  for (IccSpace space : {IccSpace::Srgb, IccSpace::DisplayP3, IccSpace::ProPhoto, IccSpace::Grey22, IccSpace::Cmyk}) {
+    const Bytes profile = IccProfile(space);
+    seeds.emplace_back(profile);
+    seeds.emplace_back(LoopingTags(profile));
+    seeds.emplace_back(Bytes(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(profile.size() * 2 / 3)));
+  }
+  const Image image = MakeImage(2, 2, [](int x, int y) { return Rgba{std::uint8_t(x * 200), std::uint8_t(y * 90), 7, 255}; });
+  PngColourChunks chunks;
+  chunks.gamma = 45455;
+  chunks.chrm = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+  seeds.emplace_back(PngWithColour(image, chunks));
+  seeds.emplace_back(TiffWithProfile(Tiff({image}, false), IccProfile(IccSpace::AdobeRgb)));
+  return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 9) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR PNG-DIR GIF-DIR TIFF-DIR\n");
+  if (argc != 10) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR PNG-DIR GIF-DIR TIFF-DIR COLOUR-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
                   WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds()) &&
                   WriteAll(argv[5], ExifSeeds()) && WriteAll(argv[6], PngSeeds()) && WriteAll(argv[7], GifSeeds()) &&
-                  WriteAll(argv[8], TiffSeeds());
+                  WriteAll(argv[8], TiffSeeds()) && WriteAll(argv[9], ColourSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }
