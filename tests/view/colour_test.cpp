@@ -111,8 +111,10 @@ TEST(ColourJpeg, EachProfileAndSettingShowsWhatLcmsMakesOfTheNumbers) {
       const Bytes numbers = ShownJpeg(file, false, setting.s);
       const Bytes shown = ShownJpeg(file, true, setting.s);
       EXPECT_LE(Worst(shown, fixtures::LcmsBgr(numbers, profile, {})), 1);
-      // Adobe RGB's greys are within a few steps of sRGB's.
-      EXPECT_GT(Worst(shown, numbers), setting.s.grayscale ? 0 : 4) << "converted at all";
+      // P3's greys are sRGB's: its curve is sRGB's, its white D65.
+      if (!setting.s.grayscale || space != IccSpace::DisplayP3) {
+        EXPECT_GT(Worst(shown, numbers), 4) << "converted at all";
+      }
     }
   }
   // A grey file with a grey profile: its greys through the profile.
