@@ -219,18 +219,27 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
 // and TIFF files that carry them.
 std::vector<ByteWriter> ColourSeeds() {
   std::vector<ByteWriter> seeds;
-  for (IccSpace space : {IccSpace::Srgb, IccSpace::DisplayP3, IccSpace::ProPhoto, IccSpace::Grey22, IccSpace::Cmyk}) {
+  // The first byte is the fuzzer's: the layout the profile is for (0 BGR,
+  // 2 grey, 3 inks), 5 for the display's.
+  auto seed = [&](std::uint8_t use, const Bytes& bytes) {
+    Bytes s{use};
+    s.insert(s.end(), bytes.begin(), bytes.end());
+    seeds.emplace_back(s);
+  };
+  const std::pair<IccSpace, std::uint8_t> spaces[] = {
+      {IccSpace::Srgb, 5}, {IccSpace::DisplayP3, 0}, {IccSpace::ProPhoto, 5}, {IccSpace::Grey22, 2}, {IccSpace::Cmyk, 3}};
+  for (const auto& [space, use] : spaces) {
     const Bytes profile = IccProfile(space);
-    seeds.emplace_back(profile);
-    seeds.emplace_back(LoopingTags(profile));
-    seeds.emplace_back(Bytes(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(profile.size() * 2 / 3)));
+    seed(use, profile);
+    seed(use, LoopingTags(profile));
+    seed(use, Bytes(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(profile.size() * 2 / 3)));
   }
   const Image image = MakeImage(2, 2, [](int x, int y) { return Rgba{std::uint8_t(x * 200), std::uint8_t(y * 90), 7, 255}; });
   PngColourChunks chunks;
   chunks.gamma = 45455;
   chunks.chrm = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
-  seeds.emplace_back(PngWithColour(image, chunks));
-  seeds.emplace_back(TiffWithProfile(Tiff({image}, false), IccProfile(IccSpace::AdobeRgb)));
+  seed(0, PngWithColour(image, chunks));
+  seed(0, TiffWithProfile(Tiff({image}, false), IccProfile(IccSpace::AdobeRgb)));
   return seeds;
 }
 

@@ -449,6 +449,7 @@ void JpegDecoder::ReadRows(JpegRows& rows) {
     while (c->output_scanline < c->output_height) {
       ReadScanlines(s, &pointers[c->output_scanline], c->output_height - c->output_scanline);
       rows.rowsDone = c->output_scanline;
+      if (rows.rowsReady) rows.rowsReady(rows.receiver, rows.rowsDone);
     }
     return;
   }
@@ -478,6 +479,7 @@ void JpegDecoder::ReadRows(JpegRows& rows) {
         CmykToBgr(pointers[i], row, c->output_width, s.inverted);
     }
     rows.rowsDone = first + got;
+    if (rows.rowsReady) rows.rowsReady(rows.receiver, rows.rowsDone);
   }
 }
 

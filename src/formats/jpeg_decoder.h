@@ -118,6 +118,9 @@ struct JpegRows {
   std::uint8_t* first = nullptr;
   std::size_t stride = 0;
   std::uint32_t rowsDone = 0;
+  // Told of rowsDone after each batch of rows, outside libjpeg: it may throw.
+  void (*rowsReady)(void* receiver, std::uint32_t rowsDone) = nullptr;
+  void* receiver = nullptr;
 };
 
 // One decode, or one reading of the header. Any libjpeg error shuts the

@@ -25,8 +25,11 @@ struct TColourState {
   std::mutex lock;
   bool on = true;
   std::vector<std::uint8_t> display;
-  unsigned target = 1;
-  std::vector<TCached> cache;  // the latest last
+  unsigned display_ = 0;  // counts the display's profiles
+  std::vector<TCached> cache;  // the latest last, all for the display in force
+  // The same number for the same display and switch: a picture converted
+  // before the switch went off and on again is still right.
+  unsigned Target() const { return display_ * 2 + (on ? 1u : 0u); }
 };
 
 TColourState& State() {
@@ -64,9 +67,7 @@ bool ColourManaged() {
 void SetColourManaged(bool on) {
   TColourState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
-  if (s.on == on) return;
   s.on = on;
-  ++s.target;
 }
 
 void SetDisplayProfile(std::vector<std::uint8_t> bytes) {
@@ -76,7 +77,7 @@ void SetDisplayProfile(std::vector<std::uint8_t> bytes) {
     std::lock_guard<std::mutex> hold(s.lock);
     if (bytes == s.display) return;
     s.display = std::move(bytes);
-    ++s.target;
+    ++s.display_;
     old.swap(s.cache);
   }
 }
@@ -84,7 +85,7 @@ void SetDisplayProfile(std::vector<std::uint8_t> bytes) {
 unsigned ColourTarget() {
   TColourState& s = State();
   std::lock_guard<std::mutex> hold(s.lock);
-  return s.target;
+  return s.Target();
 }
 
 TColourChoice ColourTransformFor(formats::ByteView source, formats::ColourLayout in) {
@@ -93,7 +94,7 @@ TColourChoice ColourTransformFor(formats::ByteView source, formats::ColourLayout
   unsigned target = 0;
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    target = s.target;
+    target = s.Target();
     if (!s.on) return {nullptr, target};
     for (const TCached& c : s.cache)
       if (c.target == target && c.in == in && c.source.size() == source.size &&
@@ -105,7 +106,7 @@ TColourChoice ColourTransformFor(formats::ByteView source, formats::ColourLayout
   std::shared_ptr<const formats::ColourTransform> transform =
       formats::ColourTransform::Make(source, {display.data(), display.size()}, in);
   std::lock_guard<std::mutex> hold(s.lock);
-  if (s.target == target) {
+  if (s.Target() == target) {
     if (s.cache.size() == kCachedTransforms) s.cache.erase(s.cache.begin());
     s.cache.push_back({std::vector<std::uint8_t>(source.data, source.data + source.size), in, target, transform});
   }

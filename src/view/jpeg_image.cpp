@@ -71,14 +71,26 @@ void MapColours(const TJPEGBitmap& from, const TJPEGBitmap& to) {
 }
 
 // The decoder's rows land in the bitmap; however the reading ends, the
-// bitmap knows how many of them are there to show.
-void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap) {
+// bitmap knows how many of them are there to show. With a transform, the
+// rows are converted strip by strip beside the decode.
+void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap, const formats::ColourTransform* colour = nullptr) {
   struct Noted {
     formats::JpegRows rows;
     TJPEGBitmap& bitmap;
     ~Noted() { bitmap.SetRowsReady(static_cast<int>(rows.rowsDone)); }
   } into{{bitmap.Row(0), bitmap.Stride(), 0}, bitmap};
+  if (!colour) {
+    d.ReadRows(into.rows);
+    return;
+  }
+  GdiFlush();
+  formats::ColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
+  into.rows.rowsReady = [](void* receiver, std::uint32_t done) {
+    static_cast<formats::ColourStrips*>(receiver)->RowsReady(done);
+  };
+  into.rows.receiver = &strips;
   d.ReadRows(into.rows);
+  strips.Finish(into.rows.rowsDone);
 }
 
 // The colour table's entries through the transform, as the pixels that
@@ -151,12 +163,7 @@ TPixelsRead ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, T
     palette = true;
   } else {
     bitmap.Create(width, height, 24, {});
-    ReadRowsInto(d, bitmap);
-    if (colour.transform && plan.output == formats::JpegOutput::Bgr24) {
-      GdiFlush();
-      colour.transform->Convert(bitmap.Row(0), bitmap.Stride(), bitmap.Row(0), bitmap.Stride(), plan.width,
-                                plan.height);
-    }
+    ReadRowsInto(d, bitmap, plan.output == formats::JpegOutput::Bgr24 ? colour.transform.get() : nullptr);
   }
   d.Finish();
   return {palette, colour.target};
