@@ -316,12 +316,11 @@ void ColourStrips::Work() {
 }
 
 void ColourStrips::RowsReady(std::uint32_t done) {
+  // The lock once a strip: under Wine each wait and wake is a trip to its server.
+  if (done - told_ < stripRows_) return;
+  told_ = done;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if (done - taken_ < stripRows_ || done == ready_) {
-      ready_ = done;
-      return;
-    }
     ready_ = done;
   }
   wake_.notify_one();

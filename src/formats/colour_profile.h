@@ -96,7 +96,8 @@ class ColourStrips {
   std::uint32_t stripRows_;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::uint32_t ready_ = 0;  // rows decoded
+  std::uint32_t told_ = 0;   // rows decoded, as the decoding thread last said
+  std::uint32_t ready_ = 0;  // rows decoded, as the converters know
   std::uint32_t taken_ = 0;  // rows given to a converter
   bool ending_ = false;
   std::vector<std::thread> threads_;
