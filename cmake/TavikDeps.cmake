@@ -1,13 +1,14 @@
-# Imported targets for the two third-party libraries:
+# Imported targets for the third-party libraries:
 #   TavikDeps::jpeg        static libjpeg-turbo (libjpeg 6b interface)
+#   TavikDeps::lcms2       static Little CMS 2
 #   TavikDeps::gtest       static GoogleTest
 #   TavikDeps::gtest_main  GoogleTest plus a wmain entry point
 #
 # On Linux, scripts/setup.sh cross-builds both into TAVIK_DEPS, one folder
-# per library (TAVIK_DEPS/libjpeg-turbo, TAVIK_DEPS/googletest). A plain
+# per library (TAVIK_DEPS/libjpeg-turbo, TAVIK_DEPS/lcms2, TAVIK_DEPS/googletest). A plain
 # prefix (TAVIK_DEPS/include, TAVIK_DEPS/lib) is accepted as well. With
 # TAVIK_DEPS empty, as under MSYS2, the toolchain's own packages are used
-# (mingw-w64-x86_64-libjpeg-turbo, mingw-w64-x86_64-gtest).
+# (mingw-w64-x86_64-libjpeg-turbo, mingw-w64-x86_64-lcms2, mingw-w64-x86_64-gtest).
 
 if(DEFINED ENV{TAVIK_DEPS} AND NOT "$ENV{TAVIK_DEPS}" STREQUAL "")
   set(_tavik_deps_default "$ENV{TAVIK_DEPS}")
@@ -21,7 +22,8 @@ set(TAVIK_DEPS "${_tavik_deps_default}" CACHE PATH
 
 # Paths found for an earlier TAVIK_DEPS would otherwise stay in the cache.
 if(NOT "${TAVIK_DEPS}" STREQUAL "${_TAVIK_DEPS_SEARCHED}")
-  foreach(var TAVIK_JPEG_INCLUDE_DIR TAVIK_JPEG_LIBRARY TAVIK_GTEST_INCLUDE_DIR TAVIK_GTEST_LIBRARY)
+  foreach(var TAVIK_JPEG_INCLUDE_DIR TAVIK_JPEG_LIBRARY TAVIK_LCMS_INCLUDE_DIR TAVIK_LCMS_LIBRARY
+              TAVIK_GTEST_INCLUDE_DIR TAVIK_GTEST_LIBRARY)
     unset(${var} CACHE)
   endforeach()
 endif()
@@ -55,7 +57,7 @@ function(_tavik_find kind var subdir)
                           "run scripts/setup.sh, or point TAVIK_DEPS at the libraries")
     endif()
     message(FATAL_ERROR "${ARGN} not found: install the toolchain's "
-                        "libjpeg-turbo and gtest packages, or set TAVIK_DEPS")
+                        "libjpeg-turbo, lcms2 and gtest packages, or set TAVIK_DEPS")
   endif()
 endfunction()
 
@@ -65,6 +67,15 @@ add_library(TavikDeps::jpeg STATIC IMPORTED GLOBAL)
 set_target_properties(TavikDeps::jpeg PROPERTIES
   IMPORTED_LOCATION "${TAVIK_JPEG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${TAVIK_JPEG_INCLUDE_DIR}")
+
+_tavik_find(include TAVIK_LCMS_INCLUDE_DIR lcms2 lcms2.h)
+_tavik_find(lib TAVIK_LCMS_LIBRARY lcms2 liblcms2.a lcms2)
+add_library(TavikDeps::lcms2 STATIC IMPORTED GLOBAL)
+# CMS_NO_REGISTER_KEYWORD: lcms2.h's "register" is no C++17.
+set_target_properties(TavikDeps::lcms2 PROPERTIES
+  IMPORTED_LOCATION "${TAVIK_LCMS_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${TAVIK_LCMS_INCLUDE_DIR}"
+  INTERFACE_COMPILE_DEFINITIONS CMS_NO_REGISTER_KEYWORD=1)
 
 # GoogleTest only when the tests are built. AUTO builds them when it is
 # there, so the program alone can be built on a machine set up only for it.

@@ -4,6 +4,7 @@
 include(ExternalProject)
 
 find_program(TAVIK_HOST_CLANGXX NAMES clang++ clang++-14)
+find_program(TAVIK_HOST_CLANG NAMES clang clang-14)
 if(NOT TAVIK_HOST_CLANGXX)
   message(FATAL_ERROR "TAVIK_NATIVE_CHECKS needs clang++ on this machine (scripts/setup.sh installs it)")
 endif()
@@ -14,7 +15,8 @@ set(TAVIK_NATIVE_BINARY_DIR "${CMAKE_BINARY_DIR}/native")
 ExternalProject_Add(tavik_native
   SOURCE_DIR "${CMAKE_SOURCE_DIR}/native"
   BINARY_DIR "${TAVIK_NATIVE_BINARY_DIR}"
-  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${TAVIK_HOST_CLANGXX} -DCMAKE_BUILD_TYPE=Debug
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${TAVIK_HOST_CLANGXX} -DCMAKE_C_COMPILER=${TAVIK_HOST_CLANG} -DCMAKE_BUILD_TYPE=Debug
+             -DTAVIK_LCMS_SOURCE=${TAVIK_DEPS}/lcms2/source
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD TRUE)

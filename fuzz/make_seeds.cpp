@@ -8,6 +8,7 @@
 #include "fixtures/bytes.h"
 #include "fixtures/exif.h"
 #include "fixtures/gif.h"
+#include "fixtures/icc.h"
 #include "fixtures/ico.h"
 #include "fixtures/jpeg.h"
 #include "fixtures/metafile.h"
@@ -214,17 +215,45 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
   return true;
 }
 
+// Profiles of each kind lcms2 makes, whole and a little broken, and PNG
+// and TIFF files that carry them.
+std::vector<ByteWriter> ColourSeeds() {
+  std::vector<ByteWriter> seeds;
+  // The first byte is the fuzzer's: the layout the profile is for (0 BGR,
+  // 2 grey, 3 inks), 5 for the display's.
+  auto seed = [&](std::uint8_t use, const Bytes& bytes) {
+    Bytes s{use};
+    s.insert(s.end(), bytes.begin(), bytes.end());
+    seeds.emplace_back(s);
+  };
+  const std::pair<IccSpace, std::uint8_t> spaces[] = {
+      {IccSpace::Srgb, 5}, {IccSpace::DisplayP3, 0}, {IccSpace::ProPhoto, 5}, {IccSpace::Grey22, 2}, {IccSpace::Cmyk, 3}};
+  for (const auto& [space, use] : spaces) {
+    const Bytes profile = IccProfile(space);
+    seed(use, profile);
+    seed(use, LoopingTags(profile));
+    seed(use, Bytes(profile.begin(), profile.begin() + static_cast<std::ptrdiff_t>(profile.size() * 2 / 3)));
+  }
+  const Image image = MakeImage(2, 2, [](int x, int y) { return Rgba{std::uint8_t(x * 200), std::uint8_t(y * 90), 7, 255}; });
+  PngColourChunks chunks;
+  chunks.gamma = 45455;
+  chunks.chrm = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+  seed(0, PngWithColour(image, chunks));
+  seed(0, TiffWithProfile(Tiff({image}, false), IccProfile(IccSpace::AdobeRgb)));
+  return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 9) {
-    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR PNG-DIR GIF-DIR TIFF-DIR\n");
+  if (argc != 10) {
+    std::fprintf(stderr, "usage: make_seeds BMP-DIR ICO-DIR METAFILE-DIR JPEG-DIR EXIF-DIR PNG-DIR GIF-DIR TIFF-DIR COLOUR-DIR\n");
     return 2;
   }
   const bool ok = WriteAll(argv[1], BitmapSeeds()) && WriteAll(argv[2], IconSeeds()) &&
                   WriteAll(argv[3], MetafileSeeds()) && WriteAll(argv[4], JpegSeeds()) &&
                   WriteAll(argv[5], ExifSeeds()) && WriteAll(argv[6], PngSeeds()) && WriteAll(argv[7], GifSeeds()) &&
-                  WriteAll(argv[8], TiffSeeds());
+                  WriteAll(argv[8], TiffSeeds()) && WriteAll(argv[9], ColourSeeds());
   if (!ok) std::perror("make_seeds");
   return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine to build and test Tavik: Debian's packages,
-# then libjpeg-turbo (from Debian's source package) and GoogleTest
-# cross-built once into TAVIK_DEPS (default /var/cache/tavik/deps).
+# then libjpeg-turbo and Little CMS 2 (from Debian's source packages) and
+# GoogleTest cross-built once into TAVIK_DEPS (default /var/cache/tavik/deps).
 #   setup.sh           everything the tests need
 #   setup.sh program   only what building and running Tavik.exe needs
 # Safe to run again: it only does what is missing or out of date.
@@ -32,6 +32,8 @@ PACKAGES=("${PROGRAM_PACKAGES[@]}")
 TOOLCHAIN=$TAVIK_ROOT/cmake/mingw-w64.cmake
 # Raised when the way the libraries are built changes, so caches rebuild.
 RECIPE=2
+# lcms2's own: raising it rebuilds lcms2 alone, not the others.
+LCMS_RECIPE=1
 
 missing_packages() {
   local installed
@@ -48,7 +50,7 @@ missing_packages() {
 stamp_for() {
   local compiler
   compiler=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix 2>/dev/null || echo unknown)
-  printf '%s compiler=%s recipe=%s\n' "$1" "$compiler" "$RECIPE"
+  printf '%s compiler=%s recipe=%s\n' "$1" "$compiler" "${2:-$RECIPE}"
 }
 
 cached_stamp() { cat "$TAVIK_DEPS/$1/.version" 2>/dev/null || true; }
@@ -59,6 +61,21 @@ cached_stamp() { cat "$TAVIK_DEPS/$1/.version" 2>/dev/null || true; }
 jpeg_version_local() {
   apt-cache policy libjpeg62-turbo 2>/dev/null |
     sed -n 's/^ *Candidate: *//p' | grep -v '(none)' | sed 's/+b[0-9]*$//' || true
+}
+
+# The same for lcms2, read from its library package.
+lcms_version_local() {
+  apt-cache policy liblcms2-2 2>/dev/null |
+    sed -n 's/^ *Candidate: *//p' | grep -v '(none)' | sed 's/+b[0-9]*$//' || true
+}
+
+lcms_up_to_date() {
+  local have want
+  have=$(cached_stamp lcms2)
+  [[ -n $have ]] || return 1
+  want=$(lcms_version_local)
+  [[ -z $want ]] && [[ $have == *" recipe=$LCMS_RECIPE" ]] && return 0
+  [[ $have == "$(stamp_for "lcms2=$want" "$LCMS_RECIPE")" ]]
 }
 
 googletest_version() { dpkg-query -W -f='${Version}' googletest 2>/dev/null || true; }
@@ -78,7 +95,7 @@ googletest_up_to_date() {
 }
 
 everything_in_place() {
-  [[ -z $(missing_packages) ]] && jpeg_up_to_date || return 1
+  [[ -z $(missing_packages) ]] && jpeg_up_to_date && lcms_up_to_date || return 1
   [[ $MODE == program ]] || googletest_up_to_date
 }
 
@@ -116,39 +133,43 @@ fail_with_log() {
   die "$2 (log: $kept)"
 }
 
-# Downloads libjpeg-turbo's source through a throw-away apt state whose
+# Downloads a library's source package through a throw-away apt state whose
 # deb-src entries are derived from the machine's own sources: nothing under
 # /etc/apt or /var/lib/apt is touched, no host name is written. A download
 # is kept in TAVIK_DEPS/.sources (moved there whole once it is complete),
 # so a later run that needs the same version does not fetch it again.
-# Sets JPEG_DSC to the .dsc to unpack.
-JPEG_DSC=
-fetch_jpeg_source() {
-  local want=$1 kept=$TAVIK_DEPS/.sources/libjpeg-turbo
-  JPEG_DSC=$(find "$kept" -maxdepth 1 -name 'libjpeg-turbo_*.dsc' -print -quit 2>/dev/null || true)
-  if [[ -n $JPEG_DSC ]] && [[ -z $want || $(sed -n 's/^Version: *//p' "$JPEG_DSC") == "$want" ]]; then
-    log "libjpeg-turbo: source already downloaded"
+# Sets SOURCE_DSC to the .dsc to unpack.
+SOURCE_DSC=
+fetch_source() {
+  local pkg=$1 want=$2 kept=$TAVIK_DEPS/.sources/$1
+  SOURCE_DSC=$(find "$kept" -maxdepth 1 -name "${pkg}_*.dsc" -print -quit 2>/dev/null || true)
+  if [[ -n $SOURCE_DSC ]] && [[ -z $want || $(sed -n 's/^Version: *//p' "$SOURCE_DSC") == "$want" ]]; then
+    log "$pkg: source already downloaded"
     return 0
   fi
-  log "libjpeg-turbo: fetching Debian's source"
-  local apt=$WORK/apt-src
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$WORK/download"
+  log "$pkg: fetching Debian's source"
+  local apt=$WORK/apt-src download=$WORK/download-$pkg
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$download"
   local sources=/etc/apt/sources.list.d/debian.sources
-  [[ -f $sources ]] || die "libjpeg-turbo source: $sources not found, cannot derive Debian's source entries"
+  [[ -f $sources ]] || die "$pkg source: $sources not found, cannot derive Debian's source entries"
   sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$sources" >"$apt/sources.list.d/src.sources"
   local opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
               -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
-  apt-get "${opts[@]}" -q update >"$WORK/src.log" 2>&1 ||
-    fail_with_log "$WORK/src.log" "libjpeg-turbo source: index update failed (is the package registry reachable?)"
-  (cd "$WORK/download" && apt-get "${opts[@]}" -q source --download-only libjpeg-turbo) >>"$WORK/src.log" 2>&1 ||
-    fail_with_log "$WORK/src.log" "libjpeg-turbo source: download failed"
-  compgen -G "$WORK/download/libjpeg-turbo_*.dsc" >/dev/null ||
-    fail_with_log "$WORK/src.log" "libjpeg-turbo source: no .dsc was downloaded"
+  # One index update serves every package of the run.
+  if [[ ! -f $apt/.updated ]]; then
+    apt-get "${opts[@]}" -q update >"$WORK/src.log" 2>&1 ||
+      fail_with_log "$WORK/src.log" "$pkg source: index update failed (is the package registry reachable?)"
+    touch "$apt/.updated"
+  fi
+  (cd "$download" && apt-get "${opts[@]}" -q source --download-only "$pkg") >>"$WORK/src.log" 2>&1 ||
+    fail_with_log "$WORK/src.log" "$pkg source: download failed"
+  compgen -G "$download/${pkg}_*.dsc" >/dev/null ||
+    fail_with_log "$WORK/src.log" "$pkg source: no .dsc was downloaded"
   mkdir -p "$TAVIK_DEPS/.sources"
   rm -rf "$kept" "$TAVIK_DEPS/.sources/.partial"
-  mv "$WORK/download" "$TAVIK_DEPS/.sources/.partial"
+  mv "$download" "$TAVIK_DEPS/.sources/.partial"
   mv "$TAVIK_DEPS/.sources/.partial" "$kept"
-  JPEG_DSC=$(find "$kept" -maxdepth 1 -name 'libjpeg-turbo_*.dsc' -print -quit)
+  SOURCE_DSC=$(find "$kept" -maxdepth 1 -name "${pkg}_*.dsc" -print -quit)
 }
 
 # Fills a staging folder beside the final one, then renames it into place
@@ -182,8 +203,8 @@ build_jpeg() {
     return 0
   fi
   local dsc version stamp
-  fetch_jpeg_source "$(jpeg_version_local)"
-  dsc=$JPEG_DSC
+  fetch_source libjpeg-turbo "$(jpeg_version_local)"
+  dsc=$SOURCE_DSC
   [[ -n $dsc ]] || die "libjpeg-turbo source: no .dsc was downloaded"
   version=$(sed -n 's/^Version: *//p' "$dsc")
   stamp=$(stamp_for "libjpeg-turbo=$version")
@@ -194,6 +215,7 @@ build_jpeg() {
   local log=$WORK/libjpeg-turbo.log
   log "libjpeg-turbo: unpacking $version with Debian's patches"
   mkdir -p "$WORK/src"
+  rm -rf "$WORK/src/tree"
   (cd "$WORK/src" && dpkg-source -x "$dsc" tree) >"$log" 2>&1 ||
     fail_with_log "$log" "libjpeg-turbo: dpkg-source -x failed"
   log "libjpeg-turbo: cross-building the static library (SIMD)"
@@ -207,6 +229,56 @@ build_jpeg() {
   } >>"$log" 2>&1 || fail_with_log "$log" "libjpeg-turbo: build failed"
   publish libjpeg-turbo "$stamp" stage_jpeg
   log "libjpeg-turbo: $version in $TAVIK_DEPS/libjpeg-turbo"
+}
+
+# Only what Tavik links: the static library and its header; and lcms2's
+# own sources, which the native checks build with sanitizers for the fuzzer.
+stage_lcms() {
+  local to=$1 tree=$WORK/lcms-src/tree
+  mkdir -p "$to/lib" "$to/include" "$to/source/src" "$to/source/include" &&
+  cp "$WORK/lcms-build/liblcms2.a" "$to/lib/" &&
+  cp "$tree/include/lcms2.h" "$to/include/" &&
+  cp "$tree"/src/*.c "$tree"/src/*.h "$to/source/src/" &&
+  cp "$tree"/include/*.h "$to/source/include/" &&
+  cp "$tree/COPYING" "$to/"
+}
+
+# lcms2 is plain C with no configuration to speak of: its sources are
+# compiled here with the cross compiler, without its autotools.
+build_lcms() {
+  if lcms_up_to_date; then
+    log "lcms2: cached ($(cached_stamp lcms2 | cut -d' ' -f1))"
+    return 0
+  fi
+  local dsc version stamp
+  fetch_source lcms2 "$(lcms_version_local)"
+  dsc=$SOURCE_DSC
+  version=$(sed -n 's/^Version: *//p' "$dsc")
+  stamp=$(stamp_for "lcms2=$version" "$LCMS_RECIPE")
+  if [[ $(cached_stamp lcms2) == "$stamp" ]]; then
+    log "lcms2: cached ($version)"
+    return 0
+  fi
+  local log=$WORK/lcms2.log
+  log "lcms2: unpacking $version with Debian's patches"
+  mkdir -p "$WORK/lcms-src" "$WORK/lcms-build"
+  (cd "$WORK/lcms-src" && dpkg-source -x "$dsc" tree) >"$log" 2>&1 ||
+    fail_with_log "$log" "lcms2: dpkg-source -x failed"
+  log "lcms2: cross-building the static library"
+  local cc=x86_64-w64-mingw32-gcc-posix file
+  local objects=()
+  for file in "$WORK/lcms-src/tree"/src/*.c; do
+    objects+=("$WORK/lcms-build/$(basename "${file%.c}").o")
+  done
+  {
+    printf '%s\n' "$WORK/lcms-src/tree"/src/*.c |
+      xargs -P "$(jobs_count)" -I{} sh -c \
+        'f={}; exec "$0" -O2 -DNDEBUG -I"$1/include" -c "$f" -o "$2/$(basename "${f%.c}").o"' \
+        "$cc" "$WORK/lcms-src/tree" "$WORK/lcms-build" &&
+    x86_64-w64-mingw32-ar rcs "$WORK/lcms-build/liblcms2.a" "${objects[@]}"
+  } >>"$log" 2>&1 || fail_with_log "$log" "lcms2: build failed"
+  publish lcms2 "$stamp" stage_lcms
+  log "lcms2: $version in $TAVIK_DEPS/lcms2"
 }
 
 stage_googletest() {
@@ -249,6 +321,7 @@ main() {
   install_packages
   mkdir -p "$TAVIK_DEPS"
   build_jpeg
+  build_lcms
   [[ $MODE == program ]] || build_googletest
   log "done"
 }

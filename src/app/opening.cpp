@@ -107,6 +107,10 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
+    case WM_WINDOWPOSCHANGED:
+    case WM_DISPLAYCHANGE:
+      DisplayMaybeMoved(msg == WM_DISPLAYCHANGE);
+      return TForm::WndProc(msg, wp, lp);
     default:
       return TForm::WndProc(msg, wp, lp);
   }

@@ -34,6 +34,7 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"ZoomOut1Click", &TForm1::ZoomOut1Click),
       Handler(L"FullScreen1Click", &TForm1::FullScreen1Click),
       Handler(L"AutoOrient1Click", &TForm1::AutoOrient1Click),
+      Handler(L"ColourManagement1Click", &TForm1::ColourManagement1Click),
   };
 }
 

@@ -60,6 +60,7 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* FullScreen1 = Field(L"FullScreen1", FullScreen1);
   ui::TMenuItem* N8 = Field(L"N8", N8);
   ui::TMenuItem* AutoOrient1 = Field(L"AutoOrient1", AutoOrient1);
+  ui::TMenuItem* ColourManagement1 = Field(L"ColourManagement1", ColourManagement1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -75,6 +76,9 @@ class TForm1 : public ui::TForm {
   void N4Click(ui::TObject* Sender);
   // View > turn by the orientation tag: on or off, for this picture and the next.
   void AutoOrient1Click(ui::TObject* Sender);
+  // View > colour management: pictures converted from their colour
+  // profiles to the display's, or shown as their numbers say.
+  void ColourManagement1Click(ui::TObject* Sender);
   void FitToWindow1Click(ui::TObject* Sender);
   void ActualSize1Click(ui::TObject* Sender);
   void ZoomIn1Click(ui::TObject* Sender);
@@ -116,6 +120,11 @@ class TForm1 : public ui::TForm {
   void ForgetPassedOver();
   bool passedOver_ = false;
   void ApplyOrientation(view::TGraphic& graphic);
+  // Colour (colour_setting.cpp): the display's profile is read again when
+  // the window reaches another monitor or the display settings change.
+  void DisplayMaybeMoved(bool settingsChanged);
+  void ColourTargetChanged();
+  HMONITOR colourMonitor_ = nullptr;
   // Moves the browser to the file's folder and selects the file there.
   void BrowseTo(const std::wstring& file);
   void DropFiles(HDROP drop);

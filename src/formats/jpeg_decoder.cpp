@@ -1,5 +1,7 @@
 #include "formats/jpeg_decoder.h"
 
+#include "formats/colour_profile.h"
+
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -130,6 +132,13 @@ void CmykToGrey(const JSAMPLE* cmyk, std::uint8_t* grey, JDIMENSION width, bool 
   }
 }
 
+void BgrToGrey(const std::uint8_t* bgr, std::uint8_t* grey, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, bgr += 3) {
+    const unsigned rgb[3] = {bgr[2], bgr[1], bgr[0]};
+    grey[x] = GreyIndex(rgb);
+  }
+}
+
 // libjpeg's whole-image buffers for this decode, as its controllers ask
 // for them: the coefficients of a file of several scans, and the picture
 // that a two-pass quantiser reads twice.
@@ -187,6 +196,7 @@ struct JpegDecoder::State {
   JpegPlan plan;
   bool inverted = false;
   bool alive = false;
+  std::shared_ptr<const ColourTransform> inks;
   // Set by the progress monitor when its receiver raised.
   std::exception_ptr pending;
 
@@ -310,6 +320,8 @@ JpegHeader JpegDecoder::ReadHeader() {
   } facts;
   s.Run(
       [](j_decompress_ptr c, void* arg) {
+        // An embedded profile comes in APP2 chunks, each at most 64 KiB.
+        jpeg_save_markers(c, JPEG_APP0 + 2, 0xFFFF);
         jpeg_read_header(c, TRUE);
         JpegHeader& h = static_cast<Facts*>(arg)->header;
         h.width = c->image_width;
@@ -322,6 +334,30 @@ JpegHeader JpegDecoder::ReadHeader() {
   s.inverted = s.cinfo.saw_Adobe_marker != FALSE;
   return facts.header;
 }
+
+std::vector<std::uint8_t> JpegDecoder::IccProfile() const {
+  State& s = *s_;
+  struct Profile {
+    JOCTET* data;
+    unsigned int size;
+  } profile{nullptr, 0};
+  // A broken chain of chunks is only a warning to libjpeg; no profile then.
+  const int code = State::Guarded(
+      s,
+      [](j_decompress_ptr c, void* arg) {
+        auto* p = static_cast<Profile*>(arg);
+        if (!jpeg_read_icc_profile(c, &p->data, &p->size)) p->size = 0;
+      },
+      &profile);
+  std::vector<std::uint8_t> bytes;
+  if (code < 0 && profile.data && profile.size > 0) bytes.assign(profile.data, profile.data + profile.size);
+  std::free(profile.data);
+  return bytes;
+}
+
+bool JpegDecoder::InvertedInks() const { return s_->inverted; }
+
+void JpegDecoder::SetInkTransform(std::shared_ptr<const ColourTransform> transform) { s_->inks = std::move(transform); }
 
 JpegPlan JpegDecoder::Prepare(const JpegParameters& p) {
   State& s = *s_;
@@ -413,6 +449,7 @@ void JpegDecoder::ReadRows(JpegRows& rows) {
     while (c->output_scanline < c->output_height) {
       ReadScanlines(s, &pointers[c->output_scanline], c->output_height - c->output_scanline);
       rows.rowsDone = c->output_scanline;
+      if (rows.rowsReady) rows.rowsReady(rows.receiver, rows.rowsDone);
     }
     return;
   }
@@ -422,18 +459,27 @@ void JpegDecoder::ReadRows(JpegRows& rows) {
   const std::size_t bandStride = std::size_t{c->output_width} * 4;
   std::vector<JSAMPLE> buffer(bandStride * band);
   std::vector<JSAMPROW> pointers(band);
+  // Light from the ink transform, for grey output first in a row of its own.
+  const ColourTransform* inks = s.inks.get();
+  std::vector<std::uint8_t> light(inks && output == JpegOutput::CmykGrey8 ? std::size_t{c->output_width} * 3 : 0);
   for (JDIMENSION i = 0; i < band; ++i) pointers[i] = &buffer[bandStride * i];
   while (c->output_scanline < c->output_height) {
     const JDIMENSION first = c->output_scanline;
     const JDIMENSION got = ReadScanlines(s, pointers.data(), band);
     for (JDIMENSION i = 0; i < got; ++i) {
       std::uint8_t* row = rows.first + rows.stride * (first + i);
-      if (output == JpegOutput::CmykGrey8)
+      if (inks && output == JpegOutput::CmykGrey8) {
+        inks->Convert(pointers[i], bandStride, light.data(), light.size(), c->output_width, 1);
+        BgrToGrey(light.data(), row, c->output_width);
+      } else if (inks) {
+        inks->Convert(pointers[i], bandStride, row, rows.stride, c->output_width, 1);
+      } else if (output == JpegOutput::CmykGrey8)
         CmykToGrey(pointers[i], row, c->output_width, s.inverted);
       else
         CmykToBgr(pointers[i], row, c->output_width, s.inverted);
     }
     rows.rowsDone = first + got;
+    if (rows.rowsReady) rows.rowsReady(rows.receiver, rows.rowsDone);
   }
 }
 

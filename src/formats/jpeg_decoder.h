@@ -15,6 +15,8 @@
 
 namespace formats {
 
+class ColourTransform;
+
 // Must not return: throws the owner's exception for libjpeg's message code.
 using JpegRaiser = void (*)(int code);
 
@@ -116,6 +118,9 @@ struct JpegRows {
   std::uint8_t* first = nullptr;
   std::size_t stride = 0;
   std::uint32_t rowsDone = 0;
+  // Told of rowsDone after each batch of rows, outside libjpeg: it may throw.
+  void (*rowsReady)(void* receiver, std::uint32_t rowsDone) = nullptr;
+  void* receiver = nullptr;
 };
 
 // One decode, or one reading of the header. Any libjpeg error shuts the
@@ -130,6 +135,15 @@ class JpegDecoder {
 
   // jpeg_read_header, requiring an image. Empty data fails with 42.
   JpegHeader ReadHeader();
+  // After ReadHeader: the ICC profile of the APP2 markers, whole; empty
+  // when there is none or its chunks do not make one.
+  std::vector<std::uint8_t> IccProfile() const;
+  // After ReadHeader: whether the inks of a four-component file are
+  // stored inverted (an Adobe marker).
+  bool InvertedInks() const;
+  // Before ReadRows: four-component rows go through this transform from
+  // their inks to light instead of the plain formula.
+  void SetInkTransform(std::shared_ptr<const ColourTransform> transform);
   // Sets the parameters and works out the output from the header.
   JpegPlan Prepare(const JpegParameters& p);
   // jpeg_start_decompress; for a four-component grey plan the quantiser

@@ -77,6 +77,9 @@ class TGraphic : public ui::TObject {
   virtual void SetBackground(COLORREF) {}
   // Whether the orientation tag is followed, for kinds that read one.
   virtual void SetAutoOrient(bool) {}
+  // The colour switch or the display's profile changed: kinds that convert
+  // their colours drop what they converted and notify a change.
+  virtual void ColourChanged() {}
   // Shown at `shown` pixels, a kind may decode at a reduced scale that
   // still covers them; true when that changed its scale.
   virtual bool ChooseScaleFor(SIZE) { return false; }

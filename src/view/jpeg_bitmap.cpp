@@ -6,6 +6,7 @@
 #include "formats/dib_geometry.h"
 #include "formats/orientation.h"
 #include "ui/exceptions.h"
+#include "ui/handles.h"
 #include "ui/messages.h"
 
 namespace view {
@@ -51,6 +52,15 @@ void TJPEGBitmap::Create(int width, int height, int bitCount, const std::vector<
   info_ = info;
   colours_.assign(info.colours, info.colours + info.header.biClrUsed);
   rowsReady_ = 0;
+}
+
+void TJPEGBitmap::SetColours(const std::vector<RGBQUAD>& colours) {
+  const std::size_t count = std::min(colours.size(), colours_.size());
+  std::copy_n(colours.begin(), count, colours_.begin());
+  std::copy_n(colours.begin(), count, info_.colours);
+  ui::UniqueDC dc(CreateCompatibleDC(nullptr));
+  ui::SelectObjectScope select(dc.Get(), bitmap_.Get());
+  SetDIBColorTable(dc.Get(), 0, static_cast<UINT>(count), colours_.data());
 }
 
 void TJPEGBitmap::Draw(HDC dc, const RECT& r) const {

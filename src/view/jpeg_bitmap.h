@@ -32,6 +32,8 @@ class TJPEGBitmap {
   std::size_t Stride() const { return stride_; }
   std::uint8_t* Row(int y) const { return bits_ + stride_ * static_cast<std::size_t>(y); }
   const std::vector<RGBQUAD>& Colours() const { return colours_; }
+  // Replaces the colour table of an 8-bit bitmap, as many entries as it has.
+  void SetColours(const std::vector<RGBQUAD>& colours);
   HBITMAP Handle() const { return bitmap_.Get(); }
   // The rows from the top that hold decoded pixels: all of them after a
   // decode, fewer after one that failed part of the way.

@@ -9,6 +9,7 @@
 #include "formats/orientation.h"
 #include "ui/messages.h"
 #include "ui/system_facts.h"
+#include "view/colour.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 #include "view/zoom.h"
@@ -70,19 +71,79 @@ void MapColours(const TJPEGBitmap& from, const TJPEGBitmap& to) {
 }
 
 // The decoder's rows land in the bitmap; however the reading ends, the
-// bitmap knows how many of them are there to show.
-void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap) {
+// bitmap knows how many of them are there to show. With a transform, the
+// rows are converted strip by strip beside the decode.
+void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap, const formats::ColourTransform* colour = nullptr) {
   struct Noted {
     formats::JpegRows rows;
     TJPEGBitmap& bitmap;
     ~Noted() { bitmap.SetRowsReady(static_cast<int>(rows.rowsDone)); }
   } into{{bitmap.Row(0), bitmap.Stride(), 0}, bitmap};
+  if (!colour) {
+    d.ReadRows(into.rows);
+    return;
+  }
+  GdiFlush();
+  formats::ColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
+  into.rows.rowsReady = [](void* receiver, std::uint32_t done) {
+    static_cast<formats::ColourStrips*>(receiver)->RowsReady(done);
+  };
+  into.rows.receiver = &strips;
   d.ReadRows(into.rows);
+  strips.Finish(into.rows.rowsDone);
 }
 
-// Steps 6 to 8 of a decode; true when the bitmap got a palette.
-bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPixelFormat pixelFormat,
-                TJPEGBitmap& bitmap) {
+// The colour table's entries through the transform, as the pixels that
+// use them would be.
+void ConvertColourTable(TJPEGBitmap& bitmap, const formats::ColourTransform& t) {
+  std::vector<RGBQUAD> colours = bitmap.Colours();
+  const bool grey = t.Input() == formats::ColourLayout::Grey8;
+  std::vector<std::uint8_t> in, out(colours.size() * 3);
+  for (const RGBQUAD& c : colours) {
+    if (grey) {
+      in.push_back(c.rgbRed);
+    } else {
+      in.insert(in.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed});
+    }
+  }
+  t.Convert(in.data(), in.size(), out.data(), out.size(), static_cast<std::uint32_t>(colours.size()), 1);
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    colours[i] = RGBQUAD{out[i * 3], out[i * 3 + 1], out[i * 3 + 2], 0};
+  bitmap.SetColours(colours);
+}
+
+// The transform from the file's embedded profile (none: sRGB) to the
+// display's, for the output the plan gives. Inks go through it as they
+// are decoded; light is converted once it is all there.
+TColourChoice ColourFor(formats::JpegDecoder& d, const formats::JpegPlan& plan, int components) {
+  const std::vector<std::uint8_t> profile = d.IccProfile();
+  const formats::ByteView source{profile.data(), profile.size()};
+  switch (plan.output) {
+    case formats::JpegOutput::CmykBgr24:
+    case formats::JpegOutput::CmykGrey8: {
+      TColourChoice inks = ColourTransformFor(
+          source, d.InvertedInks() ? formats::ColourLayout::InvertedCmyk32 : formats::ColourLayout::Cmyk32);
+      d.SetInkTransform(std::exchange(inks.transform, nullptr));
+      return inks;
+    }
+    case formats::JpegOutput::Indexed8:
+      // A palette of greys from a grey file stands for the file's greys.
+      return ColourTransformFor(source, components == 1 ? formats::ColourLayout::Grey8 : formats::ColourLayout::Bgr24);
+    case formats::JpegOutput::Bgr24: return ColourTransformFor(source, formats::ColourLayout::Bgr24);
+    case formats::JpegOutput::Unsupported: break;
+  }
+  return {nullptr, ColourTarget()};
+}
+
+struct TPixelsRead {
+  bool palette = false;  // the bitmap got a colour table
+  unsigned colourTarget = 0;
+};
+
+// Steps 6 to 8 of a decode, the colours converted for the display.
+TPixelsRead ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPixelFormat pixelFormat,
+                       int components, TJPEGBitmap& bitmap) {
+  const TColourChoice colour = ColourFor(d, plan, components);
   d.Start();
   const int width = static_cast<int>(plan.width), height = static_cast<int>(plan.height);
   bool palette = false;
@@ -90,6 +151,7 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
     bitmap.Create(width, height, 8, DibColours(d.Palette()));
     palette = true;
     ReadRowsInto(d, bitmap);
+    if (colour.transform) ConvertColourTable(bitmap, *colour.transform);
   } else if (plan.output == formats::JpegOutput::CmykBgr24 && pixelFormat == jf8Bit) {
     // libjpeg quantises only what it outputs, which would be the inks.
     TJPEGBitmap full;
@@ -101,10 +163,10 @@ bool ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPix
     palette = true;
   } else {
     bitmap.Create(width, height, 24, {});
-    ReadRowsInto(d, bitmap);
+    ReadRowsInto(d, bitmap, plan.output == formats::JpegOutput::Bgr24 ? colour.transform.get() : nullptr);
   }
   d.Finish();
-  return palette;
+  return {palette, colour.target};
 }
 
 }  // namespace
@@ -125,12 +187,14 @@ bool operator==(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b) {
 TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGDecodeSettings& settings,
                         formats::JpegRaiser raise, const formats::JpegProgress& progress) {
   formats::JpegDecoder d(data, size, raise, Limits, progress);
-  d.ReadHeader();
+  const formats::JpegHeader header = d.ReadHeader();
   const formats::JpegPlan plan = d.Prepare(ParametersOf(settings));
   if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
   TJPEGDecoded out;
   out.bitmap = std::make_unique<TJPEGBitmap>();
-  out.palette = ReadPixels(d, plan, settings.pixelFormat, *out.bitmap);
+  const TPixelsRead read = ReadPixels(d, plan, settings.pixelFormat, header.components, *out.bitmap);
+  out.palette = read.palette;
+  out.colourTarget = read.colourTarget;
   const formats::Orientation shown =
       settings.autoOrient ? formats::JpegOrientation({data, size}) : formats::kAsStored;
   if (auto turned = OrientBitmap(*out.bitmap, shown)) out.bitmap = std::move(turned);
@@ -251,7 +315,11 @@ void TJPEGImage::Draw(HDC dc, const RECT& r) {
 }
 
 void TJPEGImage::DIBNeeded() {
-  if (!bitmap_) Decode();
+  if (!bitmap_ || colourTarget_ != ColourTarget()) Decode();
+}
+
+void TJPEGImage::ColourChanged() {
+  if (bitmap_ && colourTarget_ != ColourTarget()) SettingChanged(true);
 }
 
 std::optional<TGraphic::BitmapOver> TJPEGImage::AsBitmapOver(COLORREF) {
@@ -288,11 +356,13 @@ bool TJPEGImage::HoldsData(const std::uint8_t* data, std::size_t size) const {
 }
 
 void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {
-  if (bitmap_ || !decoded.bitmap) return;
+  // Converted for a display or a switch that has changed since: decoded anew when drawn.
+  if (bitmap_ || !decoded.bitmap || decoded.colourTarget != ColourTarget()) return;
   const RECT none{0, 0, 0, 0};
   Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
   bitmap_ = std::move(decoded.bitmap);
   decodedWhole_ = true;
+  colourTarget_ = decoded.colourTarget;
   if (decoded.palette) paletteModified_ = true;
   Progress(TProgressStage::psEnding, 100, paletteModified_, none, std::wstring());
   if (paletteModified_) Changed();
@@ -301,6 +371,7 @@ void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {
 bool TJPEGImage::ReleaseDecoded(ui::TMemoryStream& bytes, TJPEGDecoded& decoded) {
   if (!bitmap_ || !decodedWhole_) return false;
   decoded.palette = !bitmap_->Colours().empty();
+  decoded.colourTarget = colourTarget_;
   decoded.bitmap = std::move(bitmap_);
   bytes = std::move(data_);
   return true;
@@ -311,8 +382,9 @@ void TJPEGImage::Decode() {
   // shows what there is instead of failing again.
   bitmap_ = std::make_unique<TJPEGBitmap>();
   decodedWhole_ = false;
+  colourTarget_ = ColourTarget();
   formats::JpegDecoder d = Reader(data_, {&TJPEGImage::ReportRunning, this, &ui::TickCount});
-  d.ReadHeader();
+  const formats::JpegHeader header = d.ReadHeader();
   const formats::JpegPlan plan = d.Prepare(Parameters());
   // Decided from the header, before libjpeg allocates anything large.
   if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
@@ -321,7 +393,9 @@ void TJPEGImage::Decode() {
   std::exception_ptr failure;
   try {
     Progress(TProgressStage::psStarting, 0, false, none, std::wstring());
-    if (ReadPixels(d, plan, pixelFormat_, *bitmap_)) paletteModified_ = true;
+    const TPixelsRead read = ReadPixels(d, plan, pixelFormat_, header.components, *bitmap_);
+    if (read.palette) paletteModified_ = true;
+    colourTarget_ = read.colourTarget;
     // The turn is a step of its own, on the finished rows.
     if (auto turned = OrientBitmap(*bitmap_, ShownOrientation())) bitmap_ = std::move(turned);
     decodedWhole_ = true;

@@ -50,6 +50,7 @@ inline bool operator!=(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& 
 struct TJPEGDecoded {
   std::unique_ptr<TJPEGBitmap> bitmap;
   bool palette = false;  // the bitmap has a colour table
+  unsigned colourTarget = 0;  // the colours were converted for this ColourTarget()
 };
 
 // The decode a TJPEGImage makes, away from any graphic and safe on a thread
@@ -100,8 +101,10 @@ class TJPEGImage : public TGraphic {
   // Header facts of the loaded file.
   bool GrayscaleFile() const { return grayscaleFile_; }
   bool ProgressiveFile() const { return multiScan_; }
-  // Decodes now if there is no decoded bitmap.
+  // Decodes now if there is no decoded bitmap, or its colours were
+  // converted for another display or switch setting.
   void DIBNeeded();
+  void ColourChanged() override;
   void DecodeNow() override { DIBNeeded(); }
   // The bitmap decoded at the current settings, the one on screen.
   std::optional<BitmapOver> AsBitmapOver(COLORREF) override;
@@ -127,7 +130,8 @@ class TJPEGImage : public TGraphic {
   bool HoldsData(const std::uint8_t* data, std::size_t size) const;
   // Takes a bitmap that DecodeJPEG made from these bytes at DecodeSettings(),
   // as if it had been decoded now, with the notifications of a decode too
-  // short to report progress. Ignored when a decoded bitmap is there.
+  // short to report progress. Ignored when a decoded bitmap is there, or
+  // when its colours were converted for another target than today's.
   void AdoptDecoded(TJPEGDecoded decoded);
   // Gives up the file's bytes and the bitmap of a decode that ran to its
   // end at DecodeSettings(), for the picture to be shown again without a
@@ -155,6 +159,7 @@ class TJPEGImage : public TGraphic {
   bool multiScan_ = false;
   std::unique_ptr<TJPEGBitmap> bitmap_;
   bool decodedWhole_ = false;  // the bitmap's decode ran to its end
+  unsigned colourTarget_ = 0;
 
   TJPEGScale scale_ = jsFullSize;
   TJPEGPixelFormat pixelFormat_ = jf24Bit;

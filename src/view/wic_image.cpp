@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
+#include "formats/colour_chunks.h"
 #include "formats/dib_geometry.h"
 #include "formats/gif_reader.h"
 #include "formats/orientation.h"
@@ -16,6 +18,7 @@
 #include "ui/handles.h"
 #include "ui/messages.h"
 #include "ui/streams.h"
+#include "view/colour.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 
@@ -46,27 +49,38 @@ struct TWICFormat {
   const wchar_t* invalidText;
   TFrameCheck (*check)(formats::ByteView file);
   formats::Orientation (*orientation)(formats::ByteView file) noexcept;
+  // The file's colours where WIC gives no profile for them; nullptr: none.
+  std::vector<std::uint8_t> (*profile)(formats::ByteView file);
 };
 
 namespace {
 
 formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
 
+// PNG's sRGB chunk, or its gAMA and cHRM, as a profile.
+std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
+  const formats::PngColour colour = formats::ReadPngColour(file);
+  if (colour.srgb || colour.hasIccp || !colour.hasGamma) return {};
+  return formats::ProfileFromChromaticities(colour.hasChromaticities ? colour.chromaticities
+                                                                     : formats::kSrgbChromaticities,
+                                            colour.gamma);
+}
+
 const TWICFormat& PNGFormat() {
   static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG, &CheckPNG,
-                                 &formats::PngOrientation};
+                                 &formats::PngOrientation, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
   static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &CheckGIF,
-                                 &NoOrientation};
+                                 &NoOrientation, nullptr};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
   static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF, &CheckTIFF,
-                                 &formats::TiffOrientation};
+                                 &formats::TiffOrientation, &formats::TiffIccProfile};
   return format;
 }
 
@@ -119,8 +133,38 @@ void Check(HRESULT hr, const TWICFormat& format) {
   if (FAILED(hr)) RaiseDecodeFailure(hr, format);
 }
 
-// The first frame of the file as 32-bit BGRA rows in a new DIB.
-std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file) {
+// The ICC profile WIC finds for the frame (PNG's iCCP, TIFF's ICC tag);
+// empty without one. A profile WIC cannot hand over is no profile: the
+// picture then shows as its numbers say.
+std::vector<std::uint8_t> FrameProfile(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame) {
+  UINT count = 0;
+  if (FAILED(frame->GetColorContexts(0, nullptr, &count)) || count == 0 || count > 16) return {};
+  std::vector<ui::UniqueCom<IWICColorContext>> contexts(count);
+  std::vector<IWICColorContext*> raw;
+  for (auto& context : contexts) {
+    if (FAILED(factory->CreateColorContext(context.Put()))) return {};
+    raw.push_back(context.Get());
+  }
+  UINT actual = 0;
+  if (FAILED(frame->GetColorContexts(count, raw.data(), &actual))) return {};
+  for (UINT i = 0; i < actual && i < count; ++i) {
+    WICColorContextType type{};
+    UINT size = 0;
+    if (FAILED(raw[i]->GetType(&type)) || type != WICColorContextProfile) continue;
+    if (FAILED(raw[i]->GetProfileBytes(0, nullptr, &size)) || size == 0) continue;
+    std::vector<std::uint8_t> bytes(size);
+    if (SUCCEEDED(raw[i]->GetProfileBytes(size, bytes.data(), &size)) && size <= bytes.size()) {
+      bytes.resize(size);
+      return bytes;
+    }
+  }
+  return {};
+}
+
+// The first frame of the file as 32-bit BGRA rows in a new DIB, and the
+// frame's colour profile.
+std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file,
+                                    std::vector<std::uint8_t>& profile) {
   // WIC may decode the whole frame as soon as it is given the file (Wine's
   // does), before it tells the frame's size, and some of its decoders fail
   // badly on a broken structure: both are settled from the bytes first.
@@ -156,7 +200,24 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
                               bitmap->Row(0)),
         format);
   bitmap->SetRowsReady(bitmap->Height());
+  profile = FrameProfile(factory, frame.Get());
+  if (profile.empty() && format.profile) profile = format.profile(file);
   return bitmap;
+}
+
+// The decoded pixels converted from the picture's profile to the
+// display's; the decoded ones themselves when nothing changes.
+std::shared_ptr<const TJPEGBitmap> ConvertColours(const std::shared_ptr<const TJPEGBitmap>& decoded,
+                                                  const std::vector<std::uint8_t>& profile, unsigned& target) {
+  const TColourChoice colour = ColourTransformFor({profile.data(), profile.size()}, formats::ColourLayout::Bgra32);
+  target = colour.target;
+  if (!colour.transform) return decoded;
+  auto converted = std::make_unique<TJPEGBitmap>();
+  converted->Create(decoded->Width(), decoded->Height(), 32, {});
+  colour.transform->Convert(decoded->Row(0), decoded->Stride(), converted->Row(0), converted->Stride(),
+                            static_cast<std::uint32_t>(decoded->Width()), static_cast<std::uint32_t>(decoded->Height()));
+  converted->SetRowsReady(decoded->RowsReady());
+  return converted;
 }
 
 bool AnyTransparent(const TJPEGBitmap& bitmap) {
@@ -216,9 +277,11 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   ui::TMemoryStream data;
   data.LoadFromStream(stream);
   const formats::ByteView file{data.Memory(), data.Size()};
-  std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file);
+  std::vector<std::uint8_t> profile;
+  std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file, profile);
   alpha_ = AnyTransparent(*decoded);
   decoded_ = std::move(decoded);
+  profile_ = std::move(profile);
   orientation_ = format_->orientation(file);
   shown_.reset();
 }
@@ -240,13 +303,21 @@ std::optional<TGraphic::BitmapOver> TWICImage::AsBitmapOver(COLORREF background)
 std::shared_ptr<const TJPEGBitmap> TWICImage::ShownBitmap(COLORREF background) {
   if (!decoded_) return nullptr;
   const formats::Orientation as = ShownOrientation();
-  if (shown_ && shownAs_ == as && (!alpha_ || shownOver_ == background)) return shown_;
-  std::shared_ptr<const TJPEGBitmap> composed = alpha_ ? ComposeOver(*decoded_, background) : decoded_;
+  if (shown_ && shownAs_ == as && (!alpha_ || shownOver_ == background) && shownColour_ == ColourTarget())
+    return shown_;
+  const std::shared_ptr<const TJPEGBitmap> coloured = ConvertColours(decoded_, profile_, shownColour_);
+  std::shared_ptr<const TJPEGBitmap> composed = alpha_ ? ComposeOver(*coloured, background) : coloured;
   std::shared_ptr<const TJPEGBitmap> turned = OrientBitmap(*composed, as);
   shown_ = turned ? turned : composed;
   shownAs_ = as;
   shownOver_ = background;
   return shown_;
+}
+
+void TWICImage::ColourChanged() {
+  if (!shown_ || shownColour_ == ColourTarget()) return;
+  shown_.reset();
+  Changed();
 }
 
 void TWICImage::Draw(HDC dc, const RECT& r) {

@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "formats/exif_reader.h"
 #include "view/graphic.h"
@@ -57,12 +59,17 @@ class TWICImage : public TGraphic {
   // may hold it while the graphic makes another.
   std::shared_ptr<const TJPEGBitmap> ShownBitmap(COLORREF background);
   std::optional<BitmapOver> AsBitmapOver(COLORREF background) override;
+  // The shown bitmap is converted from the file's colour profile (WIC's
+  // colour context, else our own reading of the file) to the display's.
+  void ColourChanged() override;
+  const std::vector<std::uint8_t>& ColourProfile() const { return profile_; }
 
  private:
   formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
 
   const TWICFormat* format_;
   std::shared_ptr<const TJPEGBitmap> decoded_;
+  std::vector<std::uint8_t> profile_;
   bool alpha_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
   bool autoOrient_ = true;
@@ -71,6 +78,7 @@ class TWICImage : public TGraphic {
   std::shared_ptr<const TJPEGBitmap> shown_;
   COLORREF shownOver_ = 0;
   formats::Orientation shownAs_ = formats::kAsStored;
+  unsigned shownColour_ = 0;
 };
 
 // Whether WIC could be started here (made on first use, on the GUI thread,

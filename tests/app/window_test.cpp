@@ -236,10 +236,13 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)),
             (std::vector<std::wstring>{L"По размеру окна\tCtrl+9", L"Исходный размер\tCtrl+0", L"Увеличить\tCtrl+=",
                                        L"Уменьшить\tCtrl+-", L"-", L"Во весь экран\tF11", L"-",
-                                       L"Поворот по EXIF"}));
-  // Photos are turned by their orientation tag from the start.
+                                       L"Поворот по EXIF", L"Управление цветом"}));
+  // Photos are turned by their orientation tag and shown in the colours of
+  // their profiles from the start.
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 7, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.AutoOrient1->Checked());
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 8, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_TRUE(form.ColourManagement1->Checked());
   // Every item is enabled, and the stored shortcuts are those of the description.
   for (int m = 0; m < 3; ++m) {
     HMENU sub = GetSubMenu(bar, m);

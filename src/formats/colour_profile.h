@@ -1,0 +1,123 @@
+// Colour management over Little CMS 2: a picture's embedded ICC profile
+// (none: sRGB) converted to the display's (none: sRGB), on 8-bit pixels.
+// Plain C++ like the readers: it builds natively for the fuzzer too.
+//
+// Nothing here fails loudly. A profile that lcms2 refuses, that is cut
+// short or lies about its sizes, or that describes another colour space
+// than the picture's, gives no transform: the picture keeps its numbers.
+#pragma once
+
+#include <cstdint>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "formats/byte_reader.h"
+
+namespace formats {
+
+// How the pixels of a picture lie in memory, as its decoder gives them.
+enum class ColourLayout : std::uint8_t {
+  Bgr24,           // a DIB's 24-bit rows
+  Bgra32,          // a DIB's 32-bit rows, alpha not premultiplied and kept
+  Grey8,           // one grey sample a pixel
+  Cmyk32,          // inks, 0 none
+  InvertedCmyk32,  // inks as Adobe's programs store them, 255 none
+};
+
+// One conversion from a source profile to a destination, the same for
+// every thread that runs it.
+class ColourTransform {
+ public:
+  // nullptr when no pixel is to change (source and destination both sRGB,
+  // or no profile stands for sRGB well enough to tell), or when the
+  // source profile is no usable profile of the layout's colour space. An
+  // empty source or destination is sRGB; a destination lcms2 refuses, or
+  // one that is not RGB, counts as sRGB too.
+  static std::shared_ptr<const ColourTransform> Make(ByteView source, ByteView destination, ColourLayout in);
+
+  ColourTransform(const ColourTransform&) = delete;
+  ColourTransform& operator=(const ColourTransform&) = delete;
+  ~ColourTransform();
+
+  ColourLayout Input() const { return in_; }
+  // Bytes a pixel of the output: 4 for Bgra32 input, else 3 (BGR).
+  unsigned OutputBytes() const { return in_ == ColourLayout::Bgra32 ? 4u : 3u; }
+
+  // Converts height rows of width pixels; out may be in when the layouts
+  // have the same size (BGR to BGR, BGRA to BGRA). Large pictures are cut
+  // into strips converted on several threads at once.
+  void Convert(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
+               std::uint32_t width, std::uint32_t height) const;
+
+ private:
+  friend class ColourStrips;
+  struct MatrixShaper;
+  ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast);
+  void ConvertRows(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
+                   std::uint32_t width, std::uint32_t height) const;
+
+  void* transform_;  // lcms2's cmsHTRANSFORM
+  ColourLayout in_;
+  // Between two matrix-shaper profiles, RGB pixels take a path of our own:
+  // the same curves and matrix as lcms2's, without its per-pixel packing.
+  std::unique_ptr<const MatrixShaper> fast_;
+};
+
+// Rows converted in place while a decoder is still delivering the ones
+// below them: a few threads of its own take each strip of whole rows as
+// soon as it is there, so the conversion runs beside the decode and what
+// is left at the end is one short strip.
+class ColourStrips {
+ public:
+  ColourStrips(const ColourTransform& t, std::uint8_t* first, std::size_t stride, std::uint32_t width);
+  ColourStrips(const ColourStrips&) = delete;
+  ColourStrips& operator=(const ColourStrips&) = delete;
+  // Stops the threads; rows they have not taken stay as they are.
+  ~ColourStrips();
+
+  // The rows above done are decoded.
+  void RowsReady(std::uint32_t done);
+  // Converts the rows up to done not yet converted, and waits for all.
+  void Finish(std::uint32_t done);
+
+ private:
+  void Work();
+  // The next strip to convert, taken under the lock; false when none is ready.
+  bool Take(std::uint32_t& from, std::uint32_t& rows, bool all);
+  void Stop() noexcept;
+
+  const ColourTransform& t_;
+  std::uint8_t* first_;
+  std::size_t stride_;
+  std::uint32_t width_;
+  std::uint32_t stripRows_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::uint32_t told_ = 0;   // rows decoded, as the decoding thread last said
+  std::uint32_t ready_ = 0;  // rows decoded, as the converters know
+  std::uint32_t taken_ = 0;  // rows given to a converter
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Whether the bytes are a profile lcms2 takes that gives sRGB's colours:
+// sRGB's primaries, white and curves, within what 8 bits can tell apart.
+bool IsSrgbProfile(ByteView profile);
+
+// PNG's description of its colours without an ICC profile: the white
+// point and primaries as CIE xy (cHRM), and the file's gamma (gAMA, the
+// exponent that encoded the light, e.g. 0.45455).
+struct Chromaticities {
+  double whiteX, whiteY, redX, redY, greenX, greenY, blueX, blueY;
+};
+constexpr Chromaticities kSrgbChromaticities{0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+
+// An ICC profile of those primaries with a pure power curve of 1/gamma;
+// empty when lcms2 will not make one (a degenerate triangle, a gamma out
+// of range).
+std::vector<std::uint8_t> ProfileFromChromaticities(const Chromaticities& c, double gamma);
+
+}  // namespace formats

@@ -1,0 +1,307 @@
+// Colour management of the pictures shown: files with embedded profiles
+// (JPEG's APP2 chunks, PNG's iCCP or gAMA and cHRM, TIFF's ICC tag)
+// against lcms2's own conversion of the same numbers; broken profiles and
+// files without one shown as their numbers say; the switch; the
+// read-ahead's decode; the monitor's profile as Windows gives it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fixtures/icc.h"
+#include "fixtures/image.h"
+#include "fixtures/jpeg.h"
+#include "fixtures/png.h"
+#include "fixtures/tiff.h"
+#include "formats/jpeg_error_codes.h"
+#include "jpeg_graphics.h"
+#include "ui/handles.h"
+#include "view/colour.h"
+#include "view/jpeg_image.h"
+#include "view/wic_image.h"
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::IccProfile;
+using fixtures::IccSpace;
+
+// The switch and the display as a test sets them, put back after it.
+class ColourScope {
+ public:
+  explicit ColourScope(bool on, Bytes display = {}) {
+    view::SetColourManaged(on);
+    view::SetDisplayProfile(std::move(display));
+  }
+  ~ColourScope() {
+    view::SetColourManaged(true);
+    view::SetDisplayProfile({});
+  }
+  ColourScope(const ColourScope&) = delete;
+  ColourScope& operator=(const ColourScope&) = delete;
+};
+
+// A photo-like picture: gradients in every channel, saturated corners.
+Bytes Photo(int components = 3) {
+  fixtures::JpegShape shape;
+  shape.width = 48;
+  shape.height = 32;
+  shape.components = components;
+  shape.quality = 95;
+  return fixtures::MakeJpeg(shape);
+}
+
+// The decoded pixels as BGR, through the colour table of an 8-bit bitmap.
+Bytes BgrOf(const view::TJPEGBitmap& bitmap) {
+  Bytes bgr;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      if (bitmap.BitCount() == 32) {
+        const std::uint8_t* p = bitmap.Row(y) + 4 * x;
+        bgr.insert(bgr.end(), {p[0], p[1], p[2]});
+      } else {
+        const RGBQUAD q = tavik_test::PixelOf(bitmap, x, y);
+        bgr.insert(bgr.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed});
+      }
+    }
+  return bgr;
+}
+
+Bytes ShownJpeg(const Bytes& file, bool managed, const view::TJPEGDecodeSettings& settings = {},
+                const Bytes& display = {}) {
+  ColourScope scope(managed, display);
+  auto jpeg = tavik_test::Load(file);
+  jpeg->SetDecodeSettings(settings);
+  jpeg->DIBNeeded();
+  return BgrOf(*jpeg->DecodedBitmap());
+}
+
+int Worst(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+  return worst;
+}
+
+// The first of the three values of each pixel, as a grey picture's samples.
+Bytes FirstOfThree(const Bytes& bgr) {
+  Bytes grey;
+  for (std::size_t i = 0; i < bgr.size(); i += 3) grey.push_back(bgr[i]);
+  return grey;
+}
+
+TEST(ColourJpeg, EachProfileAndSettingShowsWhatLcmsMakesOfTheNumbers) {
+  struct Setting {
+    const char* name;
+    view::TJPEGDecodeSettings s;
+  };
+  view::TJPEGDecodeSettings half, speed, eight, grey;
+  half.scale = view::jsHalf;
+  speed.performance = view::jpBestSpeed;
+  eight.pixelFormat = view::jf8Bit;
+  grey.grayscale = true;
+  const Setting settings[] = {{"24-bit", {}}, {"half", half}, {"speed", speed}, {"8-bit", eight}, {"grey", grey}};
+  for (IccSpace space : {IccSpace::DisplayP3, IccSpace::AdobeRgb, IccSpace::ProPhoto}) {
+    const Bytes profile = IccProfile(space);
+    const Bytes file = fixtures::WithIccChunks(Photo(), profile);
+    for (const Setting& setting : settings) {
+      SCOPED_TRACE(std::string(setting.name) + " profile " + std::to_string(static_cast<int>(space)));
+      const Bytes numbers = ShownJpeg(file, false, setting.s);
+      const Bytes shown = ShownJpeg(file, true, setting.s);
+      EXPECT_LE(Worst(shown, fixtures::LcmsBgr(numbers, profile, {})), 1);
+      // P3's greys are sRGB's: its curve is sRGB's, its white D65.
+      if (!setting.s.grayscale || space != IccSpace::DisplayP3) {
+        EXPECT_GT(Worst(shown, numbers), 4) << "converted at all";
+      }
+    }
+  }
+  // A grey file with a grey profile: its greys through the profile.
+  const Bytes grey22 = IccProfile(IccSpace::Grey22);
+  const Bytes greyFile = fixtures::WithIccChunks(Photo(1), grey22);
+  const Bytes numbers = ShownJpeg(greyFile, false);
+  EXPECT_LE(Worst(ShownJpeg(greyFile, true), fixtures::LcmsGreyToBgr(FirstOfThree(numbers), grey22, {})), 1);
+}
+
+// No profile, sRGB's, or one that cannot be used: not one pixel changes,
+// and nothing is raised.
+TEST(ColourJpeg, FilesWithoutAUsableProfileShowTheirNumbersExactly) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  const Bytes photo = Photo();
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"no profile", photo},
+      {"sRGB's profile", fixtures::WithIccChunks(photo, IccProfile(IccSpace::Srgb))},
+      {"cut short", fixtures::WithIccChunks(photo, Bytes(p3.begin(), p3.begin() + 300))},
+      {"size field lying", fixtures::WithIccChunks(photo, fixtures::WithSizeField(p3, 100000))},
+      {"tags looping", fixtures::WithIccChunks(photo, fixtures::LoopingTags(p3))},
+      {"grey profile on colour", fixtures::WithIccChunks(photo, IccProfile(IccSpace::Grey22))},
+      {"chunk count lying", fixtures::WithIccChunks(photo, p3, 200, 99)},
+  };
+  view::TJPEGDecodeSettings eight;
+  eight.pixelFormat = view::jf8Bit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const view::TJPEGDecodeSettings& s : {view::TJPEGDecodeSettings{}, eight}) {
+      Bytes shown;
+      ASSERT_NO_THROW(shown = ShownJpeg(c.file, true, s));
+      EXPECT_EQ(shown, ShownJpeg(photo, false, s));
+    }
+  }
+}
+
+// The display's profile: an untagged photo is sRGB, converted into it;
+// a photo in the display's own space is not changed.
+TEST(ColourJpeg, AWideDisplayGetsSrgbPicturesConvertedIntoIt) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  const Bytes photo = Photo();
+  const Bytes numbers = ShownJpeg(photo, false);
+  EXPECT_LE(Worst(ShownJpeg(photo, true, {}, p3), fixtures::LcmsBgr(numbers, {}, p3)), 1);
+  EXPECT_LE(Worst(ShownJpeg(fixtures::WithIccChunks(photo, p3), true, {}, p3), numbers), 1);
+}
+
+// The read-ahead's decode on its own is the graphic's; one made for
+// another target is not taken, and a switch decodes the graphic again.
+TEST(ColourJpeg, ReadAheadAndSwitchFollowTheTarget) {
+  const Bytes file = fixtures::WithIccChunks(Photo(), IccProfile(IccSpace::AdobeRgb));
+  ColourScope scope(true);
+  view::TJPEGDecoded ahead = view::DecodeJPEG(file.data(), file.size(), {}, [](int code) {
+    throw view::EJPEG(std::to_wstring(formats::SixBErrorNumber(code)));
+  });
+  EXPECT_EQ(BgrOf(*ahead.bitmap), ShownJpeg(file, true));
+
+  auto jpeg = tavik_test::Load(file);
+  view::SetColourManaged(false);
+  jpeg->AdoptDecoded(std::move(ahead));
+  EXPECT_EQ(jpeg->DecodedBitmap(), nullptr) << "converted for a target no longer in force";
+  jpeg->DIBNeeded();
+  const Bytes off = BgrOf(*jpeg->DecodedBitmap());
+  int changes = 0;
+  jpeg->OnChange = [&](view::TGraphic*) { ++changes; };
+  view::SetColourManaged(true);
+  jpeg->ColourChanged();
+  EXPECT_EQ(changes, 1);
+  jpeg->DIBNeeded();
+  EXPECT_NE(BgrOf(*jpeg->DecodedBitmap()), off);
+  EXPECT_EQ(BgrOf(*jpeg->DecodedBitmap()), ShownJpeg(file, true));
+}
+
+// ---- PNG and TIFF through WIC
+
+fixtures::Image Pattern() {
+  return fixtures::MakeImage(9, 7, [](int x, int y) {
+    return fixtures::Rgba{std::uint8_t(x * 28 + 3), std::uint8_t(y * 36 + 5), std::uint8_t((x * 7 + y * 13) * 3), 255};
+  });
+}
+
+Bytes BgrOf(const fixtures::Image& image) {
+  Bytes bgr;
+  for (const fixtures::Rgba& p : image.pixels) bgr.insert(bgr.end(), {p.b, p.g, p.r});
+  return bgr;
+}
+
+Bytes ShownWic(const view::TGraphicClass& kind, const Bytes& file, bool managed, const Bytes& display = {}) {
+  ColourScope scope(managed, display);
+  std::unique_ptr<view::TGraphic> graphic = kind.create();
+  tavik_test::BytesStream stream(file);
+  graphic->LoadFromStream(stream);
+  auto* wic = dynamic_cast<view::TWICImage*>(graphic.get());
+  return BgrOf(*wic->ShownBitmap(RGB(255, 255, 255)));
+}
+
+TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
+  ASSERT_TRUE(view::WICAvailable());
+  const fixtures::Image image = Pattern();
+  const Bytes numbers = BgrOf(image);
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3), adobe = IccProfile(IccSpace::AdobeRgb);
+  fixtures::PngColourChunks iccp, chrm, srgb;
+  iccp.iccp = p3;
+  chrm.gamma = 45455;
+  chrm.chrm = {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000};
+  srgb.srgb = true;
+  srgb.gamma = 45455;
+  const Bytes chrmProfile = formats::ProfileFromChromaticities(
+      {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 0.45455);
+  struct Case {
+    const char* name;
+    const view::TGraphicClass* kind;
+    Bytes file;
+    Bytes profile;  // empty: shown as the numbers
+  };
+  const Case cases[] = {
+      {"png iCCP", &view::TWICImage::PNGClass, fixtures::PngWithColour(image, iccp), p3},
+      {"png gAMA and cHRM", &view::TWICImage::PNGClass, fixtures::PngWithColour(image, chrm), chrmProfile},
+      {"png sRGB with its gAMA", &view::TWICImage::PNGClass, fixtures::PngWithColour(image, srgb), {}},
+      {"png plain", &view::TWICImage::PNGClass, fixtures::Png(image, fixtures::PngKind::Rgb8), {}},
+      {"tiff ICC tag", &view::TWICImage::TIFFClass, fixtures::TiffWithProfile(fixtures::Tiff({image}, false), adobe),
+       adobe},
+      {"tiff broken ICC tag", &view::TWICImage::TIFFClass,
+       fixtures::TiffWithProfile(fixtures::Tiff({image}, false), fixtures::LoopingTags(adobe)), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes shown;
+    ASSERT_NO_THROW(shown = ShownWic(*c.kind, c.file, true));
+    EXPECT_EQ(ShownWic(*c.kind, c.file, false), numbers) << "the switch off";
+    if (c.profile.empty()) {
+      EXPECT_EQ(shown, numbers);
+    } else {
+      EXPECT_LE(Worst(shown, fixtures::LcmsBgr(numbers, c.profile, {})), 1);
+      EXPECT_GT(Worst(shown, numbers), 4);
+    }
+  }
+}
+
+// ---- the monitor's profile
+
+// Wine gives a monitor the profile its registry names, from the system's
+// colour folder; the test names one of its own and takes it away after.
+class MonitorProfileScope {
+ public:
+  explicit MonitorProfileScope(const Bytes& profile) {
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    path_ = std::wstring(system) + L"\\spool\\drivers\\color\\" + kName;
+    ui::UniqueFile file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (file) WriteFile(file.Get(), profile.data(), static_cast<DWORD>(profile.size()), &written, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    const DWORD one = 1;
+    if (key_) RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  }
+  ~MonitorProfileScope() {
+    if (key_) {
+      RegDeleteValueW(key_, kName);
+      RegCloseKey(key_);
+    }
+    DeleteFileW(path_.c_str());
+  }
+  MonitorProfileScope(const MonitorProfileScope&) = delete;
+  MonitorProfileScope& operator=(const MonitorProfileScope&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ICM\\mntr";
+  static constexpr const wchar_t* kName = L"tavik-test-p3.icm";
+  std::wstring path_;
+  HKEY key_ = nullptr;
+};
+
+TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  ui::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(window);
+  // Without one of ours, the system's default: sRGB, or none at all.
+  const Bytes before = view::MonitorProfile(window.Get());
+  EXPECT_TRUE(before.empty() || formats::IsSrgbProfile({before.data(), before.size()}));
+  {
+    MonitorProfileScope scope(p3);
+    EXPECT_EQ(view::MonitorProfile(window.Get()), p3);
+  }
+  EXPECT_EQ(view::MonitorProfile(window.Get()), before);
+}
+
+}  // namespace
