@@ -8,6 +8,7 @@
 #include "browser/file_list_box.h"
 #include "ui/paths.h"
 #include "ui/streams.h"
+#include "view/format_table.h"
 
 namespace {
 
@@ -54,8 +55,16 @@ void TForm1::OpenPath(const std::wstring& path) {
     if (FileListBox1->CanFocus()) FileListBox1->SetFocus();
     return;
   }
+  RaiseIfUnshowable(full);
   LoadPicture(full);
   BrowseTo(full);
+}
+
+void TForm1::RaiseIfUnshowable(const std::wstring& path) {
+  if (view::FindClassByExtension(ui::PathExtension(path))) return;
+  // A missing file says so first, as it does for a kind that is shown.
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ui::RaiseCannotOpen(path, GetLastError());
+  view::RaiseIfNoKind(path);
 }
 
 void TForm1::BrowseTo(const std::wstring& file) {

@@ -161,6 +161,7 @@ void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8
 
 void TForm1::Open1Click(ui::TObject*) {
   if (!OpenDialog1->Execute()) return;
+  RaiseIfUnshowable(OpenDialog1->FileName);
   LoadPicture(OpenDialog1->FileName);
   BrowseTo(OpenDialog1->FileName);
 }

@@ -104,6 +104,9 @@ class TForm1 : public ui::TForm {
   void ApplyOrientation(view::TGraphic& graphic);
   // Moves the browser to the file's folder and selects the file there.
   void BrowseTo(const std::wstring& file);
+  // A file named by the user whose kind cannot be shown gets a box that
+  // says so, where the file list's silent empty viewer would say nothing.
+  void RaiseIfUnshowable(const std::wstring& path);
   void DropFiles(HDROP drop);
   // Changes the zoom; the scale box follows: the user's scale at actual
   // size, the one fitting or zooming picked otherwise.

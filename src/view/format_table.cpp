@@ -1,5 +1,6 @@
 #include "view/format_table.h"
 
+#include "ui/exceptions.h"
 #include "ui/paths.h"
 #include "view/bitmap.h"
 #include "view/icon.h"
@@ -71,6 +72,14 @@ std::wstring BuildFileMask(const TGraphicClass& graphicClass) {
 
 const TGraphicClass* FindClassByExtension(const std::wstring& extension) {
   return FileFormats().FindExt(extension);
+}
+
+void RaiseIfNoKind(const std::wstring& path) {
+  const std::wstring ext = ui::PathExtension(path);
+  if (FindClassByExtension(ext)) return;
+  if (!ext.empty()) throw ui::EInvalidGraphic(msg::NoDecoder, {ui::LowerCase(ext)});
+  const size_t slash = path.find_last_of(L"\\/:");
+  throw ui::EInvalidGraphic(msg::NoExtension, {slash == std::wstring::npos ? path : path.substr(slash + 1)});
 }
 
 }  // namespace view

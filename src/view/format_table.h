@@ -37,5 +37,8 @@ void RegisterFormat(const std::wstring& extension, const std::wstring& descripti
 std::wstring BuildOpenFilter(const TGraphicClass& graphicClass);
 std::wstring BuildFileMask(const TGraphicClass& graphicClass);
 const TGraphicClass* FindClassByExtension(const std::wstring& extension);
+// For a file the user names: EInvalidGraphic in one line naming its
+// extension when no kind reads it (the file list never offers such a file).
+void RaiseIfNoKind(const std::wstring& path);
 
 }  // namespace view

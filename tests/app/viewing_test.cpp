@@ -589,6 +589,31 @@ TEST_F(Viewing, ADroppedDeviceGivesTheBoxOfAMissingFileAndChangesNothing) {
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
 }
 
+TEST_F(Viewing, ADroppedFileOfAKindNothingShowsSaysSoInOneLineAndChangesNothing) {
+  const std::wstring shown = folder_.Write(L"shown.bmp", Solid(70, 50, RGB(0, 0, 200)));
+  form_->OpenPath(shown);
+  tavik_test::PumpPending();
+  ASSERT_EQ(image_->Width(), 70);
+  Folder elsewhere(L"saved-from-the-web");
+  const std::wstring webp = elsewhere.Write(L"Photo.WebP", Solid(20, 10, RGB(0, 200, 0)));
+  std::wstring text;
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
+    if (!box) return;
+    text = tavik_test::ReadMessageBox(box).text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    tavik_test::WaitFor([box] { return !IsWindow(box); });
+  });
+  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({webp})), 0);
+  ASSERT_TRUE(watcher.Join());
+  tavik_test::BoxSentry sentry;
+  tavik_test::PumpPending();
+  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  EXPECT_EQ(text, L"Cannot show .webp pictures: no decoder for them is installed.");
+  EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
+}
+
 TEST_F(Viewing, FileOpenMovesTheBrowserToTheFileAndSelectsItSoDownWalksOn) {
   const std::wstring first = folder_.Write(L"a.bmp", Solid(40, 30, RGB(0, 0, 200)));
   folder_.Write(L"b.bmp", Solid(60, 50, RGB(0, 200, 0)));
