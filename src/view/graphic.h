@@ -26,6 +26,11 @@ struct TGraphicClass {
   const wchar_t* name;
   const TGraphicClass* base;                 // nullptr only for TGraphic itself
   std::unique_ptr<TGraphic> (*create)();     // nullptr for TGraphic itself
+  // Kinds made while the program runs share one factory that is told
+  // which kind to make; used where create is nullptr.
+  std::unique_ptr<TGraphic> (*createKind)(const TGraphicClass& kind) = nullptr;
+  bool CanCreate() const { return create || createKind; }
+  std::unique_ptr<TGraphic> Create() const { return create ? create() : createKind(*this); }
   bool InheritsFrom(const TGraphicClass* kind) const {
     for (const TGraphicClass* k = this; k; k = k->base)
       if (k == kind) return true;

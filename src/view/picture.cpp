@@ -32,8 +32,8 @@ void TPicture::Load(const std::wstring& path, const std::function<void(TGraphic&
                     const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = ui::PathExtension(path);
   const TGraphicClass* kind = FindClassByExtension(ext);
-  if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
-  std::unique_ptr<TGraphic> graphic = kind->create();
+  if (!kind || !kind->CanCreate()) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
+  std::unique_ptr<TGraphic> graphic = kind->Create();
   ForwardProgress(*graphic);
   load(*graphic);
   if (prepare) prepare(*graphic);

@@ -4,17 +4,26 @@
 #include <initguid.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "formats/cmyk.h"
 #include "formats/dib_geometry.h"
 #include "formats/gif_reader.h"
 #include "formats/orientation.h"
 #include "formats/png_reader.h"
 #include "formats/tiff_reader.h"
 #include "ui/exceptions.h"
+#include "ui/format.h"
 #include "ui/handles.h"
 #include "ui/messages.h"
+#include "ui/paths.h"
 #include "ui/streams.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
@@ -42,8 +51,14 @@ TFrameCheck CheckTIFF(formats::ByteView file) { return FrameCheckOf(formats::Rea
 
 struct TWICFormat {
   const TGraphicClass* kind;
+  // Our kinds name the container and WIC picks its decoder; a decoder
+  // found in the system's list is made by its own class id.
   const GUID* container;
-  const wchar_t* invalidText;
+  CLSID decoder;
+  std::wstring invalidText;
+  // Null where no reader of ours knows the structure: the decoder is the
+  // system's own, given the bytes in memory, and what it reports is
+  // checked before any pixel is copied (see Decode).
   TFrameCheck (*check)(formats::ByteView file);
   formats::Orientation (*orientation)(formats::ByteView file) noexcept;
 };
@@ -53,19 +68,19 @@ namespace {
 formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
 
 const TWICFormat& PNGFormat() {
-  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG, &CheckPNG,
+  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
                                  &formats::PngOrientation};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
-  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &CheckGIF,
+  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, GUID_NULL, msg::InvalidGIF, &CheckGIF,
                                  &NoOrientation};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
-  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF, &CheckTIFF,
+  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
                                  &formats::TiffOrientation};
   return format;
 }
@@ -119,14 +134,90 @@ void Check(HRESULT hr, const TWICFormat& format) {
   if (FAILED(hr)) RaiseDecodeFailure(hr, format);
 }
 
+// Pixel formats without an alpha channel, whose decode needs no look for
+// transparent pixels; the rest (palettes included) are looked at.
+bool OpaqueFormat(const WICPixelFormatGUID& f) {
+  static const GUID* const opaque[] = {
+      &GUID_WICPixelFormat24bppBGR,   &GUID_WICPixelFormat24bppRGB,    &GUID_WICPixelFormat32bppBGR,
+      &GUID_WICPixelFormat48bppRGB,   &GUID_WICPixelFormat48bppBGR,    &GUID_WICPixelFormat8bppGray,
+      &GUID_WICPixelFormat16bppGray,  &GUID_WICPixelFormatBlackWhite,  &GUID_WICPixelFormat2bppGray,
+      &GUID_WICPixelFormat4bppGray,   &GUID_WICPixelFormat32bppCMYK,   &GUID_WICPixelFormat64bppCMYK,
+      &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565};
+  for (const GUID* g : opaque)
+    if (IsEqualGUID(f, *g)) return true;
+  return false;
+}
+
+// The CMYK layouts we turn into light ourselves.
+std::optional<formats::CmykLayout> CmykLayoutOf(const WICPixelFormatGUID& f) {
+  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true};
+  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true};
+  return std::nullopt;
+}
+
+// The frame's rows through WIC's converter, straight into the bitmap.
+HRESULT ConvertedByWIC(IWICImagingFactory* factory, IWICBitmapSource* frame, TJPEGBitmap& bitmap) {
+  ui::UniqueCom<IWICFormatConverter> converter;
+  HRESULT hr = factory->CreateFormatConverter(converter.Put());
+  if (SUCCEEDED(hr))
+    hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                               WICBitmapPaletteTypeCustom);
+  const std::uint64_t bytes = std::uint64_t{bitmap.Stride()} * static_cast<unsigned>(bitmap.Height());
+  if (SUCCEEDED(hr))
+    hr = converter->CopyPixels(nullptr, static_cast<UINT>(bitmap.Stride()), static_cast<UINT>(bytes), bitmap.Row(0));
+  return hr;
+}
+
+// The frame's CMYK rows a band at a time, turned into light here.
+HRESULT ConvertedCmyk(IWICBitmapSource* frame, formats::CmykLayout layout, TJPEGBitmap& bitmap) {
+  const UINT width = static_cast<UINT>(bitmap.Width());
+  const UINT stride = width * layout.bytesPerSample * (layout.alpha ? 5 : 4);
+  constexpr int kBandRows = 64;
+  std::vector<std::uint8_t> band;
+  try {
+    band.resize(std::size_t{stride} * kBandRows);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  for (int top = 0; top < bitmap.Height(); top += kBandRows) {
+    const int rows = std::min(kBandRows, bitmap.Height() - top);
+    const WICRect rect{0, top, static_cast<INT>(width), rows};
+    const HRESULT hr = frame->CopyPixels(&rect, stride, stride * static_cast<UINT>(rows), band.data());
+    if (FAILED(hr)) return hr;
+    for (int y = 0; y < rows; ++y)
+      formats::CmykRowToBgra(band.data() + std::size_t{stride} * static_cast<unsigned>(y), bitmap.Row(top + y), width, layout);
+  }
+  return S_OK;
+}
+
+ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
+  ui::UniqueCom<IWICBitmapDecoder> decoder;
+  if (format.container) Check(factory->CreateDecoder(*format.container, nullptr, decoder.Put()), format);
+  else
+    Check(CoCreateInstance(format.decoder, nullptr, CLSCTX_INPROC_SERVER, IID_IWICBitmapDecoder,
+                           reinterpret_cast<void**>(decoder.Put())),
+          format);
+  return decoder;
+}
+
+struct TDecoded {
+  std::unique_ptr<TJPEGBitmap> bitmap;
+  bool mayHaveAlpha;
+};
+
 // The first frame of the file as 32-bit BGRA rows in a new DIB.
-std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file) {
+TDecoded Decode(const TWICFormat& format, formats::ByteView file) {
   // WIC may decode the whole frame as soon as it is given the file (Wine's
   // does), before it tells the frame's size, and some of its decoders fail
-  // badly on a broken structure: both are settled from the bytes first.
-  const TFrameCheck claimed = format.check(file);
-  if (!claimed.sound) throw ui::EInvalidGraphic(format.invalidText);
-  if (!FrameFits(claimed.width, claimed.height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  // badly on a broken structure: both are settled from the bytes first,
+  // where we have a reader for them.
+  if (format.check) {
+    const TFrameCheck claimed = format.check(file);
+    if (!claimed.sound) throw ui::EInvalidGraphic(format.invalidText);
+    if (!FrameFits(claimed.width, claimed.height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  }
   IWICImagingFactory* factory = WICRuntime::Get().Factory();
   if (!factory || file.size > std::numeric_limits<DWORD>::max()) throw ui::EInvalidGraphic(format.invalidText);
 
@@ -134,8 +225,7 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
   Check(factory->CreateStream(stream.Put()), format);
   // WIC only reads the bytes; they outlive every interface below.
   Check(stream->InitializeFromMemory(const_cast<BYTE*>(file.data), static_cast<DWORD>(file.size)), format);
-  ui::UniqueCom<IWICBitmapDecoder> decoder;
-  Check(factory->CreateDecoder(*format.container, nullptr, decoder.Put()), format);
+  ui::UniqueCom<IWICBitmapDecoder> decoder = NewDecoder(factory, format);
   Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), format);
   ui::UniqueCom<IWICBitmapFrameDecode> frame;
   Check(decoder->GetFrame(0, frame.Put()), format);
@@ -143,20 +233,18 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
   Check(frame->GetSize(&width, &height), format);
   if (width == 0 || height == 0) throw ui::EInvalidGraphic(format.invalidText);
   if (!FrameFits(width, height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  WICPixelFormatGUID source{};
+  Check(frame->GetPixelFormat(&source), format);
 
-  ui::UniqueCom<IWICFormatConverter> converter;
-  Check(factory->CreateFormatConverter(converter.Put()), format);
-  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                              WICBitmapPaletteTypeCustom),
-        format);
   auto bitmap = std::make_unique<TJPEGBitmap>();
   bitmap->Create(static_cast<int>(width), static_cast<int>(height), 32, {});
-  const std::uint64_t bytes = std::uint64_t{bitmap->Stride()} * height;
-  Check(converter->CopyPixels(nullptr, static_cast<UINT>(bitmap->Stride()), static_cast<UINT>(bytes),
-                              bitmap->Row(0)),
-        format);
+  // Ink is turned into light here, as for a CMYK JPEG: converters differ
+  // (Wine's truncates, and has no CMYK source with alpha or of 16 bits),
+  // and the same inks should look the same in either kind.
+  const std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
+  Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
   bitmap->SetRowsReady(bitmap->Height());
-  return bitmap;
+  return {std::move(bitmap), !OpaqueFormat(source)};
 }
 
 bool AnyTransparent(const TJPEGBitmap& bitmap) {
@@ -216,9 +304,9 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   ui::TMemoryStream data;
   data.LoadFromStream(stream);
   const formats::ByteView file{data.Memory(), data.Size()};
-  std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file);
-  alpha_ = AnyTransparent(*decoded);
-  decoded_ = std::move(decoded);
+  TDecoded decoded = Decode(*format_, file);
+  alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
+  decoded_ = std::move(decoded.bitmap);
   orientation_ = format_->orientation(file);
   shown_.reset();
 }
@@ -269,6 +357,116 @@ bool WICRegistered() {
   return true;
 }
 
+// The system's decoders, each extension a kind of its own so that its
+// messages name it; kept as long as the program runs.
+struct TSystemKind {
+  std::wstring name;
+  TGraphicClass kind;
+  TWICFormat format;
+};
+
+std::deque<TSystemKind>& SystemKinds() {
+  static std::deque<TSystemKind> kinds;
+  return kinds;
+}
+
+std::unique_ptr<TGraphic> CreateSystemKind(const TGraphicClass& kind) {
+  for (const TSystemKind& k : SystemKinds())
+    if (&k.kind == &kind) return std::make_unique<TWICImage>(k.format);
+  return nullptr;
+}
+
+class RegKey {
+ public:
+  RegKey(HKEY parent, const std::wstring& path) {
+    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  ~RegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  explicit operator bool() const { return key_ != nullptr; }
+  HKEY Get() const { return key_; }
+  // A string value, or empty.
+  std::wstring String(const wchar_t* name) const {
+    wchar_t text[512];
+    DWORD type = 0, bytes = sizeof(text) - sizeof(wchar_t);
+    if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+      return {};
+    text[bytes / sizeof(wchar_t)] = L'\0';
+    return text;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// An extension the file list's mask and the Open dialog's filter can
+// carry as it is: letters and digits only.
+bool PlainExtension(const std::wstring& ext) {
+  if (ext.empty() || ext.size() > 16) return false;
+  for (wchar_t c : ext)
+    if (!((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'))) return false;
+  return true;
+}
+
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  return text;
+}
+
+void RegisterSystemKind(const CLSID& decoder, const std::wstring& ext) {
+  const std::wstring upper = UpperCase(ext);
+  TSystemKind& k = SystemKinds().emplace_back();
+  k.name = L"T" + upper + L"Image";
+  k.kind = TGraphicClass{k.name.c_str(), &TWICImage::Class, nullptr, &CreateSystemKind};
+  k.format = TWICFormat{&k.kind, nullptr, decoder, ui::Format(msg::InvalidSystemKind, {upper}), nullptr,
+                        &NoOrientation};
+  RegisterFormat(ext, ui::Format(msg::SystemKindImages, {upper}), &k.kind);
+}
+
+// One decoder's extensions (".jpg;.jpeg", ".bmp,.dib"), those no kind
+// reads yet.
+void RegisterDecoder(const std::wstring& clsidText) {
+  CLSID clsid{};
+  if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid))) return;
+  const RegKey info(HKEY_CLASSES_ROOT, L"CLSID\\" + clsidText);
+  if (!info) return;
+  const std::wstring extensions = info.String(L"FileExtensions");
+  size_t at = 0;
+  while (at < extensions.size()) {
+    size_t end = extensions.find_first_of(L",;", at);
+    if (end == std::wstring::npos) end = extensions.size();
+    std::wstring ext = extensions.substr(at, end - at);
+    at = end + 1;
+    ext.erase(0, ext.find_first_not_of(L" ."));
+    ext.erase(ext.find_last_not_of(L' ') + 1);
+    ext = ui::LowerCase(ext);
+    if (PlainExtension(ext) && !FindClassByExtension(ext)) RegisterSystemKind(clsid, ext);
+  }
+}
+
+// The system's WIC decoders from their category in the registry, read
+// without starting COM, so that the start is not held up.
+void RegisterSystemDecoders() {
+  const RegKey category(HKEY_CLASSES_ROOT, L"CLSID\\{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance");
+  if (!category) return;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[64];
+    DWORD length = static_cast<DWORD>(std::size(name));
+    const LONG r = RegEnumKeyExW(category.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) continue;
+    // The instance names its decoder; its key's name is the same by custom.
+    const RegKey instance(category.Get(), name);
+    std::wstring clsid = instance ? instance.String(L"CLSID") : std::wstring();
+    RegisterDecoder(clsid.empty() ? name : clsid);
+  }
+}
+
 }  // namespace
 
 void RegisterWICFormats() {
@@ -277,6 +475,7 @@ void RegisterWICFormats() {
   RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFClass);
   RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFClass);
   RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFClass);
+  RegisterSystemDecoders();
 }
 
 }  // namespace view
