@@ -112,6 +112,12 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
+    case WM_WINDOWPOSCHANGED: {
+      // Minimised, restored, hidden or shown: the animation follows.
+      const LRESULT result = TForm::WndProc(msg, wp, lp);
+      if (animator_) animator_->OwnerStateChanged();
+      return result;
+    }
     default:
       return TForm::WndProc(msg, wp, lp);
   }

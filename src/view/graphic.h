@@ -96,6 +96,17 @@ class TGraphic : public ui::TObject {
   };
   virtual std::optional<BitmapOver> AsBitmapOver(COLORREF) { return std::nullopt; }
 
+  // An animation: how long the frame on show stays (0 for a still picture,
+  // or one that stopped), and the next frame put on show, composed over
+  // what the frames before it left, with a change reported.
+  virtual unsigned FrameDelayMs() const { return 0; }
+  virtual void NextFrame() {}
+  // Pages (a TIFF's; an animation's frames): how many, which one is on
+  // show (from 0), and another put on show, with a change reported.
+  virtual int PageCount() const { return 1; }
+  virtual int PageIndex() const { return 0; }
+  virtual void ShowPage(int) {}
+
   // Set by the picture that holds the graphic.
   std::function<void(TGraphic*)> OnChange;
   TProgressEvent OnProgress;

@@ -205,10 +205,11 @@ ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const T
 struct TDecoded {
   std::unique_ptr<TJPEGBitmap> bitmap;
   bool mayHaveAlpha;
+  UINT pages;
 };
 
 // The first frame of the file as 32-bit BGRA rows in a new DIB.
-TDecoded Decode(const TWICFormat& format, formats::ByteView file) {
+TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0) {
   // WIC may decode the whole frame as soon as it is given the file (Wine's
   // does), before it tells the frame's size, and some of its decoders fail
   // badly on a broken structure: both are settled from the bytes first,
@@ -228,7 +229,9 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file) {
   ui::UniqueCom<IWICBitmapDecoder> decoder = NewDecoder(factory, format);
   Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), format);
   ui::UniqueCom<IWICBitmapFrameDecode> frame;
-  Check(decoder->GetFrame(0, frame.Put()), format);
+  UINT pages = 0;
+  if (FAILED(decoder->GetFrameCount(&pages)) || pages == 0) pages = 1;
+  Check(decoder->GetFrame(page, frame.Put()), format);
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), format);
   if (width == 0 || height == 0) throw ui::EInvalidGraphic(format.invalidText);
@@ -244,7 +247,7 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file) {
   const std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
   Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
   bitmap->SetRowsReady(bitmap->Height());
-  return {std::move(bitmap), !OpaqueFormat(source)};
+  return {std::move(bitmap), !OpaqueFormat(source), pages};
 }
 
 bool AnyTransparent(const TJPEGBitmap& bitmap) {
@@ -300,15 +303,190 @@ int TWICImage::Height() const {
   return formats::SwapsAxes(ShownOrientation()) ? decoded_->Width() : decoded_->Height();
 }
 
+// What a GIF of several frames keeps: its bytes and its decoder, which
+// reads them in place, the frames as our reader found them, and the
+// logical screen they are composed on (BGRA, transparent where no frame
+// has drawn), with the copy a frame to be restored to "previous" needs.
+struct TWICImage::TAnimation {
+  std::shared_ptr<ui::TMemoryStream> file;
+  ui::UniqueCom<IWICStream> stream;
+  ui::UniqueCom<IWICBitmapDecoder> decoder;
+  std::vector<formats::GifFrame> frames;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> canvas, previous;
+  int current = -1;
+  bool stopped = false;
+};
+
+namespace {
+
+// One frame's own rectangle as BGRA rows, by WIC's converter.
+bool FramePixels(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, int index, UINT& width, UINT& height,
+                 std::vector<std::uint8_t>& pixels) {
+  ui::UniqueCom<IWICBitmapFrameDecode> frame;
+  if (FAILED(decoder->GetFrame(static_cast<UINT>(index), frame.Put())) || FAILED(frame->GetSize(&width, &height)) ||
+      !FrameFits(width, height))
+    return false;
+  ui::UniqueCom<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom)))
+    return false;
+  pixels.resize(std::size_t{width} * height * 4);
+  return SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data()));
+}
+
+}  // namespace
+
+bool TWICImage::LoadAnimation(std::shared_ptr<ui::TMemoryStream> data) {
+  const formats::ByteView file{data->Memory(), data->Size()};
+  formats::GifFrames found = formats::ReadGifFrames(file);
+  if (found.frames.size() < 2) return false;
+  auto a = std::make_shared<TAnimation>();
+  a->width = found.screenWidth;
+  a->height = found.screenHeight;
+  if (a->width == 0 || a->height == 0) {
+    // No screen given: the frames' extent is.
+    for (const formats::GifFrame& f : found.frames) {
+      a->width = std::max(a->width, f.left + f.width);
+      a->height = std::max(a->height, f.top + f.height);
+    }
+  }
+  if (!FrameFits(static_cast<std::uint64_t>(a->width), static_cast<std::uint64_t>(a->height)))
+    throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  IWICImagingFactory* factory = WICRuntime::Get().Factory();
+  if (!factory || file.size > std::numeric_limits<DWORD>::max()) throw ui::EInvalidGraphic(format_->invalidText);
+  Check(factory->CreateStream(a->stream.Put()), *format_);
+  // The bytes stay with the animation, as long as the decoder reads them.
+  Check(a->stream->InitializeFromMemory(const_cast<BYTE*>(file.data), static_cast<DWORD>(file.size)), *format_);
+  a->decoder = NewDecoder(factory, *format_);
+  Check(a->decoder->Initialize(a->stream.Get(), WICDecodeMetadataCacheOnDemand), *format_);
+  UINT count = 0;
+  Check(a->decoder->GetFrameCount(&count), *format_);
+  if (count < found.frames.size()) found.frames.resize(count);
+  if (found.frames.size() < 2) return false;
+  a->frames = std::move(found.frames);
+  a->file = std::move(data);
+  a->canvas.assign(std::size_t{4} * static_cast<unsigned>(a->width) * static_cast<unsigned>(a->height), 0);
+  animation_ = std::move(a);
+  if (!ComposeNext()) throw ui::EInvalidGraphic(format_->invalidText);
+  return true;
+}
+
+// Puts away what the frame on show leaves as its disposal says, draws the
+// next frame over the rest, and shows the result.
+bool TWICImage::ComposeNext() {
+  TAnimation& a = *animation_;
+  const int next = a.current + 1 == static_cast<int>(a.frames.size()) ? 0 : a.current + 1;
+  const std::size_t rowBytes = std::size_t{4} * static_cast<unsigned>(a.width);
+  auto clip = [&](const formats::GifFrame& f, int& right, int& bottom) {
+    right = std::min<int>(a.width, f.left + f.width);
+    bottom = std::min<int>(a.height, f.top + f.height);
+  };
+  if (next == 0) {
+    // Each round starts from an empty screen, as browsers play a loop.
+    std::fill(a.canvas.begin(), a.canvas.end(), std::uint8_t{0});
+  } else {
+    const formats::GifFrame& shown = a.frames[static_cast<std::size_t>(a.current)];
+    if (shown.disposal == formats::GifDisposal::Background) {
+      int right, bottom;
+      clip(shown, right, bottom);
+      for (int y = shown.top; y < bottom; ++y)
+        if (shown.left < right)
+          std::fill_n(a.canvas.begin() + static_cast<std::ptrdiff_t>(static_cast<unsigned>(y) * rowBytes + 4u * shown.left),
+                      4 * (right - shown.left), std::uint8_t{0});
+    } else if (shown.disposal == formats::GifDisposal::Previous && !a.previous.empty()) {
+      a.canvas = a.previous;
+    }
+  }
+  const formats::GifFrame& f = a.frames[static_cast<std::size_t>(next)];
+  if (f.disposal == formats::GifDisposal::Previous) a.previous = a.canvas;
+  UINT width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  if (!FramePixels(WICRuntime::Get().Factory(), a.decoder.Get(), next, width, height, pixels)) return false;
+  const int right = std::min<int>(a.width, f.left + static_cast<int>(width));
+  const int bottom = std::min<int>(a.height, f.top + static_cast<int>(height));
+  for (int y = f.top; y < bottom; ++y) {
+    const std::uint8_t* from = pixels.data() + std::size_t{width} * 4u * static_cast<unsigned>(y - f.top);
+    std::uint8_t* to = a.canvas.data() + static_cast<unsigned>(y) * rowBytes + 4u * f.left;
+    for (int x = f.left; x < right; ++x, from += 4, to += 4)
+      if (from[3] != 0) std::copy(from, from + 4, to);
+  }
+  auto shown = std::make_unique<TJPEGBitmap>();
+  shown->Create(a.width, a.height, 32, {});
+  for (int y = 0; y < a.height; ++y)
+    std::copy_n(a.canvas.data() + static_cast<unsigned>(y) * rowBytes, rowBytes, shown->Row(y));
+  shown->SetRowsReady(a.height);
+  alpha_ = AnyTransparent(*shown);
+  decoded_ = std::move(shown);
+  shown_.reset();
+  a.current = next;
+  return true;
+}
+
+unsigned TWICImage::FrameDelayMs() const {
+  if (!animation_ || animation_->stopped) return 0;
+  return animation_->frames[static_cast<std::size_t>(animation_->current)].delayMs;
+}
+
+void TWICImage::NextFrame() {
+  if (!animation_ || animation_->stopped) return;
+  // A frame WIC cannot give ends the animation on the frame before it.
+  if (!ComposeNext()) {
+    animation_->stopped = true;
+    return;
+  }
+  Changed();
+}
+
+int TWICImage::FrameIndex() const { return animation_ ? animation_->current : 0; }
+
 void TWICImage::LoadFromStream(ui::TStream& stream) {
-  ui::TMemoryStream data;
-  data.LoadFromStream(stream);
-  const formats::ByteView file{data.Memory(), data.Size()};
+  auto data = std::make_shared<ui::TMemoryStream>();
+  data->LoadFromStream(stream);
+  animation_.reset();
+  if (format_->kind == &GIFClass && format_->check(formats::ByteView{data->Memory(), data->Size()}).sound &&
+      LoadAnimation(data))
+    return;
+  const formats::ByteView file{data->Memory(), data->Size()};
   TDecoded decoded = Decode(*format_, file);
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   orientation_ = format_->orientation(file);
   shown_.reset();
+  // The other pages of a TIFF are decoded when asked for, from the bytes kept.
+  page_ = 0;
+  pageCount_ = format_->kind == &TIFFClass ? static_cast<int>(decoded.pages) : 1;
+  pagesFile_ = pageCount_ > 1 ? std::move(data) : nullptr;
+}
+
+int TWICImage::PageCount() const {
+  return animation_ ? static_cast<int>(animation_->frames.size()) : pageCount_;
+}
+
+int TWICImage::PageIndex() const { return animation_ ? animation_->current : page_; }
+
+void TWICImage::ShowPage(int page) {
+  if (page < 0 || page >= PageCount() || page == PageIndex()) return;
+  if (animation_) {
+    // Composed again from the first frame: a frame depends on those before it.
+    TAnimation& a = *animation_;
+    a.current = -1;
+    a.previous.clear();
+    while (a.current != page)
+      if (!ComposeNext()) throw ui::EInvalidGraphic(format_->invalidText);
+    Changed();
+    return;
+  }
+  const formats::ByteView file{pagesFile_->Memory(), pagesFile_->Size()};
+  TDecoded decoded = Decode(*format_, file, static_cast<UINT>(page));
+  alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
+  decoded_ = std::move(decoded.bitmap);
+  // The tag read is the first page's.
+  orientation_ = page == 0 ? format_->orientation(file) : formats::kAsStored;
+  shown_.reset();
+  page_ = page;
+  Changed();
 }
 
 void TWICImage::SetAutoOrient(bool value) {
