@@ -42,7 +42,24 @@ void TFileFormatsList::BuildFilterStrings(const TGraphicClass& graphicClass, std
   mask = std::move(patterns);
 }
 
+namespace {
+
+std::function<void()>& LateFormats() {
+  static std::function<void()> late;
+  return late;
+}
+
+}  // namespace
+
+void RegisterLateFormats(std::function<void()> registerThem) { LateFormats() = std::move(registerThem); }
+
 TFileFormatsList& FileFormats() {
+  if (LateFormats()) {
+    // Taken first: registering them uses the table too.
+    const std::function<void()> late = std::move(LateFormats());
+    LateFormats() = nullptr;
+    late();
+  }
   static TFileFormatsList table = [] {
     TFileFormatsList built;
     built.Add(L"wmf", msg::Metafiles, &TMetafile::Class);

@@ -2,6 +2,7 @@
 // dialog calls them and which graphic class reads them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ class TFileFormatsList {
 };
 
 // The process's table, made on first use with the four built-in formats.
+// Formats found late are added at its next use.
 TFileFormatsList& FileFormats();
+// Called once, on the GUI thread, at the table's next use: it registers
+// what was looked for meanwhile (on another thread, say).
+void RegisterLateFormats(std::function<void()> registerThem);
 
 void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* graphicClass);
 std::wstring BuildOpenFilter(const TGraphicClass& graphicClass);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <limits>
 #include <new>
 #include <optional>
@@ -606,32 +607,37 @@ void RegisterSystemKind(const CLSID& decoder, const std::wstring& ext) {
   RegisterFormat(ext, ui::Format(msg::SystemKindImages, {upper}), &k.kind);
 }
 
-// One decoder's extensions (".jpg;.jpeg", ".bmp,.dib"), those no kind
-// reads yet.
-void RegisterDecoder(const std::wstring& clsidText) {
-  CLSID clsid{};
-  if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid))) return;
-  const RegKey info(HKEY_CLASSES_ROOT, L"CLSID\\" + clsidText);
-  if (!info) return;
-  const std::wstring extensions = info.String(L"FileExtensions");
+// A decoder as the registry lists it: its class and its extensions.
+struct TFoundDecoder {
+  CLSID clsid;
+  std::vector<std::wstring> extensions;
+};
+
+// One decoder's extensions (".jpg;.jpeg", ".bmp,.dib"), plain and lower case.
+std::vector<std::wstring> ExtensionsOf(const std::wstring& list) {
+  std::vector<std::wstring> found;
   size_t at = 0;
-  while (at < extensions.size()) {
-    size_t end = extensions.find_first_of(L",;", at);
-    if (end == std::wstring::npos) end = extensions.size();
-    std::wstring ext = extensions.substr(at, end - at);
+  while (at < list.size()) {
+    size_t end = list.find_first_of(L",;", at);
+    if (end == std::wstring::npos) end = list.size();
+    std::wstring ext = list.substr(at, end - at);
     at = end + 1;
     ext.erase(0, ext.find_first_not_of(L" ."));
     ext.erase(ext.find_last_not_of(L' ') + 1);
     ext = ui::LowerCase(ext);
-    if (PlainExtension(ext) && !FindClassByExtension(ext)) RegisterSystemKind(clsid, ext);
+    if (PlainExtension(ext)) found.push_back(std::move(ext));
   }
+  return found;
 }
 
 // The system's WIC decoders from their category in the registry, read
-// without starting COM, so that the start is not held up.
-void RegisterSystemDecoders() {
-  const RegKey category(HKEY_CLASSES_ROOT, L"CLSID\\{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance");
-  if (!category) return;
+// without COM; the registry alone, so any thread may read it.
+std::vector<TFoundDecoder> FindSystemDecoders() {
+  std::vector<TFoundDecoder> found;
+  const RegKey classes(HKEY_CLASSES_ROOT, L"CLSID");
+  if (!classes) return found;
+  const RegKey category(classes.Get(), L"{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance");
+  if (!category) return found;
   for (DWORD i = 0;; ++i) {
     wchar_t name[64];
     DWORD length = static_cast<DWORD>(std::size(name));
@@ -640,9 +646,16 @@ void RegisterSystemDecoders() {
     if (r != ERROR_SUCCESS) continue;
     // The instance names its decoder; its key's name is the same by custom.
     const RegKey instance(category.Get(), name);
-    std::wstring clsid = instance ? instance.String(L"CLSID") : std::wstring();
-    RegisterDecoder(clsid.empty() ? name : clsid);
+    std::wstring clsidText = instance ? instance.String(L"CLSID") : std::wstring();
+    if (clsidText.empty()) clsidText = name;
+    TFoundDecoder decoder{};
+    if (FAILED(CLSIDFromString(clsidText.c_str(), &decoder.clsid))) continue;
+    const RegKey info(classes.Get(), clsidText);
+    if (!info) continue;
+    decoder.extensions = ExtensionsOf(info.String(L"FileExtensions"));
+    if (!decoder.extensions.empty()) found.push_back(std::move(decoder));
   }
+  return found;
 }
 
 }  // namespace
@@ -653,7 +666,15 @@ void RegisterWICFormats() {
   RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFClass);
   RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFClass);
   RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFClass);
-  RegisterSystemDecoders();
+  // Some tens of registry calls, slow under Wine: read beside the making of
+  // the windows, and joined when the table is next used.
+  auto found = std::make_shared<std::future<std::vector<TFoundDecoder>>>(
+      std::async(std::launch::async, &FindSystemDecoders));
+  RegisterLateFormats([found] {
+    for (const TFoundDecoder& decoder : found->get())
+      for (const std::wstring& ext : decoder.extensions)
+        if (!FindClassByExtension(ext)) RegisterSystemKind(decoder.clsid, ext);
+  });
 }
 
 }  // namespace view
