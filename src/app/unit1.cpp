@@ -119,6 +119,9 @@ void TForm1::LoadPicture(const std::wstring& path) {
   SetJPEGOptions(this);
   ReadAheadHandOver(path);
   animator_->Restart();
+  // The page number was the last picture's.
+  if (pageCaption_) SetCaption(captionBeforePages_);
+  pageCaption_ = false;
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
@@ -146,6 +149,8 @@ void TForm1::StepPage(int by) {
   const int page = graphic->PageIndex() + by;
   if (page < 0 || page >= graphic->PageCount()) return;
   graphic->ShowPage(page);
+  if (!pageCaption_) captionBeforePages_ = Caption();
+  pageCaption_ = true;
   SetCaption(ui::Format(app::msg::PageOf, {page + 1, graphic->PageCount()}));
   animator_->Restart();
 }

@@ -60,6 +60,7 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* FullScreen1 = Field(L"FullScreen1", FullScreen1);
   ui::TMenuItem* N8 = Field(L"N8", N8);
   ui::TMenuItem* AutoOrient1 = Field(L"AutoOrient1", AutoOrient1);
+  ui::TMenuItem* N9 = Field(L"N9", N9);
   ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
   ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
   ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
@@ -149,6 +150,9 @@ class TForm1 : public ui::TForm {
 
   std::wstring startPath_;
   std::unique_ptr<view::TAnimator> animator_;
+  // Whether the caption shows a page number, and what it showed before.
+  bool pageCaption_ = false;
+  std::wstring captionBeforePages_;
   view::TReadAhead readAhead_;
   // What was read ahead of the picture being loaded; whether it is passed
   // over for a key press waiting; whether it loaded from the copy.

@@ -209,7 +209,8 @@ struct TDecoded {
   UINT pages;
 };
 
-// The first frame of the file as 32-bit BGRA rows in a new DIB.
+// One frame of the file (the first unless a page is asked for) as 32-bit
+// BGRA rows in a new DIB.
 TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0) {
   // WIC may decode the whole frame as soon as it is given the file (Wine's
   // does), before it tells the frame's size, and some of its decoders fail

@@ -608,6 +608,7 @@ TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
       return fixtures::Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
     });
   };
+  const std::wstring before = form_->Caption();
   Open(L"pages.tif", fixtures::Tiff({page(30, 20, RGB(255, 0, 0)), page(50, 40, RGB(0, 0, 255))}, true));
   ASSERT_EQ(image_->Width(), 30);
   EXPECT_EQ(form_->NextPage1->ShortCut(), ui::scCtrl | ui::scAlt | VK_NEXT);
@@ -626,6 +627,9 @@ TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
   tavik_test::PumpPending();
   EXPECT_EQ(image_->Width(), 30);
   EXPECT_EQ(form_->Caption(), L"Tavik - Страница 1 из 2");
+  // The next picture takes the caption back.
+  Open(L"after.bmp", Solid(20, 10, RGB(0, 0, 200)));
+  EXPECT_EQ(form_->Caption(), before);
 }
 
 // A drop from Explorer: a DROPFILES block the window takes over.

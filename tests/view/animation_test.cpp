@@ -100,7 +100,7 @@ TEST(GifFrames, TheReaderGivesEachFramesPlaceDelayAndDisposal) {
     EXPECT_EQ(read.frames[i].delayMs, expected[i].delay);
     EXPECT_EQ(read.frames[i].disposal, expected[i].disposal);
   }
-  // Cut inside the third frame's data: the frames before it stand.
+  // Cut inside the last frame: the frames before it stand.
   const fixtures::Bytes cut(gif.begin(), gif.end() - 12);
   EXPECT_EQ(formats::ReadGifFrames({cut.data(), cut.size()}).frames.size(), 3u);
   const fixtures::Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'g', 'i', 'f'};
