@@ -8,5 +8,7 @@ inline constexpr const wchar_t* Title = L"Tavik";
 // The main window's caption while a picture decodes, and once it is shown.
 inline constexpr const wchar_t* Loading = L"Tavik - Загруженно %d%%";
 inline constexpr const wchar_t* Loaded = L"Tavik - Картинка Загружена";
+// After a step to another page of a picture of several.
+inline constexpr const wchar_t* PageOf = L"Tavik - Страница %d из %d";
 
 }  // namespace app::msg

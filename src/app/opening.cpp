@@ -8,6 +8,7 @@
 #include "browser/file_list_box.h"
 #include "ui/paths.h"
 #include "ui/streams.h"
+#include "view/format_table.h"
 
 namespace {
 
@@ -54,8 +55,16 @@ void TForm1::OpenPath(const std::wstring& path) {
     if (FileListBox1->CanFocus()) FileListBox1->SetFocus();
     return;
   }
+  RaiseIfUnshowable(full);
   LoadPicture(full);
   BrowseTo(full);
+}
+
+void TForm1::RaiseIfUnshowable(const std::wstring& path) {
+  if (view::FindClassByExtension(ui::PathExtension(path))) return;
+  // A missing file says so first, as it does for a kind that is shown.
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) ui::RaiseCannotOpen(path, GetLastError());
+  view::RaiseIfNoKind(path);
 }
 
 void TForm1::BrowseTo(const std::wstring& file) {
@@ -107,9 +116,16 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DROPFILES:
       DropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
+      // Minimised, restored, hidden or shown: the animation follows; on
+      // another monitor, the colours may too.
+      const LRESULT result = TForm::WndProc(msg, wp, lp);
+      DisplayMaybeMoved(false);
+      if (animator_) animator_->OwnerStateChanged();
+      return result;
+    }
     case WM_DISPLAYCHANGE:
-      DisplayMaybeMoved(msg == WM_DISPLAYCHANGE);
+      DisplayMaybeMoved(true);
       return TForm::WndProc(msg, wp, lp);
     default:
       return TForm::WndProc(msg, wp, lp);

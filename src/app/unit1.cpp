@@ -35,6 +35,9 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"FullScreen1Click", &TForm1::FullScreen1Click),
       Handler(L"AutoOrient1Click", &TForm1::AutoOrient1Click),
       Handler(L"ColourManagement1Click", &TForm1::ColourManagement1Click),
+      Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
+      Handler(L"NextPage1Click", &TForm1::NextPage1Click),
+      Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
   };
 }
 
@@ -56,6 +59,7 @@ void TForm1::FormCreate(ui::TObject*) {
       ChangeZoom([this, notches, at] { Image1->ZoomStep(notches > 0, at); });
   };
   OnKeyPreview = [this](const MSG& m) { return KeyPreview(m); };
+  animator_ = std::make_unique<view::TAnimator>(Handle(), [this] { return Image1->Picture()->Graphic(); });
   FileListBox1->OnListed = [this] {
     // Another folder, or the same listed again: what was read ahead goes,
     // and so does an entry passed over in the old list.
@@ -120,6 +124,10 @@ void TForm1::LoadPicture(const std::wstring& path) {
   }
   SetJPEGOptions(this);
   ReadAheadHandOver(path);
+  animator_->Restart();
+  // The page number was the last picture's.
+  if (pageCaption_) SetCaption(captionBeforePages_);
+  pageCaption_ = false;
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
@@ -130,6 +138,27 @@ void TForm1::AutoOrient1Click(ui::TObject*) {
   AutoOrient1->SetChecked(!AutoOrient1->Checked());
   if (view::TGraphic* graphic = Image1->Picture()->Graphic()) ApplyOrientation(*graphic);
   ReadAheadSettingsChanged();
+}
+
+void TForm1::AnimationPause1Click(ui::TObject*) {
+  AnimationPause1->SetChecked(!AnimationPause1->Checked());
+  animator_->SetPaused(AnimationPause1->Checked());
+}
+
+void TForm1::NextPage1Click(ui::TObject*) { StepPage(1); }
+
+void TForm1::PrevPage1Click(ui::TObject*) { StepPage(-1); }
+
+void TForm1::StepPage(int by) {
+  view::TGraphic* graphic = Image1->Picture()->Graphic();
+  if (!graphic || graphic->PageCount() < 2) return;
+  const int page = graphic->PageIndex() + by;
+  if (page < 0 || page >= graphic->PageCount()) return;
+  graphic->ShowPage(page);
+  if (!pageCaption_) captionBeforePages_ = Caption();
+  pageCaption_ = true;
+  SetCaption(ui::Format(app::msg::PageOf, {page + 1, graphic->PageCount()}));
+  animator_->Restart();
 }
 
 void TForm1::FileListBox1DblClick(ui::TObject*) {
@@ -194,6 +223,7 @@ void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8
 
 void TForm1::Open1Click(ui::TObject*) {
   if (!OpenDialog1->Execute()) return;
+  RaiseIfUnshowable(OpenDialog1->FileName);
   LoadPicture(OpenDialog1->FileName);
   BrowseTo(OpenDialog1->FileName);
 }

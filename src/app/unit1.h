@@ -14,6 +14,7 @@
 #include "ui/print_dialogs.h"
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
+#include "view/animation.h"
 #include "view/graphic.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
@@ -61,6 +62,10 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* N8 = Field(L"N8", N8);
   ui::TMenuItem* AutoOrient1 = Field(L"AutoOrient1", AutoOrient1);
   ui::TMenuItem* ColourManagement1 = Field(L"ColourManagement1", ColourManagement1);
+  ui::TMenuItem* N9 = Field(L"N9", N9);
+  ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
+  ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
+  ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -79,6 +84,12 @@ class TForm1 : public ui::TForm {
   // View > colour management: pictures converted from their colour
   // profiles to the display's, or shown as their numbers say.
   void ColourManagement1Click(ui::TObject* Sender);
+  // View > pause: the animation on show stops on its frame, or goes on.
+  void AnimationPause1Click(ui::TObject* Sender);
+  // View > the next, previous page of a TIFF, or frame of an animation;
+  // the caption says which page shows.
+  void NextPage1Click(ui::TObject* Sender);
+  void PrevPage1Click(ui::TObject* Sender);
   void FitToWindow1Click(ui::TObject* Sender);
   void ActualSize1Click(ui::TObject* Sender);
   void ZoomIn1Click(ui::TObject* Sender);
@@ -97,6 +108,7 @@ class TForm1 : public ui::TForm {
   // how many such pictures were shown without a decode of their own.
   const view::TReadAhead& ReadAhead() const { return *readAhead_; }
   view::TReadAhead& ReadAhead() { return *readAhead_; }
+  view::TAnimator& Animator() { return *animator_; }
   int ReadAheadHandOvers() const { return handOvers_; }
   // The JPEG settings as the four boxes show them, turned by the
   // orientation tag or not as the View menu says.
@@ -127,7 +139,11 @@ class TForm1 : public ui::TForm {
   HMONITOR colourMonitor_ = nullptr;
   // Moves the browser to the file's folder and selects the file there.
   void BrowseTo(const std::wstring& file);
+  // A file named by the user whose kind cannot be shown gets a box that
+  // says so, where the file list's silent empty viewer would say nothing.
+  void RaiseIfUnshowable(const std::wstring& path);
   void DropFiles(HDROP drop);
+  void StepPage(int by);
   // Changes the zoom; the scale box follows: the user's scale at actual
   // size, the one fitting or zooming picked otherwise.
   void ChangeZoom(const std::function<void()>& change);
@@ -159,6 +175,10 @@ class TForm1 : public ui::TForm {
   view::TReadAheadRule ReadAheadRuleNow() const;
 
   std::wstring startPath_;
+  std::unique_ptr<view::TAnimator> animator_;
+  // Whether the caption shows a page number, and what it showed before.
+  bool pageCaption_ = false;
+  std::wstring captionBeforePages_;
   std::unique_ptr<view::TReadAhead> readAhead_ = std::make_unique<view::TReadAhead>();
   // What was read ahead of the picture being loaded; whether it is passed
   // over for a key press waiting; whether it loaded from the copy.

@@ -77,4 +77,63 @@ GifInfo ReadGif(ByteView file) noexcept {
   return info;
 }
 
+namespace {
+
+constexpr std::uint8_t kGraphicControl = 0xF9;
+
+// Browsers' rule for the delays of animations made for old, slow players.
+unsigned ShownDelayMs(unsigned hundredths) { return hundredths <= 1 ? 100 : hundredths * 10; }
+
+GifDisposal DisposalOf(std::uint8_t packed) {
+  switch ((packed >> 2) & 7) {
+    case 2: return GifDisposal::Background;
+    case 3: return GifDisposal::Previous;
+    default: return GifDisposal::Keep;
+  }
+}
+
+}  // namespace
+
+GifFrames ReadGifFrames(ByteView file) {
+  GifFrames result;
+  const GifInfo first = ReadGif(file);
+  if (first.status != Status::Ok) return result;
+  result.screenWidth = first.screenWidth;
+  result.screenHeight = first.screenHeight;
+  ByteReader in(file);
+  ByteRange range;
+  in.Take(kSignatureSize + kScreenSize, range);
+  ByteRange table;
+  TakeTable(in, file.U8(kSignatureSize + 4), table);
+  GifFrame next;
+  while (in.Take(1, range)) {
+    const std::uint8_t introducer = file.U8(range.offset);
+    if (introducer == kExtension) {
+      if (!in.Take(1, range)) break;
+      const std::uint8_t label = file.U8(range.offset);
+      const std::size_t blocks = in.Position();
+      if (!SkipBlocks(file, in)) break;
+      // The graphic control's one block: packed fields, delay, index.
+      if (label == kGraphicControl && file.Has(blocks, 5) && file.U8(blocks) >= 4) {
+        next.disposal = DisposalOf(file.U8(blocks + 1));
+        next.delayMs = file.U16(blocks + 2);
+      }
+      continue;
+    }
+    if (introducer != kImage || !in.Take(kDescriptorSize, range)) break;
+    next.left = file.U16(range.offset);
+    next.top = file.U16(range.offset + 2);
+    next.width = file.U16(range.offset + 4);
+    next.height = file.U16(range.offset + 6);
+    const std::uint8_t packed = file.U8(range.offset + 8);
+    table = ByteRange{};
+    if (!TakeTable(in, packed, table) || (table.size == 0 && first.globalTable.size == 0)) break;
+    if (next.width == 0 || next.height == 0 || !in.Take(1, range) || !SkipBlocks(file, in)) break;
+    next.delayMs = ShownDelayMs(next.delayMs);
+    result.frames.push_back(next);
+    next = GifFrame{};
+  }
+  return result;
+}
+
 }  // namespace formats

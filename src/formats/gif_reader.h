@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "formats/byte_reader.h"
 
@@ -47,5 +48,23 @@ struct GifInfo {
 
 // Never throws and never reads outside file.
 GifInfo ReadGif(ByteView file) noexcept;
+
+// Each image of an animation, as its graphic control extension and its
+// descriptor place it on the logical screen.
+enum class GifDisposal : std::uint8_t { Keep, Background, Previous };
+struct GifFrame {
+  std::uint16_t left = 0, top = 0, width = 0, height = 0;
+  unsigned delayMs = 0;  // as shown: 0 or 10 ms (what "as fast as you can" files say) are 100
+  GifDisposal disposal = GifDisposal::Keep;
+};
+struct GifFrames {
+  std::uint16_t screenWidth = 0, screenHeight = 0;
+  // The images in order, up to the first whose structure is broken (a
+  // decoder is never asked for it) or the trailer; empty when ReadGif
+  // refuses the file.
+  std::vector<GifFrame> frames;
+};
+// Never reads outside file; throws only std::bad_alloc.
+GifFrames ReadGifFrames(ByteView file);
 
 }  // namespace formats

@@ -10,8 +10,12 @@ std::wstring KeyName(unsigned vk) {
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::wstring(1, static_cast<wchar_t>(vk));
   // Other keys get the keyboard driver's name for them.
   UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  // The moving keys share their scan codes with the number pad's; the
+  // extended bit names the keys of their own block.
+  const bool extended = (vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE;
+  const LONG lparam = static_cast<LONG>(scan << 16 | (extended ? 1u << 24 : 0u));
   wchar_t name[64] = {};
-  if (scan && GetKeyNameTextW(static_cast<LONG>(scan << 16), name, 64) > 0) return name;
+  if (scan && GetKeyNameTextW(lparam, name, 64) > 0) return name;
   return {};
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "view/format_table.h"
 
+#include "ui/exceptions.h"
 #include "ui/paths.h"
 #include "view/bitmap.h"
 #include "view/icon.h"
@@ -41,7 +42,24 @@ void TFileFormatsList::BuildFilterStrings(const TGraphicClass& graphicClass, std
   mask = std::move(patterns);
 }
 
+namespace {
+
+std::function<void()>& LateFormats() {
+  static std::function<void()> late;
+  return late;
+}
+
+}  // namespace
+
+void RegisterLateFormats(std::function<void()> registerThem) { LateFormats() = std::move(registerThem); }
+
 TFileFormatsList& FileFormats() {
+  if (LateFormats()) {
+    // Taken first: registering them uses the table too.
+    const std::function<void()> late = std::move(LateFormats());
+    LateFormats() = nullptr;
+    late();
+  }
   static TFileFormatsList table = [] {
     TFileFormatsList built;
     built.Add(L"wmf", msg::Metafiles, &TMetafile::Class);
@@ -71,6 +89,14 @@ std::wstring BuildFileMask(const TGraphicClass& graphicClass) {
 
 const TGraphicClass* FindClassByExtension(const std::wstring& extension) {
   return FileFormats().FindExt(extension);
+}
+
+void RaiseIfNoKind(const std::wstring& path) {
+  const std::wstring ext = ui::PathExtension(path);
+  if (FindClassByExtension(ext)) return;
+  if (!ext.empty()) throw ui::EInvalidGraphic(msg::NoDecoder, {ui::LowerCase(ext)});
+  const size_t slash = path.find_last_of(L"\\/:");
+  throw ui::EInvalidGraphic(msg::NoExtension, {slash == std::wstring::npos ? path : path.substr(slash + 1)});
 }
 
 }  // namespace view

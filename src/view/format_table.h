@@ -2,6 +2,7 @@
 // dialog calls them and which graphic class reads them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,18 @@ class TFileFormatsList {
 };
 
 // The process's table, made on first use with the four built-in formats.
+// Formats found late are added at its next use.
 TFileFormatsList& FileFormats();
+// Called once, on the GUI thread, at the table's next use: it registers
+// what was looked for meanwhile (on another thread, say).
+void RegisterLateFormats(std::function<void()> registerThem);
 
 void RegisterFormat(const std::wstring& extension, const std::wstring& description, const TGraphicClass* graphicClass);
 std::wstring BuildOpenFilter(const TGraphicClass& graphicClass);
 std::wstring BuildFileMask(const TGraphicClass& graphicClass);
 const TGraphicClass* FindClassByExtension(const std::wstring& extension);
+// For a file the user names: EInvalidGraphic in one line naming its
+// extension when no kind reads it (the file list never offers such a file).
+void RaiseIfNoKind(const std::wstring& path);
 
 }  // namespace view

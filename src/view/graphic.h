@@ -26,6 +26,11 @@ struct TGraphicClass {
   const wchar_t* name;
   const TGraphicClass* base;                 // nullptr only for TGraphic itself
   std::unique_ptr<TGraphic> (*create)();     // nullptr for TGraphic itself
+  // Kinds made while the program runs share one factory that is told
+  // which kind to make; used where create is nullptr.
+  std::unique_ptr<TGraphic> (*createKind)(const TGraphicClass& kind) = nullptr;
+  bool CanCreate() const { return create || createKind; }
+  std::unique_ptr<TGraphic> Create() const { return create ? create() : createKind(*this); }
   bool InheritsFrom(const TGraphicClass* kind) const {
     for (const TGraphicClass* k = this; k; k = k->base)
       if (k == kind) return true;
@@ -93,6 +98,17 @@ class TGraphic : public ui::TObject {
     bool atOwnSize = false;  // put at the top-left, not stretched
   };
   virtual std::optional<BitmapOver> AsBitmapOver(COLORREF) { return std::nullopt; }
+
+  // An animation: how long the frame on show stays (0 for a still picture,
+  // or one that stopped), and the next frame put on show, composed over
+  // what the frames before it left, with a change reported.
+  virtual unsigned FrameDelayMs() const { return 0; }
+  virtual void NextFrame() {}
+  // Pages (a TIFF's; an animation's frames): how many, which one is on
+  // show (from 0), and another put on show, with a change reported.
+  virtual int PageCount() const { return 1; }
+  virtual int PageIndex() const { return 0; }
+  virtual void ShowPage(int) {}
 
   // Set by the picture that holds the graphic.
   std::function<void(TGraphic*)> OnChange;

@@ -33,8 +33,8 @@ std::unique_ptr<TGraphic> TPicture::Load(const std::wstring& path, const std::fu
                                          const std::function<void(TGraphic&)>& prepare) {
   const std::wstring ext = ui::PathExtension(path);
   const TGraphicClass* kind = FindClassByExtension(ext);
-  if (!kind || !kind->create) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
-  std::unique_ptr<TGraphic> graphic = kind->create();
+  if (!kind || !kind->CanCreate()) throw ui::EInvalidGraphic(msg::UnknownExtension, {ext});
+  std::unique_ptr<TGraphic> graphic = kind->Create();
   ForwardProgress(*graphic);
   load(*graphic);
   if (prepare) prepare(*graphic);

@@ -4,10 +4,17 @@
 #include <initguid.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <limits>
+#include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "formats/cmyk.h"
 #include "formats/colour_chunks.h"
 #include "formats/dib_geometry.h"
 #include "formats/gif_reader.h"
@@ -15,8 +22,10 @@
 #include "formats/png_reader.h"
 #include "formats/tiff_reader.h"
 #include "ui/exceptions.h"
+#include "ui/format.h"
 #include "ui/handles.h"
 #include "ui/messages.h"
+#include "ui/paths.h"
 #include "ui/streams.h"
 #include "view/colour.h"
 #include "view/format_table.h"
@@ -45,8 +54,14 @@ TFrameCheck CheckTIFF(formats::ByteView file) { return FrameCheckOf(formats::Rea
 
 struct TWICFormat {
   const TGraphicClass* kind;
+  // Our kinds name the container and WIC picks its decoder; a decoder
+  // found in the system's list is made by its own class id.
   const GUID* container;
-  const wchar_t* invalidText;
+  CLSID decoder;
+  std::wstring invalidText;
+  // Null where no reader of ours knows the structure: the decoder is the
+  // system's own, given the bytes in memory, and what it reports is
+  // checked before any pixel is copied (see Decode).
   TFrameCheck (*check)(formats::ByteView file);
   formats::Orientation (*orientation)(formats::ByteView file) noexcept;
   // The file's colours where WIC gives no profile for them; nullptr: none.
@@ -67,19 +82,19 @@ std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
 }
 
 const TWICFormat& PNGFormat() {
-  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, msg::InvalidPNG, &CheckPNG,
+  static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
                                  &formats::PngOrientation, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
-  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, msg::InvalidGIF, &CheckGIF,
+  static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, GUID_NULL, msg::InvalidGIF, &CheckGIF,
                                  &NoOrientation, nullptr};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
-  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, msg::InvalidTIFF, &CheckTIFF,
+  static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
                                  &formats::TiffOrientation, &formats::TiffIccProfile};
   return format;
 }
@@ -161,16 +176,93 @@ std::vector<std::uint8_t> FrameProfile(IWICImagingFactory* factory, IWICBitmapFr
   return {};
 }
 
-// The first frame of the file as 32-bit BGRA rows in a new DIB, and the
-// frame's colour profile.
-std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView file,
-                                    std::vector<std::uint8_t>& profile) {
+// Pixel formats without an alpha channel, whose decode needs no look for
+// transparent pixels; the rest (palettes included) are looked at.
+bool OpaqueFormat(const WICPixelFormatGUID& f) {
+  static const GUID* const opaque[] = {
+      &GUID_WICPixelFormat24bppBGR,   &GUID_WICPixelFormat24bppRGB,    &GUID_WICPixelFormat32bppBGR,
+      &GUID_WICPixelFormat48bppRGB,   &GUID_WICPixelFormat48bppBGR,    &GUID_WICPixelFormat8bppGray,
+      &GUID_WICPixelFormat16bppGray,  &GUID_WICPixelFormatBlackWhite,  &GUID_WICPixelFormat2bppGray,
+      &GUID_WICPixelFormat4bppGray,   &GUID_WICPixelFormat32bppCMYK,   &GUID_WICPixelFormat64bppCMYK,
+      &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565};
+  for (const GUID* g : opaque)
+    if (IsEqualGUID(f, *g)) return true;
+  return false;
+}
+
+// The CMYK layouts we turn into light ourselves.
+std::optional<formats::CmykLayout> CmykLayoutOf(const WICPixelFormatGUID& f) {
+  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true};
+  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true};
+  return std::nullopt;
+}
+
+// The frame's rows through WIC's converter, straight into the bitmap.
+HRESULT ConvertedByWIC(IWICImagingFactory* factory, IWICBitmapSource* frame, TJPEGBitmap& bitmap) {
+  ui::UniqueCom<IWICFormatConverter> converter;
+  HRESULT hr = factory->CreateFormatConverter(converter.Put());
+  if (SUCCEEDED(hr))
+    hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                               WICBitmapPaletteTypeCustom);
+  const std::uint64_t bytes = std::uint64_t{bitmap.Stride()} * static_cast<unsigned>(bitmap.Height());
+  if (SUCCEEDED(hr))
+    hr = converter->CopyPixels(nullptr, static_cast<UINT>(bitmap.Stride()), static_cast<UINT>(bytes), bitmap.Row(0));
+  return hr;
+}
+
+// The frame's CMYK rows a band at a time, turned into light here.
+HRESULT ConvertedCmyk(IWICBitmapSource* frame, formats::CmykLayout layout, TJPEGBitmap& bitmap) {
+  const UINT width = static_cast<UINT>(bitmap.Width());
+  const UINT stride = width * layout.bytesPerSample * (layout.alpha ? 5 : 4);
+  constexpr int kBandRows = 64;
+  std::vector<std::uint8_t> band;
+  try {
+    band.resize(std::size_t{stride} * kBandRows);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  for (int top = 0; top < bitmap.Height(); top += kBandRows) {
+    const int rows = std::min(kBandRows, bitmap.Height() - top);
+    const WICRect rect{0, top, static_cast<INT>(width), rows};
+    const HRESULT hr = frame->CopyPixels(&rect, stride, stride * static_cast<UINT>(rows), band.data());
+    if (FAILED(hr)) return hr;
+    for (int y = 0; y < rows; ++y)
+      formats::CmykRowToBgra(band.data() + std::size_t{stride} * static_cast<unsigned>(y), bitmap.Row(top + y), width, layout);
+  }
+  return S_OK;
+}
+
+ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
+  ui::UniqueCom<IWICBitmapDecoder> decoder;
+  if (format.container) Check(factory->CreateDecoder(*format.container, nullptr, decoder.Put()), format);
+  else
+    Check(CoCreateInstance(format.decoder, nullptr, CLSCTX_INPROC_SERVER, IID_IWICBitmapDecoder,
+                           reinterpret_cast<void**>(decoder.Put())),
+          format);
+  return decoder;
+}
+
+struct TDecoded {
+  std::unique_ptr<TJPEGBitmap> bitmap;
+  bool mayHaveAlpha;
+  UINT pages;
+  std::vector<std::uint8_t> profile;  // the frame's colours; empty: none
+};
+
+// One frame of the file (the first unless a page is asked for) as 32-bit
+// BGRA rows in a new DIB, and the frame's colour profile.
+TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0) {
   // WIC may decode the whole frame as soon as it is given the file (Wine's
   // does), before it tells the frame's size, and some of its decoders fail
-  // badly on a broken structure: both are settled from the bytes first.
-  const TFrameCheck claimed = format.check(file);
-  if (!claimed.sound) throw ui::EInvalidGraphic(format.invalidText);
-  if (!FrameFits(claimed.width, claimed.height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  // badly on a broken structure: both are settled from the bytes first,
+  // where we have a reader for them.
+  if (format.check) {
+    const TFrameCheck claimed = format.check(file);
+    if (!claimed.sound) throw ui::EInvalidGraphic(format.invalidText);
+    if (!FrameFits(claimed.width, claimed.height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  }
   IWICImagingFactory* factory = WICRuntime::Get().Factory();
   if (!factory || file.size > std::numeric_limits<DWORD>::max()) throw ui::EInvalidGraphic(format.invalidText);
 
@@ -178,31 +270,30 @@ std::unique_ptr<TJPEGBitmap> Decode(const TWICFormat& format, formats::ByteView 
   Check(factory->CreateStream(stream.Put()), format);
   // WIC only reads the bytes; they outlive every interface below.
   Check(stream->InitializeFromMemory(const_cast<BYTE*>(file.data), static_cast<DWORD>(file.size)), format);
-  ui::UniqueCom<IWICBitmapDecoder> decoder;
-  Check(factory->CreateDecoder(*format.container, nullptr, decoder.Put()), format);
+  ui::UniqueCom<IWICBitmapDecoder> decoder = NewDecoder(factory, format);
   Check(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand), format);
   ui::UniqueCom<IWICBitmapFrameDecode> frame;
-  Check(decoder->GetFrame(0, frame.Put()), format);
+  UINT pages = 0;
+  if (FAILED(decoder->GetFrameCount(&pages)) || pages == 0) pages = 1;
+  Check(decoder->GetFrame(page, frame.Put()), format);
   UINT width = 0, height = 0;
   Check(frame->GetSize(&width, &height), format);
   if (width == 0 || height == 0) throw ui::EInvalidGraphic(format.invalidText);
   if (!FrameFits(width, height)) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  WICPixelFormatGUID source{};
+  Check(frame->GetPixelFormat(&source), format);
 
-  ui::UniqueCom<IWICFormatConverter> converter;
-  Check(factory->CreateFormatConverter(converter.Put()), format);
-  Check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                              WICBitmapPaletteTypeCustom),
-        format);
   auto bitmap = std::make_unique<TJPEGBitmap>();
   bitmap->Create(static_cast<int>(width), static_cast<int>(height), 32, {});
-  const std::uint64_t bytes = std::uint64_t{bitmap->Stride()} * height;
-  Check(converter->CopyPixels(nullptr, static_cast<UINT>(bitmap->Stride()), static_cast<UINT>(bytes),
-                              bitmap->Row(0)),
-        format);
+  // Ink is turned into light here, as for a CMYK JPEG: converters differ
+  // (Wine's truncates, and has no CMYK source with alpha or of 16 bits),
+  // and the same inks should look the same in either kind.
+  const std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
+  Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
   bitmap->SetRowsReady(bitmap->Height());
-  profile = FrameProfile(factory, frame.Get());
+  std::vector<std::uint8_t> profile = FrameProfile(factory, frame.Get());
   if (profile.empty() && format.profile) profile = format.profile(file);
-  return bitmap;
+  return {std::move(bitmap), !OpaqueFormat(source), pages, std::move(profile)};
 }
 
 // The decoded pixels converted from the picture's profile to the
@@ -273,17 +364,193 @@ int TWICImage::Height() const {
   return formats::SwapsAxes(ShownOrientation()) ? decoded_->Width() : decoded_->Height();
 }
 
+// What a GIF of several frames keeps: its bytes and its decoder, which
+// reads them in place, the frames as our reader found them, and the
+// logical screen they are composed on (BGRA, transparent where no frame
+// has drawn), with the copy a frame to be restored to "previous" needs.
+struct TWICImage::TAnimation {
+  std::shared_ptr<ui::TMemoryStream> file;
+  ui::UniqueCom<IWICStream> stream;
+  ui::UniqueCom<IWICBitmapDecoder> decoder;
+  std::vector<formats::GifFrame> frames;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> canvas, previous;
+  int current = -1;
+  bool stopped = false;
+};
+
+namespace {
+
+// One frame's own rectangle as BGRA rows, by WIC's converter.
+bool FramePixels(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, int index, UINT& width, UINT& height,
+                 std::vector<std::uint8_t>& pixels) {
+  ui::UniqueCom<IWICBitmapFrameDecode> frame;
+  if (FAILED(decoder->GetFrame(static_cast<UINT>(index), frame.Put())) || FAILED(frame->GetSize(&width, &height)) ||
+      !FrameFits(width, height))
+    return false;
+  ui::UniqueCom<IWICFormatConverter> converter;
+  if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom)))
+    return false;
+  pixels.resize(std::size_t{width} * height * 4);
+  return SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data()));
+}
+
+}  // namespace
+
+bool TWICImage::LoadAnimation(std::shared_ptr<ui::TMemoryStream> data) {
+  const formats::ByteView file{data->Memory(), data->Size()};
+  formats::GifFrames found = formats::ReadGifFrames(file);
+  if (found.frames.size() < 2) return false;
+  auto a = std::make_shared<TAnimation>();
+  a->width = found.screenWidth;
+  a->height = found.screenHeight;
+  if (a->width == 0 || a->height == 0) {
+    // No screen given: the frames' extent is.
+    for (const formats::GifFrame& f : found.frames) {
+      a->width = std::max(a->width, f.left + f.width);
+      a->height = std::max(a->height, f.top + f.height);
+    }
+  }
+  if (!FrameFits(static_cast<std::uint64_t>(a->width), static_cast<std::uint64_t>(a->height)))
+    throw ui::EOutOfMemory(ui::msg::OutOfMemory);
+  IWICImagingFactory* factory = WICRuntime::Get().Factory();
+  if (!factory || file.size > std::numeric_limits<DWORD>::max()) throw ui::EInvalidGraphic(format_->invalidText);
+  Check(factory->CreateStream(a->stream.Put()), *format_);
+  // The bytes stay with the animation, as long as the decoder reads them.
+  Check(a->stream->InitializeFromMemory(const_cast<BYTE*>(file.data), static_cast<DWORD>(file.size)), *format_);
+  a->decoder = NewDecoder(factory, *format_);
+  Check(a->decoder->Initialize(a->stream.Get(), WICDecodeMetadataCacheOnDemand), *format_);
+  UINT count = 0;
+  Check(a->decoder->GetFrameCount(&count), *format_);
+  if (count < found.frames.size()) found.frames.resize(count);
+  if (found.frames.size() < 2) return false;
+  a->frames = std::move(found.frames);
+  a->file = std::move(data);
+  a->canvas.assign(std::size_t{4} * static_cast<unsigned>(a->width) * static_cast<unsigned>(a->height), 0);
+  animation_ = std::move(a);
+  if (!ComposeNext()) throw ui::EInvalidGraphic(format_->invalidText);
+  return true;
+}
+
+// Puts away what the frame on show leaves as its disposal says, draws the
+// next frame over the rest, and shows the result.
+bool TWICImage::ComposeNext() {
+  TAnimation& a = *animation_;
+  const int next = a.current + 1 == static_cast<int>(a.frames.size()) ? 0 : a.current + 1;
+  const std::size_t rowBytes = std::size_t{4} * static_cast<unsigned>(a.width);
+  auto clip = [&](const formats::GifFrame& f, int& right, int& bottom) {
+    right = std::min<int>(a.width, f.left + f.width);
+    bottom = std::min<int>(a.height, f.top + f.height);
+  };
+  if (next == 0) {
+    // Each round starts from an empty screen, as browsers play a loop.
+    std::fill(a.canvas.begin(), a.canvas.end(), std::uint8_t{0});
+  } else {
+    const formats::GifFrame& shown = a.frames[static_cast<std::size_t>(a.current)];
+    if (shown.disposal == formats::GifDisposal::Background) {
+      int right, bottom;
+      clip(shown, right, bottom);
+      for (int y = shown.top; y < bottom; ++y)
+        if (shown.left < right)
+          std::fill_n(a.canvas.begin() + static_cast<std::ptrdiff_t>(static_cast<unsigned>(y) * rowBytes + 4u * shown.left),
+                      4 * (right - shown.left), std::uint8_t{0});
+    } else if (shown.disposal == formats::GifDisposal::Previous && !a.previous.empty()) {
+      a.canvas = a.previous;
+    }
+  }
+  const formats::GifFrame& f = a.frames[static_cast<std::size_t>(next)];
+  if (f.disposal == formats::GifDisposal::Previous) a.previous = a.canvas;
+  UINT width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  if (!FramePixels(WICRuntime::Get().Factory(), a.decoder.Get(), next, width, height, pixels)) return false;
+  const int right = std::min<int>(a.width, f.left + static_cast<int>(width));
+  const int bottom = std::min<int>(a.height, f.top + static_cast<int>(height));
+  for (int y = f.top; y < bottom; ++y) {
+    const std::uint8_t* from = pixels.data() + std::size_t{width} * 4u * static_cast<unsigned>(y - f.top);
+    std::uint8_t* to = a.canvas.data() + static_cast<unsigned>(y) * rowBytes + 4u * f.left;
+    for (int x = f.left; x < right; ++x, from += 4, to += 4)
+      if (from[3] != 0) std::copy(from, from + 4, to);
+  }
+  auto shown = std::make_unique<TJPEGBitmap>();
+  shown->Create(a.width, a.height, 32, {});
+  for (int y = 0; y < a.height; ++y)
+    std::copy_n(a.canvas.data() + static_cast<unsigned>(y) * rowBytes, rowBytes, shown->Row(y));
+  shown->SetRowsReady(a.height);
+  alpha_ = AnyTransparent(*shown);
+  decoded_ = std::move(shown);
+  shown_.reset();
+  a.current = next;
+  return true;
+}
+
+unsigned TWICImage::FrameDelayMs() const {
+  if (!animation_ || animation_->stopped) return 0;
+  return animation_->frames[static_cast<std::size_t>(animation_->current)].delayMs;
+}
+
+void TWICImage::NextFrame() {
+  if (!animation_ || animation_->stopped) return;
+  // A frame WIC cannot give ends the animation on the frame before it.
+  if (!ComposeNext()) {
+    animation_->stopped = true;
+    return;
+  }
+  Changed();
+}
+
+int TWICImage::FrameIndex() const { return animation_ ? animation_->current : 0; }
+
 void TWICImage::LoadFromStream(ui::TStream& stream) {
-  ui::TMemoryStream data;
-  data.LoadFromStream(stream);
-  const formats::ByteView file{data.Memory(), data.Size()};
-  std::vector<std::uint8_t> profile;
-  std::shared_ptr<const TJPEGBitmap> decoded = Decode(*format_, file, profile);
-  alpha_ = AnyTransparent(*decoded);
-  decoded_ = std::move(decoded);
-  profile_ = std::move(profile);
+  auto data = std::make_shared<ui::TMemoryStream>();
+  data->LoadFromStream(stream);
+  animation_.reset();
+  profile_.clear();
+  if (format_->kind == &GIFClass && format_->check(formats::ByteView{data->Memory(), data->Size()}).sound &&
+      LoadAnimation(data))
+    return;
+  const formats::ByteView file{data->Memory(), data->Size()};
+  TDecoded decoded = Decode(*format_, file);
+  alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
+  decoded_ = std::move(decoded.bitmap);
+  profile_ = std::move(decoded.profile);
   orientation_ = format_->orientation(file);
   shown_.reset();
+  // The other pages of a TIFF are decoded when asked for, from the bytes kept.
+  page_ = 0;
+  pageCount_ = format_->kind == &TIFFClass ? static_cast<int>(decoded.pages) : 1;
+  pagesFile_ = pageCount_ > 1 ? std::move(data) : nullptr;
+}
+
+int TWICImage::PageCount() const {
+  return animation_ ? static_cast<int>(animation_->frames.size()) : pageCount_;
+}
+
+int TWICImage::PageIndex() const { return animation_ ? animation_->current : page_; }
+
+void TWICImage::ShowPage(int page) {
+  if (page < 0 || page >= PageCount() || page == PageIndex()) return;
+  if (animation_) {
+    // Composed again from the first frame: a frame depends on those before it.
+    TAnimation& a = *animation_;
+    a.current = -1;
+    a.previous.clear();
+    while (a.current != page)
+      if (!ComposeNext()) throw ui::EInvalidGraphic(format_->invalidText);
+    Changed();
+    return;
+  }
+  const formats::ByteView file{pagesFile_->Memory(), pagesFile_->Size()};
+  TDecoded decoded = Decode(*format_, file, static_cast<UINT>(page));
+  alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
+  decoded_ = std::move(decoded.bitmap);
+  profile_ = std::move(decoded.profile);
+  // The tag read is the first page's.
+  orientation_ = page == 0 ? format_->orientation(file) : formats::kAsStored;
+  shown_.reset();
+  page_ = page;
+  Changed();
 }
 
 void TWICImage::SetAutoOrient(bool value) {
@@ -340,6 +607,128 @@ bool WICRegistered() {
   return true;
 }
 
+// The system's decoders, each extension a kind of its own so that its
+// messages name it; kept as long as the program runs.
+struct TSystemKind {
+  std::wstring name;
+  TGraphicClass kind;
+  TWICFormat format;
+};
+
+std::deque<TSystemKind>& SystemKinds() {
+  static std::deque<TSystemKind> kinds;
+  return kinds;
+}
+
+std::unique_ptr<TGraphic> CreateSystemKind(const TGraphicClass& kind) {
+  for (const TSystemKind& k : SystemKinds())
+    if (&k.kind == &kind) return std::make_unique<TWICImage>(k.format);
+  return nullptr;
+}
+
+class RegKey {
+ public:
+  RegKey(HKEY parent, const std::wstring& path) {
+    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  ~RegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  explicit operator bool() const { return key_ != nullptr; }
+  HKEY Get() const { return key_; }
+  // A string value, or empty.
+  std::wstring String(const wchar_t* name) const {
+    wchar_t text[512];
+    DWORD type = 0, bytes = sizeof(text) - sizeof(wchar_t);
+    if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+      return {};
+    text[bytes / sizeof(wchar_t)] = L'\0';
+    return text;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// An extension the file list's mask and the Open dialog's filter can
+// carry as it is: letters and digits only.
+bool PlainExtension(const std::wstring& ext) {
+  if (ext.empty() || ext.size() > 16) return false;
+  for (wchar_t c : ext)
+    if (!((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9'))) return false;
+  return true;
+}
+
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  return text;
+}
+
+void RegisterSystemKind(const CLSID& decoder, const std::wstring& ext) {
+  const std::wstring upper = UpperCase(ext);
+  TSystemKind& k = SystemKinds().emplace_back();
+  k.name = L"T" + upper + L"Image";
+  k.kind = TGraphicClass{k.name.c_str(), &TWICImage::Class, nullptr, &CreateSystemKind};
+  k.format = TWICFormat{&k.kind, nullptr, decoder, ui::Format(msg::InvalidSystemKind, {upper}), nullptr,
+                        &NoOrientation, nullptr};
+  RegisterFormat(ext, ui::Format(msg::SystemKindImages, {upper}), &k.kind);
+}
+
+// A decoder as the registry lists it: its class and its extensions.
+struct TFoundDecoder {
+  CLSID clsid;
+  std::vector<std::wstring> extensions;
+};
+
+// One decoder's extensions (".jpg;.jpeg", ".bmp,.dib"), plain and lower case.
+std::vector<std::wstring> ExtensionsOf(const std::wstring& list) {
+  std::vector<std::wstring> found;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find_first_of(L",;", at);
+    if (end == std::wstring::npos) end = list.size();
+    std::wstring ext = list.substr(at, end - at);
+    at = end + 1;
+    ext.erase(0, ext.find_first_not_of(L" ."));
+    ext.erase(ext.find_last_not_of(L' ') + 1);
+    ext = ui::LowerCase(ext);
+    if (PlainExtension(ext)) found.push_back(std::move(ext));
+  }
+  return found;
+}
+
+// The system's WIC decoders from their category in the registry, read
+// without COM; the registry alone, so any thread may read it.
+std::vector<TFoundDecoder> FindSystemDecoders() {
+  std::vector<TFoundDecoder> found;
+  const RegKey classes(HKEY_CLASSES_ROOT, L"CLSID");
+  if (!classes) return found;
+  const RegKey category(classes.Get(), L"{7ED96837-96F0-4812-B211-F13C24117ED3}\\Instance");
+  if (!category) return found;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[64];
+    DWORD length = static_cast<DWORD>(std::size(name));
+    const LONG r = RegEnumKeyExW(category.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) continue;
+    // The instance names its decoder; its key's name is the same by custom.
+    const RegKey instance(category.Get(), name);
+    std::wstring clsidText = instance ? instance.String(L"CLSID") : std::wstring();
+    if (clsidText.empty()) clsidText = name;
+    TFoundDecoder decoder{};
+    if (FAILED(CLSIDFromString(clsidText.c_str(), &decoder.clsid))) continue;
+    const RegKey info(classes.Get(), clsidText);
+    if (!info) continue;
+    decoder.extensions = ExtensionsOf(info.String(L"FileExtensions"));
+    if (!decoder.extensions.empty()) found.push_back(std::move(decoder));
+  }
+  return found;
+}
+
 }  // namespace
 
 void RegisterWICFormats() {
@@ -348,6 +737,15 @@ void RegisterWICFormats() {
   RegisterFormat(L"gif", msg::GIFImages, &TWICImage::GIFClass);
   RegisterFormat(L"tif", msg::TIFFImages, &TWICImage::TIFFClass);
   RegisterFormat(L"tiff", msg::TIFFImages, &TWICImage::TIFFClass);
+  // Some tens of registry calls, slow under Wine: read beside the making of
+  // the windows, and joined when the table is next used.
+  auto found = std::make_shared<std::future<std::vector<TFoundDecoder>>>(
+      std::async(std::launch::async, &FindSystemDecoders));
+  RegisterLateFormats([found] {
+    for (const TFoundDecoder& decoder : found->get())
+      for (const std::wstring& ext : decoder.extensions)
+        if (!FindClassByExtension(ext)) RegisterSystemKind(decoder.clsid, ext);
+  });
 }
 
 }  // namespace view

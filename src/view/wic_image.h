@@ -1,8 +1,10 @@
-// Pictures the system's imaging component (WIC) decodes: PNG, GIF (its
-// first frame) and TIFF (its first page). The file is decoded once, at
-// load, into a 32-bit DIB kept as long as the graphic; it is shown opaque,
-// its transparent pixels composed over a background colour, and turned
-// the way the file's orientation tag says.
+// Pictures the system's imaging component (WIC) decodes: PNG, GIF, TIFF
+// (its first page) and the kinds of the system's other decoders. The file
+// is decoded at load into a 32-bit DIB kept as long as the graphic; it is
+// shown opaque, its transparent pixels composed over a background colour,
+// and turned the way the file's orientation tag says. A GIF of several
+// frames keeps its file and its decoder, and composes each next frame
+// when asked, on the logical screen of the file.
 #pragma once
 
 #include <windows.h>
@@ -64,10 +66,24 @@ class TWICImage : public TGraphic {
   void ColourChanged() override;
   const std::vector<std::uint8_t>& ColourProfile() const { return profile_; }
 
+  unsigned FrameDelayMs() const override;
+  void NextFrame() override;
+  // The frame on show, 0 for a still picture.
+  int FrameIndex() const;
+  int PageCount() const override;
+  int PageIndex() const override;
+  void ShowPage(int page) override;
+
  private:
+  struct TAnimation;
+  bool LoadAnimation(std::shared_ptr<ui::TMemoryStream> data);
+  bool ComposeNext();
   formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
 
   const TWICFormat* format_;
+  std::shared_ptr<TAnimation> animation_;
+  std::shared_ptr<ui::TMemoryStream> pagesFile_;
+  int pageCount_ = 1, page_ = 0;
   std::shared_ptr<const TJPEGBitmap> decoded_;
   std::vector<std::uint8_t> profile_;
   bool alpha_ = false;

@@ -12,7 +12,9 @@
 #include "browser/drive_combo_box.h"
 #include "browser/file_list_box.h"
 #include "fixtures/bmp.h"
+#include "fixtures/gif.h"
 #include "fixtures/jpeg.h"
+#include "fixtures/tiff.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -214,6 +216,38 @@ TEST(Shortcuts, Ctrl9FitsAndCtrlShiftPlusZoomsInFromTheRealKeyboard) {
   PressKeys({VK_CONTROL, VK_SHIFT, VK_OEM_PLUS});
   EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->ZoomMode() == view::TZoomMode::Factor; }));
   EXPECT_EQ(form.Image1->Width(), view::Zoomed(large, *view::NextZoomStep(large, fitted, true)).cx);
+  tavik_test::PumpPending();
+}
+
+TEST(Shortcuts, CtrlSpacePausesTheAnimationAndCtrlAltPageKeysStepPagesFromTheRealKeyboard) {
+  TForm1& form = App();
+  tavik_test::TempDir dir;
+  auto solid = [](int w, int h, std::uint8_t r) {
+    return fixtures::MakeImage(w, h, [r](int, int) { return fixtures::Rgba{r, 0, 0, 255}; });
+  };
+  struct Restore {
+    ~Restore() { SetCurrentDirectoryW(L"C:\\"); }
+  } restore;
+  form.OpenPath(dir.Write(L"moving.gif", fixtures::Gif({solid(20, 10, 255), solid(20, 10, 100)})));
+  tavik_test::PumpPending();
+  ASSERT_TRUE(form.Animator().Running());
+  FocusOn(form.FileListBox1);
+  PressKeys({VK_CONTROL, VK_SPACE});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.AnimationPause1->Checked(); }));
+  EXPECT_FALSE(form.Animator().Running());
+  EXPECT_EQ(form.FileListBox1->SelectedFilePath(), dir.Path() + L"\\moving.gif") << "the list kept its place";
+  PressKeys({VK_CONTROL, VK_SPACE});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return !form.AnimationPause1->Checked(); }));
+  EXPECT_TRUE(form.Animator().Running());
+
+  form.OpenPath(dir.Write(L"pages.tif", fixtures::Tiff({solid(30, 20, 255), solid(50, 40, 100)}, true)));
+  tavik_test::PumpPending();
+  ASSERT_EQ(form.Image1->Width(), 30);
+  FocusOn(form.FileListBox1);
+  PressKeys({VK_CONTROL, VK_MENU, VK_NEXT});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->Width() == 50; }));
+  PressKeys({VK_CONTROL, VK_MENU, VK_PRIOR});
+  EXPECT_TRUE(tavik_test::WaitFor([&] { return form.Image1->Width() == 30; }));
   tavik_test::PumpPending();
 }
 

@@ -13,12 +13,15 @@
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
 #include "fixtures/bmp.h"
+#include "fixtures/gif.h"
+#include "fixtures/tiff.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
 #include "ui/menus.h"
 #include "ui/shortcut.h"
+#include "ui/system_facts.h"
 #include "view/image.h"
 
 namespace {
@@ -531,6 +534,104 @@ TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
   EXPECT_EQ(form_->FullScreen1->ShortCut(), VK_F11);
 }
 
+// The program's clock, moved by the test alone.
+class TestClock {
+ public:
+  TestClock() { ui::SetTickCountSource([this] { return now; }); }
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  ~TestClock() { ui::SetTickCountSource(nullptr); }
+  unsigned long now = 50000;
+};
+
+TEST_F(Viewing, AnAnimatedGifShowsEachFrameAtItsTimeAndPausesByTheMenuAndWhenMinimised) {
+  TestClock clock;
+  auto whole = [](COLORREF c) {
+    return fixtures::MakeImage(40, 30, [c](int, int) {
+      return fixtures::Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
+    });
+  };
+  const COLORREF red = RGB(255, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 255);
+  // Delays of 0 (shown for 100 ms), 300 and 20 ms.
+  Open(L"three.gif", fixtures::AnimatedGif(40, 30, {{whole(red), 0, 0, 0}, {whole(green), 0, 0, 30}, {whole(blue), 0, 0, 2}}));
+  ASSERT_EQ(image_->Width(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(20, 15), red) << "the first frame at once";
+  view::TAnimator& animator = form_->Animator();
+  ASSERT_TRUE(animator.Running());
+  EXPECT_EQ(animator.Due(), clock.now + 100);
+
+  // Each frame on screen from its time on the program's clock, not before.
+  const unsigned long start = clock.now;
+  const struct {
+    unsigned long at;
+    COLORREF shown;
+  } times[] = {{99, red}, {100, green}, {399, green}, {400, blue}, {419, blue}, {420, red}, {519, red}, {520, green}};
+  for (const auto& t : times) {
+    clock.now = start + t.at;
+    animator.Tick();
+    EXPECT_EQ(ScreenPixelOfImage(20, 15), t.shown) << "at " << t.at << " ms";
+  }
+
+  // Paused by the View menu, the frame stays however long; resumed, it
+  // stays its whole time again.
+  EXPECT_EQ(form_->AnimationPause1->ShortCut(), ui::scCtrl | VK_SPACE);
+  form_->AnimationPause1Click(form_);
+  EXPECT_TRUE(form_->AnimationPause1->Checked());
+  EXPECT_FALSE(animator.Running());
+  clock.now += 5000;
+  animator.Tick();
+  EXPECT_EQ(ScreenPixelOfImage(20, 15), green);
+  form_->AnimationPause1Click(form_);
+  ASSERT_TRUE(animator.Running());
+  EXPECT_EQ(animator.Due(), clock.now + 300);
+
+  // Minimised, nothing is timed; restored, the frame on show starts afresh.
+  ShowWindow(form_->Handle(), SW_MINIMIZE);
+  tavik_test::PumpPending();
+  EXPECT_FALSE(animator.Running());
+  clock.now += 5000;
+  animator.Tick();
+  ShowWindow(form_->Handle(), SW_RESTORE);
+  tavik_test::PumpPending();
+  ASSERT_TRUE(animator.Running());
+  EXPECT_EQ(animator.Due(), clock.now + 300);
+  EXPECT_EQ(ScreenPixelOfImage(20, 15), green);
+
+  // Another picture: nothing more is timed.
+  Open(L"still.bmp", Solid(20, 10, blue));
+  EXPECT_FALSE(animator.Running());
+}
+
+TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
+  auto page = [](int w, int h, COLORREF c) {
+    return fixtures::MakeImage(w, h, [c](int, int) {
+      return fixtures::Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
+    });
+  };
+  const std::wstring before = form_->Caption();
+  Open(L"pages.tif", fixtures::Tiff({page(30, 20, RGB(255, 0, 0)), page(50, 40, RGB(0, 0, 255))}, true));
+  ASSERT_EQ(image_->Width(), 30);
+  EXPECT_EQ(form_->NextPage1->ShortCut(), ui::scCtrl | ui::scAlt | VK_NEXT);
+  EXPECT_EQ(form_->PrevPage1->ShortCut(), ui::scCtrl | ui::scAlt | VK_PRIOR);
+  form_->PrevPage1Click(form_);
+  EXPECT_EQ(image_->Width(), 30) << "no page before the first";
+  form_->NextPage1Click(form_);
+  tavik_test::PumpPending();
+  EXPECT_EQ(image_->Width(), 50);
+  EXPECT_EQ(image_->Height(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(25, 20), RGB(0, 0, 255));
+  EXPECT_EQ(form_->Caption(), L"Tavik - Страница 2 из 2");
+  form_->NextPage1Click(form_);
+  EXPECT_EQ(image_->Width(), 50) << "no page past the last";
+  form_->PrevPage1Click(form_);
+  tavik_test::PumpPending();
+  EXPECT_EQ(image_->Width(), 30);
+  EXPECT_EQ(form_->Caption(), L"Tavik - Страница 1 из 2");
+  // The next picture takes the caption back.
+  Open(L"after.bmp", Solid(20, 10, RGB(0, 0, 200)));
+  EXPECT_EQ(form_->Caption(), before);
+}
+
 // A drop from Explorer: a DROPFILES block the window takes over.
 HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
@@ -585,6 +686,31 @@ TEST_F(Viewing, ADroppedDeviceGivesTheBoxOfAMissingFileAndChangesNothing) {
   tavik_test::PumpPending();
   EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
   EXPECT_EQ(text, L"Cannot open file \"" + device + L"\". " + ui::SysErrorMessage(ERROR_INVALID_NAME) + L".");
+  EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
+  EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
+}
+
+TEST_F(Viewing, ADroppedFileOfAKindNothingShowsSaysSoInOneLineAndChangesNothing) {
+  const std::wstring shown = folder_.Write(L"shown.bmp", Solid(70, 50, RGB(0, 0, 200)));
+  form_->OpenPath(shown);
+  tavik_test::PumpPending();
+  ASSERT_EQ(image_->Width(), 70);
+  Folder elsewhere(L"saved-from-the-web");
+  const std::wstring webp = elsewhere.Write(L"Photo.WebP", Solid(20, 10, RGB(0, 200, 0)));
+  std::wstring text;
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
+    if (!box) return;
+    text = tavik_test::ReadMessageBox(box).text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    tavik_test::WaitFor([box] { return !IsWindow(box); });
+  });
+  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({webp})), 0);
+  ASSERT_TRUE(watcher.Join());
+  tavik_test::BoxSentry sentry;
+  tavik_test::PumpPending();
+  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  EXPECT_EQ(text, L"Cannot show .webp pictures: no decoder for them is installed.");
   EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
 }

@@ -12,6 +12,7 @@
 #include "browser/file_list_box.h"
 #include "harness.h"
 #include "ui/application.h"
+#include "ui/shortcut.h"
 #include "view/image.h"
 
 namespace {
@@ -236,10 +237,18 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 2)),
             (std::vector<std::wstring>{L"По размеру окна\tCtrl+9", L"Исходный размер\tCtrl+0", L"Увеличить\tCtrl+=",
                                        L"Уменьшить\tCtrl+-", L"-", L"Во весь экран\tF11", L"-",
-                                       L"Поворот по EXIF", L"Управление цветом"}));
+                                       L"Пауза анимации\t" + ui::ShortCutToText(ui::scCtrl | VK_SPACE),
+                                       L"Следующая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT),
+                                       L"Предыдущая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_PRIOR),
+                                       L"-", L"Поворот по EXIF", L"Управление цветом"}));
+  // The page keys are named as the keys of their own block, not the number pad's.
+  const std::wstring pageDown = ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT);
+  EXPECT_EQ(pageDown.find(L"KP_"), std::wstring::npos) << std::string(pageDown.begin(), pageDown.end());
   // Photos are turned by their orientation tag and shown in the colours of
-  // their profiles from the start.
-  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 7, MF_BYPOSITION) & MF_CHECKED, 0u);
+  // their profiles from the start: the last two items.
+  const UINT last = static_cast<UINT>(GetMenuItemCount(GetSubMenu(bar, 2)) - 1);
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last - 1, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.AutoOrient1->Checked());
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 8, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.ColourManagement1->Checked());

@@ -32,7 +32,7 @@ const Picture kPictures[] = {
 };
 constexpr int kDescribedWidth = 225, kDescribedHeight = 177;  // Image1 before any picture
 
-enum class Expect { Shown, Browsed, CannotOpen };
+enum class Expect { Shown, Browsed, CannotOpen, CannotShow };
 struct Case {
   const char* label;
   // The arguments after the program's path; %d is the folder.
@@ -40,9 +40,13 @@ struct Case {
   Expect expect;
   int picture;  // index into kPictures when shown
   bool startInFolder = false;
-  // The path the box names when the file cannot be opened; %d is the folder.
+  // The path the box names when the file cannot be opened, or the whole
+  // line when its kind cannot be shown; %d is the folder.
   const wchar_t* cannotOpen = L"%d\\nothing.bmp";
 };
+
+// Files of kinds no reader or decoder here shows, beside the pictures.
+const wchar_t* const kUnshowable[] = {L"saved.webp", L"From Phone.HEIC", L"notes"};
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
@@ -87,6 +91,7 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   const Case& c = GetParam();
   tavik_test::TempDir dir;
   for (const Picture& p : kPictures) dir.Write(p.name, fixtures::SolidBmp24(p.width, p.height, p.colour));
+  for (const wchar_t* name : kUnshowable) dir.Write(name, fixtures::SolidBmp24(8, 8, RGB(0, 0, 0)));
 
   tavik_test::Process tavik(TAVIK_EXE, tavik_test::Process::kDefaultShow,
                             c.startInFolder ? dir.Path().c_str() : nullptr, Fill(c.arguments, dir.Path()));
@@ -100,12 +105,15 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   HWND list = FileList(main);
   ASSERT_NE(list, nullptr);
 
-  if (c.expect == Expect::CannotOpen) {
+  if (c.expect == Expect::CannotOpen || c.expect == Expect::CannotShow) {
     HWND box = tavik.FindWindowOf(L"#32770", L"Tavik");
     ASSERT_NE(box, nullptr);
     std::wstring text;
     for (HWND s : tavik_test::ChildrenOfClass(box, L"Static")) text += tavik_test::TextOf(s);
-    EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(c.cannotOpen, dir.Path()) + L"\".", 0), 0u) << text;
+    if (c.expect == Expect::CannotShow)
+      EXPECT_EQ(text, Fill(c.cannotOpen, dir.Path()));
+    else
+      EXPECT_EQ(text.rfind(L"Cannot open file \"" + Fill(c.cannotOpen, dir.Path()) + L"\".", 0), 0u) << text;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     // No second box follows (a device's "folder" once gave "I/O error 123").
@@ -168,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"folder", L"\"%d\"", Expect::Browsed, -1},
                     Case{"folder_with_trailing_backslash", L"\"%d\\\"", Expect::Browsed, -1},
                     Case{"missing", L"\"%d\\nothing.bmp\"", Expect::CannotOpen, -1},
+                    // A kind nothing here decodes is said in one line, not left blank.
+                    Case{"no_decoder", L"\"%d\\saved.webp\"", Expect::CannotShow, -1, false,
+                         L"Cannot show .webp pictures: no decoder for them is installed."},
+                    Case{"no_decoder_upper_case", L"\"%d\\From Phone.HEIC\"", Expect::CannotShow, -1, false,
+                         L"Cannot show .heic pictures: no decoder for them is installed."},
+                    Case{"no_extension", L"\"%d\\notes\"", Expect::CannotShow, -1, false,
+                         L"Cannot show \"notes\": a picture's name ends in the extension of its kind."},
+                    Case{"missing_of_no_kind", L"\"%d\\gone.webp\"", Expect::CannotOpen, -1, false,
+                         L"%d\\gone.webp"},
                     // Devices get the box of a missing file, and are never opened.
                     Case{"device_con", L"CON", Expect::CannotOpen, -1, true, L"%d\\CON"},
                     Case{"device_nul_jpg", L"NUL.jpg", Expect::CannotOpen, -1, true, L"%d\\NUL.jpg"},

@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,11 +16,14 @@
 #include "fixtures/gif.h"
 #include "fixtures/image.h"
 #include "fixtures/png.h"
+#include "fixtures/textures.h"
 #include "fixtures/tiff.h"
 #include "fixtures/win32/canvas.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
+#include "view/bitmap.h"
 #include "view/format_table.h"
+#include "view/icon.h"
 #include "view/jpeg_image.h"
 #include "view/picture.h"
 #include "view/wic_image.h"
@@ -89,6 +93,26 @@ Image Mapped(const Image& image, const std::function<Rgba(Rgba)>& f) {
 Rgba Opaque(Rgba p) { return {p.r, p.g, p.b, 255}; }
 Rgba Grey(Rgba p) { return {p.r, p.r, p.r, 255}; }
 
+// Inks whose light the naive conversion gets wrong first: none, a trace,
+// half, almost all and all of each ink and of black; with the light each
+// gives, ink 0 being none, as a CMYK JPEG shows the same inks.
+constexpr int kCmykWidth = 6, kCmykHeight = 6;
+fixtures::Bytes CmykInks() {
+  static const std::uint8_t levels[] = {0, 1, 127, 128, 254, 255};
+  fixtures::Bytes inks;
+  for (int y = 0; y < kCmykHeight; ++y)
+    for (int x = 0; x < kCmykWidth; ++x)
+      inks.insert(inks.end(), {levels[x], levels[(x + y) % 6], levels[(2 * x + y) % 6], levels[y]});
+  return inks;
+}
+Image CmykLight(const fixtures::Bytes& inks) {
+  return fixtures::MakeImage(kCmykWidth, kCmykHeight, [&](int x, int y) {
+    const std::uint8_t* p = &inks[static_cast<std::size_t>(y * kCmykWidth + x) * 4];
+    auto light = [&](int i) { return std::uint8_t(((255u - p[i]) * (255u - p[3]) + 127) / 255); };
+    return Rgba{light(0), light(1), light(2), 255};
+  });
+}
+
 std::vector<Fixture> Fixtures() {
   const Image alpha = Pattern(true), few = FewColours(true), gifFrame = Mapped(FewColours(true), [](Rgba p) {
     return p.a == 0 ? p : Opaque(p);
@@ -108,6 +132,15 @@ std::vector<Fixture> Fixtures() {
        Mapped(alpha, Opaque), false},
       {"tiff lzw", L"lzw.TIFF", fixtures::Tiff({alpha}, true), &view::TWICImage::TIFFClass, Mapped(alpha, Opaque),
        false},
+      // Ink to light as the CMYK JPEG path turns it, not as Wine's converter
+      // would (it truncates).
+      {"tiff cmyk", L"cmyk.tif", fixtures::CmykTiff(kCmykWidth, kCmykHeight, CmykInks(), false),
+       &view::TWICImage::TIFFClass, CmykLight(CmykInks()), false},
+      {"tiff cmyk lzw", L"cmyk-lzw.tiff", fixtures::CmykTiff(kCmykWidth, kCmykHeight, CmykInks(), true),
+       &view::TWICImage::TIFFClass, CmykLight(CmykInks()), false},
+      // Kinds found among the system's decoders, none of them ours.
+      {"tga by the system's decoder", L"t.tga", fixtures::Tga(alpha), view::FindClassByExtension(L"tga"),
+       Mapped(alpha, Opaque), false},
   };
 }
 
@@ -118,6 +151,7 @@ TEST(WicPictures, EachKindDecodesToItsPixelsOverTheScreenAndThePaperColour) {
   const COLORREF screen = RGB(40, 90, 200), paper = RGB(255, 255, 255);
   for (const Fixture& f : Fixtures()) {
     SCOPED_TRACE(f.name);
+    ASSERT_NE(f.kind, nullptr) << "not registered";
     view::TPicture picture;
     ASSERT_NO_THROW(picture.LoadByExtension(dir.Write(f.file, f.bytes)));
     auto* wic = dynamic_cast<view::TWICImage*>(picture.Graphic());
@@ -444,10 +478,24 @@ TEST(WicPictures, FramesTooLargeToHoldAreOutOfMemoryBeforeAnyPixelIsDecoded) {
   }
 }
 
-TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+  std::vector<std::wstring> parts;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(separator, at);
+    parts.push_back(text.substr(at, end - at));
+    if (end == std::wstring::npos) return parts;
+    at = end + 1;
+  }
+}
+
+TEST(WicPictures, TheTableEndsWithOurKindsThenTheSystemsDecodersAndTheStringsShowThemFirst) {
   Registered();
   const auto& entries = view::FileFormats().Entries();
-  ASSERT_GE(entries.size(), 10u);
+  const auto png = std::find_if(entries.begin(), entries.end(), [](const view::TFileFormat& e) {
+    return e.extension == L"png";
+  });
+  ASSERT_NE(png, entries.end());
+  ASSERT_GE(entries.end() - png, 4);
   const struct {
     const wchar_t *ext, *description;
     const view::TGraphicClass* kind;
@@ -456,26 +504,54 @@ TEST(WicPictures, TheTableEndsWithTheNewKindsAndTheStringsShowThemFirst) {
                   {L"tif", L"TIFF Image File", &view::TWICImage::TIFFClass},
                   {L"tiff", L"TIFF Image File", &view::TWICImage::TIFFClass}};
   for (int i = 0; i < 4; ++i) {
-    const view::TFileFormat& e = entries[entries.size() - 4 + i];
-    EXPECT_EQ(e.extension, expected[i].ext);
-    EXPECT_EQ(e.description, expected[i].description);
-    EXPECT_EQ(e.graphicClass, expected[i].kind);
+    EXPECT_EQ(png[i].extension, expected[i].ext);
+    EXPECT_EQ(png[i].description, expected[i].description);
+    EXPECT_EQ(png[i].graphicClass, expected[i].kind);
   }
-  EXPECT_EQ(entries[entries.size() - 5].extension, L"jpg") << "after the existing entries";
-  for (const wchar_t* ext : {L"PNG", L"Png", L"GIF", L"TIF", L"Tiff"})
+  EXPECT_EQ(png[-1].extension, L"jpg") << "after the existing entries";
+
+  // Then what Wine's decoders read and no reader of ours does: each a
+  // WIC kind of its own, described by its extension.
+  std::vector<std::wstring> system;
+  for (auto e = png + 4; e != entries.end(); ++e) {
+    system.push_back(e->extension);
+    std::wstring upper = e->extension;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+    EXPECT_EQ(e->description, upper + L" Image File");
+    EXPECT_TRUE(e->graphicClass->InheritsFrom(&view::TWICImage::Class)) << Narrow(e->extension);
+    EXPECT_NE(e->graphicClass, &view::TWICImage::TIFFClass);
+  }
+  for (const wchar_t* ext : {L"dds", L"tga"})
+    EXPECT_NE(std::find(system.begin(), system.end(), ext), system.end()) << Narrow(ext);
+  for (const wchar_t* ext : {L"DDS", L"Tga", L"PNG", L"Png", L"GIF", L"TIF", L"Tiff"})
     EXPECT_NE(view::FindClassByExtension(ext), nullptr) << Narrow(ext);
+  // Extensions we read keep our reader, though Wine has decoders for them.
+  EXPECT_EQ(view::FindClassByExtension(L"jpg"), &view::TJPEGImage::Class);
+  EXPECT_EQ(view::FindClassByExtension(L"bmp"), &view::TBitmap::Class);
+  EXPECT_EQ(view::FindClassByExtension(L"ico"), &view::TIcon::Class);
   EXPECT_EQ(view::FindClassByExtension(L"webp"), nullptr);
 
-  EXPECT_EQ(view::BuildOpenFilter(view::TGraphic::Class),
-            L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-            L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            L"TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
-            L"PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-            L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
-  EXPECT_EQ(Narrow(view::BuildFileMask(view::TGraphic::Class)),
-            "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
-  // The WIC kinds share a base that asks for them alone.
-  EXPECT_EQ(Narrow(view::BuildFileMask(view::TWICImage::Class)), "*.tiff;*.tif;*.gif;*.png");
+  // Every extension once in the mask, newest first; the filter's first
+  // pair shows all of them, then one pair each.
+  const std::wstring mask = view::BuildFileMask(view::TGraphic::Class);
+  const std::vector<std::wstring> patterns = Split(mask, L';');
+  EXPECT_EQ(patterns.size(), entries.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    EXPECT_EQ(patterns[i], L"*." + entries[entries.size() - 1 - i].extension);
+    EXPECT_EQ(std::count(patterns.begin(), patterns.end(), patterns[i]), 1) << Narrow(patterns[i]);
+  }
+  EXPECT_EQ(patterns.back(), L"*.wmf");
+  const std::wstring filter = view::BuildOpenFilter(view::TGraphic::Class);
+  const std::vector<std::wstring> fields = Split(filter, L'|');
+  ASSERT_EQ(fields.size(), 2 * (entries.size() + 1));
+  EXPECT_EQ(fields[0], L"All (" + mask + L")");
+  EXPECT_EQ(fields[1], mask);
+  EXPECT_EQ(fields[2], entries.back().description + L" (*." + entries.back().extension + L")");
+  EXPECT_NE(filter.find(L"|DDS Image File (*.dds)|*.dds|"), std::wstring::npos);
+  const std::wstring oldest = L"|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+                              L"Metafiles (*.wmf)|*.wmf";
+  ASSERT_GT(filter.size(), oldest.size());
+  EXPECT_EQ(filter.substr(filter.size() - oldest.size()), oldest);
   EXPECT_EQ(view::BuildOpenFilter(view::TWICImage::TIFFClass),
             L"All (*.tiff;*.tif)|*.tiff;*.tif|TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif");
 }

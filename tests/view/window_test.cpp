@@ -153,17 +153,24 @@ TEST(StartUp, FilterAndMaskAreBuiltFromTheWholeTable) {
   ASSERT_TRUE(JpegRegistered()) << kJpegMissing;
   const std::wstring filter = form.OpenDialog1->Filter;
   const std::wstring mask = form.FileListBox1->Mask();
-  // The system's imaging component adds its four after the JPEG pair.
-  EXPECT_EQ(filter,
-            L"All (*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
-            L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            L"TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
-            L"PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-            L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
-  EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 21);  // 22 fields, 11 pairs
+  // The system's imaging component adds its four after the JPEG pair, and
+  // the kinds of the system's other decoders after those: newest first.
+  const std::wstring ours = L"*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
+  ASSERT_GT(mask.size(), ours.size());
+  EXPECT_EQ(mask.substr(mask.size() - ours.size() - 1), L";" + ours);
+  EXPECT_NE(mask.find(L"*.tga;"), std::wstring::npos) << "Wine's Targa decoder";
+  EXPECT_EQ(filter.rfind(L"All (" + mask + L")|" + mask + L"|", 0), 0u);
+  const std::wstring oursDescribed =
+      L"|TIFF Image File (*.tiff)|*.tiff|TIFF Image File (*.tif)|*.tif|GIF Image File (*.gif)|*.gif|"
+      L"PNG Image File (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+      L"Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+  ASSERT_GT(filter.size(), oursDescribed.size());
+  EXPECT_EQ(filter.substr(filter.size() - oursDescribed.size()), oursDescribed);
+  // A pair for "All" and one for each pattern.
+  const auto patterns = std::count(mask.begin(), mask.end(), L';') + 1;
+  EXPECT_EQ(std::count(filter.begin(), filter.end(), L'|'), 2 * (patterns + 1) - 1);
   // The dialog's texts are the platform's, English, beside a Russian program.
   EXPECT_TRUE(std::none_of(filter.begin(), filter.end(), [](wchar_t c) { return c >= 0x80; }));
-  EXPECT_EQ(Narrow(mask), "*.tiff;*.tif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf");
 }
 
 TEST(StartUp, JpegSpellingsFindOneKind) {
