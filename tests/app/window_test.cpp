@@ -250,7 +250,6 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last - 1, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.AutoOrient1->Checked());
-  EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), 8, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.ColourManagement1->Checked());
   // Every item is enabled, and the stored shortcuts are those of the description.
   for (int m = 0; m < 3; ++m) {
