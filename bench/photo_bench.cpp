@@ -2,8 +2,8 @@
 // keys from another thread, as a keyboard's arrive, and ends when the new
 // picture's pixels are on the screen, read back from it (each photo
 // carries a flat block of a colour of its own at its top-left corner).
-// First Down and Up in the file list between two 24-megapixel JPEGs shown
-// at 1:8 and at 1:1; then a folder of 200 distinct 12-megapixel photos:
+// First Down in the file list from one 24-megapixel JPEG to the next, shown
+// at 1:8 and at 1:1, each to a picture neither side holds decoded; then a folder of 200 distinct 12-megapixel photos:
 // Down held for 2 s (60 repeats 33 ms apart), the pictures shown; Down
 // pressed 199 times, each as soon as the picture before is on screen; a
 // Down after a pause long enough to read the next picture ahead.
@@ -423,23 +423,34 @@ double StepTo(ui::TApplication& app, Watch& watch, const Walker& w, UINT vk, int
   return watch.Shown() == expected ? ms.load() : -1;
 }
 
-// Down and Up in turn between two 24 Mpx photos at the settings, Tavik's
-// step and the floor's interleaved.
+// Down from one 24 Mpx photo to the next at the settings, Tavik's step and
+// the floor's interleaved, each to a picture neither holds: Tavik's
+// read-ahead of the next is stopped after each step (the floor reads none
+// ahead), and a Down never returns to the picture kept.
 void StepFigure(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor, const char* label,
                 const std::vector<std::wstring>& files, const bench::JpegSettings& s, int pairs) {
   ChooseSettings(s);
   floor.SetFiles(files, s);
   floor.SetReadAhead(false);
+  const auto forgetAhead = [&] {
+    view::TReadAhead& ahead = Form1->ReadAhead();
+    // The read-ahead starts once the window has been quiet a moment.
+    RunUntil(app, [&] { return !ahead.Path().empty(); }, 500);
+    ahead.Cancel();
+    ahead.DropKept();
+  };
   Ready(app, watch, tavik, 0);
+  forgetAhead();
   Ready(app, watch, bare, 0);
   bench::Pairs p;
-  for (int i = -1; i < pairs; ++i) {  // the first pair warms up
-    const bool down = (i + 1) % 2 == 0;
+  const int steps = std::min(pairs + 1, static_cast<int>(files.size()) - 1);
+  for (int i = 1; i <= steps; ++i) {  // the first pair warms up
     watch.Restart(tavik.at);
-    const double t = StepTo(app, watch, tavik, down ? VK_DOWN : VK_UP, down ? 1 : 0);
+    const double t = StepTo(app, watch, tavik, VK_DOWN, i);
+    forgetAhead();
     watch.Restart(bare.at);
-    const double f = StepTo(app, watch, bare, down ? VK_DOWN : VK_UP, down ? 1 : 0);
-    if (i >= 0 && t > 0 && f > 0) p.Add(t, f);
+    const double f = StepTo(app, watch, bare, VK_DOWN, i);
+    if (i > 1 && t > 0 && f > 0) p.Add(t, f);
   }
   bench::PrintPairs(label, p, "ms");
 }
@@ -522,8 +533,8 @@ int wmain(int argc, wchar_t** argv) {
   CreateDirectoryW(cache.c_str(), nullptr);
   std::printf("making the pictures (kept in the build folder for the next run)...\n");
   std::fflush(stdout);
-  const std::wstring big = cache + L"\\step-2-24mpx";
-  const std::vector<std::wstring> bigFiles = MakePhotos(big, 2, 6000, 4000);
+  const std::wstring big = cache + L"\\step-24mpx";
+  const std::vector<std::wstring> bigFiles = MakePhotos(big, pairs + 2, 6000, 4000);
   const std::wstring walk = cache + L"\\walk-200-12mpx";
   const std::vector<std::wstring> walkFiles = MakePhotos(walk, kWalk, 4000, 3000);
 
@@ -548,7 +559,7 @@ int wmain(int argc, wchar_t** argv) {
   Form1->DirectoryListBox1->SetDirectory(big);
   bench::Pump();
   list.SetFocus();
-  std::printf("6000 x 4000 JPEG, Down or Up in the file list to the picture's pixels on screen:\n");
+  std::printf("6000 x 4000 JPEGs, Down in the file list to a picture not held, to its pixels on screen:\n");
   StepFigure(app, watch, tavik, bare, floor, "  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
   StepFigure(app, watch, tavik, bare, floor, "  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
 

@@ -168,6 +168,10 @@ void TForm1::FileListBox1DblClick(ui::TObject*) {
     return;
   }
   LoadPicture(FileListBox1->SelectedFilePath());
+  // Painted, and so decoded, before the next key is handled: a paint
+  // waits for an empty queue, which keys coming faster than pictures never
+  // leave, and each of them would load a picture only to drop it unseen.
+  if (Image1->HandleAllocated()) UpdateWindow(Image1->Handle());
 }
 
 bool TForm1::StepWaiting() {

@@ -187,6 +187,32 @@ TEST_F(HeldKey, ASingleKeyLoadsItsPictureWhileTheKeyIsHandled) {
   EXPECT_EQ(decodes, 2);
 }
 
+// A key with nothing waiting behind it shows its picture before the next
+// key is handled: keys that each come before the queue empties would
+// otherwise load picture after picture and paint none of them.
+TEST_F(HeldKey, EachKeyWithNothingWaitingIsPaintedBeforeTheNextKey) {
+  const auto photos = Photos(4);
+  const auto paths = Fill(L"held-paint", photos);
+  Show(0, photos[0]);
+  FileReads reads;
+  for (int k = 1; k < 4; ++k) {
+    tavik_test::PostKey(list->Handle(), VK_DOWN);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, list->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    // The next key comes before any other message is handled.
+    ASSERT_TRUE(Holds(photos[static_cast<size_t>(k)])) << "step " << k;
+    EXPECT_TRUE(Jpeg()->DecodedBitmap()) << "step " << k << " left to a paint the next key comes before";
+    EXPECT_EQ(decodes, k);
+  }
+  ASSERT_TRUE(WaitShown(photos[3]));
+  EXPECT_EQ(decodes, 3);
+  std::map<std::wstring, std::uint64_t> each;
+  for (size_t k = 1; k < 4; ++k) each[ui::LowerCase(paths[k])] = photos[k].size();
+  EXPECT_EQ(reads.Bytes(), each) << "each picture read once";
+}
+
 // A file gone since the listing says so when the keys stop on it, once,
 // and not when they pass it; the picture on screen stays.
 TEST_F(HeldKey, AFileGoneSinceTheListingGivesItsBoxOnlyWhereTheKeysStop) {
