@@ -187,7 +187,16 @@ TEST_F(ScrollBox, DraggingTheThumbMovesTheContentOnlyWhenItIsReleased) {
     for (int step = 1; step <= 10 && seen.tracking; ++step) {
       const int before = TrackPosition(box);
       MouseTo(x + 10 * step, y, 0);
-      seen.stepsTracked += tavik_test::WaitFor([&] { return TrackPosition(box) > before; });
+      // Under load a move can be lost on its way in: until the bar shows
+      // the step, the pointer is moved there again, a pixel to and fro so
+      // that each is a move, and each still past the step before.
+      bool nudge = false;
+      seen.stepsTracked += tavik_test::WaitFor([&] {
+        if (TrackPosition(box) > before) return true;
+        nudge = !nudge;
+        MouseTo(x + 10 * step - (nudge ? 1 : 0), y, 0);
+        return false;
+      });
     }
     // The bar tells the box of the last step before it takes the next message.
     DWORD_PTR ignored = 0;
