@@ -14,16 +14,6 @@ namespace {
 
 constexpr UINT kOpenAtStart = WM_APP + 1;
 
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (written == 0 || written >= n) return path;
-  full.resize(written);
-  return full;
-}
-
 bool IsFolder(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -44,7 +34,7 @@ class DropScope {
 }  // namespace
 
 void TForm1::OpenPath(const std::wstring& path) {
-  const std::wstring full = FullPath(path);
+  const std::wstring full = ui::FullPath(path);
   // "CON" or "x\NUL.jpg" would otherwise be taken for a file without a
   // known extension, and its folder "\\." browsed to: the box a missing
   // file gives, and nothing opened.
@@ -68,7 +58,7 @@ void TForm1::RaiseIfUnshowable(const std::wstring& path) {
 }
 
 void TForm1::BrowseTo(const std::wstring& file) {
-  const std::wstring full = FullPath(file);
+  const std::wstring full = ui::FullPath(file);
   const size_t slash = full.find_last_of(L'\\');
   if (slash == std::wstring::npos) return;
   std::wstring folder = full.substr(0, slash);

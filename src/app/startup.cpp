@@ -29,16 +29,6 @@ void CreateForms(ui::TApplication& app) {
   app.CreateForm(Form3);
 }
 
-std::wstring FullPath(const std::wstring& path) {
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (written == 0 || written >= n) return path;
-  full.resize(written);
-  return full;
-}
-
 }  // namespace
 
 void CreateTavikForms(ui::TApplication& app) {
@@ -50,7 +40,7 @@ std::unique_ptr<view::TReadAhead> ReadStartPicture(const std::wstring& path) {
   // The path the window will open: made absolute from the same current
   // folder. A device is never opened, not even by the thread.
   if (path.empty() || ui::NamesADevice(path)) return nullptr;
-  const std::wstring full = FullPath(path);
+  const std::wstring full = ui::FullPath(path);
   if (ui::NamesADevice(full) || view::FindClassByExtension(ui::PathExtension(full)) != &view::TJPEGImage::Class)
     return nullptr;
   try {

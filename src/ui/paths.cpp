@@ -54,6 +54,16 @@ std::wstring LowerCase(std::wstring text) {
   return text;
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return full;
+}
+
 std::wstring PathExtension(const std::wstring& path) {
   const std::size_t at = path.find_last_of(L".\\:");
   if (at == std::wstring::npos || path[at] != L'.') return {};

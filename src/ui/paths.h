@@ -25,6 +25,10 @@ void SortNoCase(std::vector<std::wstring>& names);
 // browser shows the names of a volume that keeps no letter case.
 std::wstring LowerCase(std::wstring text);
 
+// The path made absolute by the system's rules (the current folder, the
+// drive's); the path itself when the system cannot.
+std::wstring FullPath(const std::wstring& path);
+
 // The text after the path's last ".", when no "\" or ":" follows it; else empty.
 std::wstring PathExtension(const std::wstring& path);
 // The folder, "\" unless it ends in one, and the name.

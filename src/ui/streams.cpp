@@ -13,27 +13,18 @@ namespace ui {
 
 namespace {
 
-std::wstring FullPathName(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
-}
-
 bool InDeviceNamespace(const std::wstring& path) {
   return path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' && path[2] == L'.' && path[3] == L'\\';
 }
 
 std::wstring AbsolutePath(const std::wstring& path) {
-  std::wstring full = FullPathName(path);
+  std::wstring full = FullPath(path);
   if (!InDeviceNamespace(full) || InDeviceNamespace(path)) return full;
   // The system made a reserved name its device ("\\.\NUL"): the message
   // names the file asked for, in its folder made absolute.
   const size_t cut = path.find_last_of(L"\\/:");
-  if (cut == std::wstring::npos) return JoinPath(FullPathName(L"."), path);
-  return JoinPath(FullPathName(path.substr(0, cut + 1)), path.substr(cut + 1));
+  if (cut == std::wstring::npos) return JoinPath(FullPath(L"."), path);
+  return JoinPath(FullPath(path.substr(0, cut + 1)), path.substr(cut + 1));
 }
 
 std::function<void(const std::wstring&, std::uint64_t)>& ReadObserver() {
