@@ -649,6 +649,25 @@ HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
   return h;
 }
 
+// Drops the file on the window and reads the one box it shows ("" when
+// none came); a box that stays, or a second one, is a failure.
+std::wstring DropAndReadTheOneBox(HWND form, const std::wstring& path) {
+  std::wstring text;
+  tavik_test::Watcher watcher([&] {
+    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
+    if (!box) return;
+    text = tavik_test::ReadMessageBox(box).text;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    tavik_test::WaitFor([box] { return !IsWindow(box); });
+  });
+  SendMessageW(form, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({path})), 0);
+  EXPECT_TRUE(watcher.Join()) << "the box did not go";
+  tavik_test::BoxSentry sentry;
+  tavik_test::PumpPending();
+  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  return text;
+}
+
 TEST_F(Viewing, ADroppedFileOpensAndIsSelectedAndADroppedFolderIsBrowsed) {
   EXPECT_NE(GetWindowLongW(form_->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
   const std::wstring first = folder_.Write(L"dropped.bmp", Solid(70, 50, RGB(0, 0, 200)));
@@ -672,19 +691,7 @@ TEST_F(Viewing, ADroppedDeviceGivesTheBoxOfAMissingFileAndChangesNothing) {
   tavik_test::PumpPending();
   ASSERT_EQ(image_->Width(), 70);
   const std::wstring device = folder_.Path() + L"\\NUL.jpg";
-  std::wstring text;
-  tavik_test::Watcher watcher([&] {
-    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
-    if (!box) return;
-    text = tavik_test::ReadMessageBox(box).text;
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    tavik_test::WaitFor([box] { return !IsWindow(box); });
-  });
-  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({device})), 0);
-  ASSERT_TRUE(watcher.Join());
-  tavik_test::BoxSentry sentry;
-  tavik_test::PumpPending();
-  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  const std::wstring text = DropAndReadTheOneBox(form_->Handle(), device);
   EXPECT_EQ(text, L"Cannot open file \"" + device + L"\". " + ui::SysErrorMessage(ERROR_INVALID_NAME) + L".");
   EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());
@@ -697,19 +704,7 @@ TEST_F(Viewing, ADroppedFileOfAKindNothingShowsSaysSoInOneLineAndChangesNothing)
   ASSERT_EQ(image_->Width(), 70);
   Folder elsewhere(L"saved-from-the-web");
   const std::wstring webp = elsewhere.Write(L"Photo.WebP", Solid(20, 10, RGB(0, 200, 0)));
-  std::wstring text;
-  tavik_test::Watcher watcher([&] {
-    HWND box = tavik_test::WaitForOwnWindow(L"#32770", L"Tavik", tavik_test::kHungMs);
-    if (!box) return;
-    text = tavik_test::ReadMessageBox(box).text;
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    tavik_test::WaitFor([box] { return !IsWindow(box); });
-  });
-  SendMessageW(form_->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({webp})), 0);
-  ASSERT_TRUE(watcher.Join());
-  tavik_test::BoxSentry sentry;
-  tavik_test::PumpPending();
-  EXPECT_TRUE(sentry.Stop().empty()) << "a second box followed";
+  const std::wstring text = DropAndReadTheOneBox(form_->Handle(), webp);
   EXPECT_EQ(text, L"Cannot show .webp pictures: no decoder for them is installed.");
   EXPECT_EQ(image_->Width(), 70) << "the picture on show stays";
   EXPECT_EQ(form_->DirectoryListBox1->Directory(), folder_.Path());

@@ -61,24 +61,6 @@ void PostKey(HWND target, UINT vk) {
   PostMessageW(target, WM_KEYUP, vk, 1 | scan | (3u << 30));
 }
 
-// The file list is the lower of the two lists.
-HWND FileList(HWND main) {
-  HWND found = nullptr;
-  LONG lowest = -1;
-  for (HWND list : tavik_test::ChildrenOfClass(main, L"ListBox")) {
-    RECT r;
-    GetWindowRect(list, &r);
-    if (r.top > lowest) lowest = r.top, found = list;
-  }
-  return found;
-}
-
-SIZE ClientSize(HWND wnd) {
-  RECT r{};
-  GetClientRect(wnd, &r);
-  return {r.right, r.bottom};
-}
-
 int PictureOfSize(SIZE s) {
   for (int i = 0; i < static_cast<int>(std::size(kPictures)); ++i)
     if (kPictures[i].width == s.cx && kPictures[i].height == s.cy) return i;
@@ -102,7 +84,7 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
   HWND image = images.front();
-  HWND list = FileList(main);
+  HWND list = tavik_test::FileList(main);
   ASSERT_NE(list, nullptr);
 
   if (c.expect == Expect::CannotOpen || c.expect == Expect::CannotShow) {
@@ -118,28 +100,28 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     // No second box follows (a device's "folder" once gave "I/O error 123").
     EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr);
-    EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
-    EXPECT_EQ(ClientSize(image).cy, kDescribedHeight);
+    EXPECT_EQ(tavik_test::ClientSize(image).cx, kDescribedWidth);
+    EXPECT_EQ(tavik_test::ClientSize(image).cy, kDescribedHeight);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
   } else if (c.expect == Expect::Browsed) {
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == std::size(kPictures); }));
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);
-    EXPECT_EQ(ClientSize(image).cx, kDescribedWidth);
+    EXPECT_EQ(tavik_test::ClientSize(image).cx, kDescribedWidth);
     // The listing came of the start's folder: any box of it is made by now.
     EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr);
     // The file list has the focus: Down, wherever the keyboard sends it, shows the first picture.
     ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }));
     PostKey(tavik.Focus(), VK_DOWN);
-    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(tavik_test::ClientSize(image)) == 0; }));
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
   } else {
     const Picture& p = kPictures[c.picture];
     ASSERT_TRUE(WaitFor(
         [&] {
-          const SIZE s = ClientSize(image);
+          const SIZE s = tavik_test::ClientSize(image);
           return s.cx == p.width && s.cy == p.height;
         }))
-        << "shown " << ClientSize(image).cx << "x" << ClientSize(image).cy;
+        << "shown " << tavik_test::ClientSize(image).cx << "x" << tavik_test::ClientSize(image).cy;
     WaitFor([&] { return tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8); });
     EXPECT_TRUE(tavik_test::Near(tavik_test::CaptureClient(image).At(p.width / 2, p.height / 2), p.colour, 8));
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(std::size(kPictures)));
@@ -153,11 +135,11 @@ TEST_P(CommandLine, OpensWhatWindowsHandsOver) {
     ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == selected + (last ? -1 : 1); }));
     ASSERT_TRUE(WaitFor(
         [&] {
-          const int shown = PictureOfSize(ClientSize(image));
+          const int shown = PictureOfSize(tavik_test::ClientSize(image));
           return shown >= 0 && shown != c.picture;
         }));
     PostKey(list, last ? VK_DOWN : VK_UP);
-    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(ClientSize(image)) == c.picture; }));
+    EXPECT_TRUE(WaitFor([&] { return PictureOfSize(tavik_test::ClientSize(image)) == c.picture; }));
   }
 
   PostMessageW(main, WM_CLOSE, 0, 0);

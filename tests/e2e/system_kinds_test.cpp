@@ -59,23 +59,6 @@ struct Kind {
   COLORREF colour;
 };
 
-SIZE ClientSize(HWND wnd) {
-  RECT r{};
-  GetClientRect(wnd, &r);
-  return {r.right, r.bottom};
-}
-
-HWND FileList(HWND main) {
-  HWND found = nullptr;
-  LONG lowest = -1;
-  for (HWND list : tavik_test::ChildrenOfClass(main, L"ListBox")) {
-    RECT r;
-    GetWindowRect(list, &r);
-    if (r.top > lowest) lowest = r.top, found = list;
-  }
-  return found;
-}
-
 std::wstring ItemText(HWND list, LRESULT i) {
   std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
   text.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()))));
@@ -101,7 +84,7 @@ TEST(SystemKinds, TheSystemsDecodersAndOneRegisteredHereShowTheirPicturesAndAreL
   ASSERT_NE(main, nullptr) << "no main window; the process's exit code: " << tavik.ExitCode(0);
   const std::vector<HWND> images = tavik_test::ChildrenOfClass(main, L"TavikImage");
   ASSERT_EQ(images.size(), 1u);
-  HWND image = images.front(), list = FileList(main);
+  HWND image = images.front(), list = tavik_test::FileList(main);
   ASSERT_NE(list, nullptr);
 
   // Each picture once, the one nothing decodes not at all.
@@ -121,9 +104,9 @@ TEST(SystemKinds, TheSystemsDecodersAndOneRegisteredHereShowTheirPicturesAndAreL
     }
     const Kind& k = kinds[i];
     ASSERT_TRUE(WaitFor([&] {
-      const SIZE s = ClientSize(image);
+      const SIZE s = tavik_test::ClientSize(image);
       return s.cx == k.width && s.cy == k.height;
-    })) << "shown " << ClientSize(image).cx << "x" << ClientSize(image).cy;
+    })) << "shown " << tavik_test::ClientSize(image).cx << "x" << tavik_test::ClientSize(image).cy;
     WaitFor([&] { return tavik_test::Near(tavik_test::CaptureClient(image).At(k.width / 2, k.height / 2), k.colour, 8); });
     EXPECT_TRUE(tavik_test::Near(tavik_test::CaptureClient(image).At(k.width / 2, k.height / 2), k.colour, 8));
   }

@@ -97,6 +97,23 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls) {
   return q.found;
 }
 
+HWND FileList(HWND main) {
+  HWND found = nullptr;
+  LONG lowest = -1;
+  for (HWND list : ChildrenOfClass(main, L"ListBox")) {
+    RECT r;
+    GetWindowRect(list, &r);
+    if (r.top > lowest) lowest = r.top, found = list;
+  }
+  return found;
+}
+
+SIZE ClientSize(HWND wnd) {
+  RECT r{};
+  GetClientRect(wnd, &r);
+  return {r.right, r.bottom};
+}
+
 HWND FocusOf(DWORD threadId) {
   GUITHREADINFO gti{};
   gti.cbSize = sizeof(gti);

@@ -43,6 +43,9 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* cls, const wchar_t* 
 
 // The children (at any depth) of the class, in the order EnumChildWindows gives.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* cls);
+// The main window's file list: the lower of its two lists.
+HWND FileList(HWND main);
+SIZE ClientSize(HWND wnd);
 
 // The window with the keyboard focus on a GUI thread, or null.
 HWND FocusOf(DWORD threadId);
