@@ -377,6 +377,11 @@ struct TWICImage::TAnimation {
   std::vector<std::uint8_t> canvas, previous;
   int current = -1;
   bool stopped = false;
+  unsigned plays = 1;   // 0: for ever
+  unsigned played = 0;  // rounds ended by a step from the last frame to the first
+  bool Finished() const {
+    return plays != 0 && played + 1 >= plays && current + 1 == static_cast<int>(frames.size());
+  }
 };
 
 namespace {
@@ -427,6 +432,7 @@ bool TWICImage::LoadAnimation(std::shared_ptr<ui::TMemoryStream> data) {
   if (count < found.frames.size()) found.frames.resize(count);
   if (found.frames.size() < 2) return false;
   a->frames = std::move(found.frames);
+  a->plays = found.plays;
   a->file = std::move(data);
   a->canvas.assign(std::size_t{4} * static_cast<unsigned>(a->width) * static_cast<unsigned>(a->height), 0);
   animation_ = std::move(a);
@@ -444,6 +450,7 @@ bool TWICImage::ComposeNext() {
     right = std::min<int>(a.width, f.left + f.width);
     bottom = std::min<int>(a.height, f.top + f.height);
   };
+  const bool roundOver = next == 0 && a.current + 1 == static_cast<int>(a.frames.size());
   if (next == 0) {
     // Each round starts from an empty screen, as browsers play a loop.
     std::fill(a.canvas.begin(), a.canvas.end(), std::uint8_t{0});
@@ -482,11 +489,13 @@ bool TWICImage::ComposeNext() {
   decoded_ = std::move(shown);
   shown_.reset();
   a.current = next;
+  if (roundOver) ++a.played;
   return true;
 }
 
 unsigned TWICImage::FrameDelayMs() const {
-  if (!animation_ || animation_->stopped) return 0;
+  // The last round over, the last frame stays.
+  if (!animation_ || animation_->stopped || animation_->Finished()) return 0;
   return animation_->frames[static_cast<std::size_t>(animation_->current)].delayMs;
 }
 
