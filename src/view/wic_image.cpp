@@ -63,14 +63,19 @@ struct TWICFormat {
   // system's own, given the bytes in memory, and what it reports is
   // checked before any pixel is copied (see Decode).
   TFrameCheck (*check)(formats::ByteView file);
-  formats::Orientation (*orientation)(formats::ByteView file) noexcept;
+  // The orientation tag of a page (0 the first).
+  formats::Orientation (*orientation)(formats::ByteView file, std::uint64_t page) noexcept;
   // The file's colours where WIC gives no profile for them; nullptr: none.
   std::vector<std::uint8_t> (*profile)(formats::ByteView file);
 };
 
 namespace {
 
-formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
+formats::Orientation NoOrientation(formats::ByteView, std::uint64_t) noexcept { return formats::kAsStored; }
+// A PNG has one page.
+formats::Orientation PngOrientation(formats::ByteView file, std::uint64_t) noexcept {
+  return formats::PngOrientation(file);
+}
 
 // PNG's sRGB chunk, or its gAMA and cHRM, as a profile.
 std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
@@ -83,7 +88,7 @@ std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
 
 const TWICFormat& PNGFormat() {
   static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
-                                 &formats::PngOrientation, &PngProfile};
+                                 &PngOrientation, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
@@ -93,9 +98,9 @@ const TWICFormat& GIFFormat() {
   return format;
 }
 const TWICFormat& TIFFFormat() {
-  // The file is itself the TIFF structure; its first directory is the first page's.
+  // The file is itself the TIFF structure; each page has its own directory.
   static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
-                                 &formats::TiffOrientation, &formats::TiffIccProfile};
+                                 &formats::TiffPageOrientation, &formats::TiffIccProfile};
   return format;
 }
 
@@ -524,7 +529,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
-  orientation_ = format_->orientation(file);
+  orientation_ = format_->orientation(file, 0);
   shown_.reset();
   // The other pages of a TIFF are decoded when asked for, from the bytes kept.
   page_ = 0;
@@ -555,8 +560,7 @@ void TWICImage::ShowPage(int page) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
-  // The tag read is the first page's.
-  orientation_ = page == 0 ? format_->orientation(file) : formats::kAsStored;
+  orientation_ = format_->orientation(file, static_cast<std::uint64_t>(page));
   shown_.reset();
   page_ = page;
   Changed();

@@ -678,6 +678,46 @@ TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
   EXPECT_EQ(form_->Caption(), before);
 }
 
+TEST_F(Viewing, EachTiffPageIsTurnedByItsOwnOrientationTag) {
+  // Blue in the stored top-left quarter, green elsewhere.
+  auto marked = [](int w, int h) {
+    return fixtures::MakeImage(w, h, [w, h](int x, int y) {
+      return x < w / 2 && y < h / 2 ? fixtures::Rgba{0, 0, 255, 255} : fixtures::Rgba{0, 200, 0, 255};
+    });
+  };
+  const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 200, 0);
+  // No tag; a quarter clockwise; upside down.
+  Open(L"turned.tif", fixtures::Tiff({marked(30, 20), marked(40, 20), marked(30, 20)}, false, std::vector<int>{0, 6, 3}));
+  ASSERT_EQ(image_->Width(), 30);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  struct Restore {
+    TForm1* form;
+    ~Restore() {
+      if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
+    }
+  } restore{form_};
+
+  form_->NextPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 20);
+  ASSERT_EQ(image_->Height(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(17, 2), blue) << "the stored top-left, turned to the top right";
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), green);
+  form_->NextPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 30);
+  EXPECT_EQ(ScreenPixelOfImage(27, 17), blue) << "the stored top-left, turned to the bottom right";
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), green);
+
+  // Without the tags, the page on show is as stored, and so is the one before it.
+  form_->AutoOrient1Click(form_);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  form_->PrevPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  form_->AutoOrient1Click(form_);
+  ASSERT_EQ(image_->Width(), 20);
+  EXPECT_EQ(ScreenPixelOfImage(17, 2), blue);
+}
+
 // A drop from Explorer: a DROPFILES block the window takes over.
 HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
