@@ -197,10 +197,10 @@ bool OpaqueFormat(const WICPixelFormatGUID& f) {
 
 // The CMYK layouts we turn into light ourselves.
 std::optional<formats::CmykLayout> CmykLayoutOf(const WICPixelFormatGUID& f) {
-  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false};
-  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false};
-  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true};
-  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true};
+  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true, false};
   return std::nullopt;
 }
 
@@ -237,6 +237,30 @@ HRESULT ConvertedCmyk(IWICBitmapSource* frame, formats::CmykLayout layout, TJPEG
       formats::CmykRowToBgra(band.data() + std::size_t{stride} * static_cast<unsigned>(y), bitmap.Row(top + y), width, layout);
   }
   return S_OK;
+}
+
+// Whether the system's TIFF decoder hands over the 16-bit samples of a
+// big-endian file in the file's order rather than little-endian, as WIC's
+// formats have them (Wine's swaps them twice): asked once, of a pixel
+// whose samples we know.
+bool TiffKeepsBigEndian16(IWICImagingFactory* factory) {
+  static const bool keeps = [factory] {
+    std::size_t size = 0;
+    const std::uint8_t* probe = formats::BigEndianCmyk16Probe(size);
+    ui::UniqueCom<IWICStream> stream;
+    ui::UniqueCom<IWICBitmapDecoder> decoder;
+    ui::UniqueCom<IWICBitmapFrameDecode> frame;
+    WICPixelFormatGUID pixelFormat{};
+    std::uint8_t pixel[8] = {};
+    return SUCCEEDED(factory->CreateStream(stream.Put())) &&
+           SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(probe), static_cast<DWORD>(size))) &&
+           SUCCEEDED(factory->CreateDecoder(GUID_ContainerFormatTiff, nullptr, decoder.Put())) &&
+           SUCCEEDED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)) &&
+           SUCCEEDED(decoder->GetFrame(0, frame.Put())) && SUCCEEDED(frame->GetPixelFormat(&pixelFormat)) &&
+           IsEqualGUID(pixelFormat, GUID_WICPixelFormat64bppCMYK) &&
+           SUCCEEDED(frame->CopyPixels(nullptr, sizeof(pixel), sizeof(pixel), pixel)) && pixel[0] == 1 && pixel[1] == 2;
+  }();
+  return keeps;
 }
 
 ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
@@ -293,7 +317,9 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0)
   // Ink is turned into light here, as for a CMYK JPEG: converters differ
   // (Wine's truncates, and has no CMYK source with alpha or of 16 bits),
   // and the same inks should look the same in either kind.
-  const std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
+  std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
+  if (cmyk && cmyk->bytesPerSample == 2 && format.kind == &TWICImage::TIFFClass && formats::ReadTiff(file).bigEndian)
+    cmyk->bigEndian = TiffKeepsBigEndian16(factory);
   Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
   bitmap->SetRowsReady(bitmap->Height());
   std::vector<std::uint8_t> profile = FrameProfile(factory, frame.Get());
