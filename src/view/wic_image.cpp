@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -241,8 +242,8 @@ HRESULT ConvertedCmyk(IWICBitmapSource* frame, formats::CmykLayout layout, TJPEG
 
 // Whether the system's TIFF decoder hands over the 16-bit samples of a
 // big-endian file in the file's order rather than little-endian, as WIC's
-// formats have them (Wine's swaps them twice): asked once, of a pixel
-// whose samples we know.
+// formats have them (Wine's swaps them twice, whatever the colours):
+// asked once, of a CMYK pixel whose samples we know.
 bool TiffKeepsBigEndian16(IWICImagingFactory* factory) {
   static const bool keeps = [factory] {
     std::size_t size = 0;
@@ -261,6 +262,40 @@ bool TiffKeepsBigEndian16(IWICImagingFactory* factory) {
            SUCCEEDED(frame->CopyPixels(nullptr, sizeof(pixel), sizeof(pixel), pixel)) && pixel[0] == 1 && pixel[1] == 2;
   }();
   return keeps;
+}
+
+// The bits a pixel of the formats of 16-bit samples a TIFF decoder gives;
+// 0 for the others.
+unsigned SixteenBitPixelBits(const WICPixelFormatGUID& f) {
+  static const struct {
+    const GUID* format;
+    unsigned bits;
+  } formats[] = {{&GUID_WICPixelFormat16bppGray, 16},  {&GUID_WICPixelFormat48bppRGB, 48},
+                 {&GUID_WICPixelFormat48bppBGR, 48},   {&GUID_WICPixelFormat64bppRGBA, 64},
+                 {&GUID_WICPixelFormat64bppBGRA, 64},  {&GUID_WICPixelFormat64bppPRGBA, 64},
+                 {&GUID_WICPixelFormat64bppPBGRA, 64}, {&GUID_WICPixelFormat64bppRGB, 64}};
+  for (const auto& entry : formats)
+    if (IsEqualGUID(f, *entry.format)) return entry.bits;
+  return 0;
+}
+
+// The frame's pixels with the two bytes of every sample swapped, as a
+// bitmap of the same format for the converter.
+HRESULT SwappedSamples(IWICImagingFactory* factory, IWICBitmapSource* frame, UINT width, UINT height,
+                       const WICPixelFormatGUID& pixelFormat, unsigned bits, ui::UniqueCom<IWICBitmap>& swapped) {
+  const std::uint64_t stride = std::uint64_t{width} * (bits / 8), bytes = stride * height;
+  if (bytes > std::numeric_limits<UINT>::max()) return E_OUTOFMEMORY;
+  std::vector<std::uint8_t> pixels;
+  try {
+    pixels.resize(static_cast<std::size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  HRESULT hr = frame->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(bytes), pixels.data());
+  if (FAILED(hr)) return hr;
+  for (std::size_t i = 0; i + 1 < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+  return factory->CreateBitmapFromMemory(width, height, pixelFormat, static_cast<UINT>(stride), static_cast<UINT>(bytes),
+                                         pixels.data(), swapped.Put());
 }
 
 ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
@@ -318,9 +353,21 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0)
   // (Wine's truncates, and has no CMYK source with alpha or of 16 bits),
   // and the same inks should look the same in either kind.
   std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
-  if (cmyk && cmyk->bytesPerSample == 2 && format.kind == &TWICImage::TIFFClass && formats::ReadTiff(file).bigEndian)
-    cmyk->bigEndian = TiffKeepsBigEndian16(factory);
-  Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
+  // 16-bit samples of a big-endian TIFF that the decoder hands over in the
+  // file's order are put in WIC's here.
+  const bool sixteen = (cmyk && cmyk->bytesPerSample == 2) || SixteenBitPixelBits(source) != 0;
+  const bool fileOrder = sixteen && format.kind == &TWICImage::TIFFClass && formats::ReadTiff(file).bigEndian &&
+                         TiffKeepsBigEndian16(factory);
+  ui::UniqueCom<IWICBitmap> swapped;
+  if (cmyk) {
+    cmyk->bigEndian = fileOrder;
+    Check(ConvertedCmyk(frame.Get(), *cmyk, *bitmap), format);
+  } else if (fileOrder) {
+    Check(SwappedSamples(factory, frame.Get(), width, height, source, SixteenBitPixelBits(source), swapped), format);
+    Check(ConvertedByWIC(factory, swapped.Get(), *bitmap), format);
+  } else {
+    Check(ConvertedByWIC(factory, frame.Get(), *bitmap), format);
+  }
   bitmap->SetRowsReady(bitmap->Height());
   std::vector<std::uint8_t> profile = FrameProfile(factory, frame.Get());
   if (profile.empty() && format.profile) profile = format.profile(file);
