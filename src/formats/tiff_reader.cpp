@@ -99,9 +99,9 @@ Orientation TiffPageOrientation(ByteView file, std::uint64_t page) noexcept {
     if (in.Read(entry, 2) != kOrientationTag) continue;
     if (in.Read(entry + 4, layout.offsetSize) != 1) return kAsStored;
     const std::uint64_t type = in.Read(entry + 2, 2), at = entry + 4 + layout.offsetSize;
-    const std::uint64_t value = type == kTypeShort                                    ? in.Read(at, 2)
-                                : type == kTypeLong || type == kTypeSignedLong ? in.Read(at, 4)
-                                                                                      : 0;
+    std::uint64_t value = 0;
+    if (type == kTypeShort) value = in.Read(at, 2);
+    else if (type == kTypeLong || type == kTypeSignedLong) value = in.Read(at, 4);
     // A negative SLONG reads as a large value and falls out too.
     return value >= kAsStored && value <= kRotated270 ? static_cast<Orientation>(value) : kAsStored;
   }

@@ -294,8 +294,8 @@ HRESULT SwappedSamples(IWICImagingFactory* factory, IWICBitmapSource* frame, UIN
   HRESULT hr = frame->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(bytes), pixels.data());
   if (FAILED(hr)) return hr;
   for (std::size_t i = 0; i + 1 < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
-  return factory->CreateBitmapFromMemory(width, height, pixelFormat, static_cast<UINT>(stride), static_cast<UINT>(bytes),
-                                         pixels.data(), swapped.Put());
+  return factory->CreateBitmapFromMemory(width, height, pixelFormat, static_cast<UINT>(stride),
+                                         static_cast<UINT>(bytes), pixels.data(), swapped.Put());
 }
 
 ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
