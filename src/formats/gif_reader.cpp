@@ -80,6 +80,22 @@ GifInfo ReadGif(ByteView file) noexcept {
 namespace {
 
 constexpr std::uint8_t kGraphicControl = 0xF9;
+constexpr std::uint8_t kApplication = 0xFF;
+
+// The loop count of an application extension whose blocks start at
+// blocks: its 11-byte identifier, then a block of the sub-block number 1
+// and the count; -1 when it is some other application's.
+long LoopCount(ByteView file, std::size_t blocks) {
+  static const char* const kLoopers[] = {"NETSCAPE2.0", "ANIMEXTS1.0"};
+  if (!file.Has(blocks, 16) || file.U8(blocks) != 11 || file.U8(blocks + 12) < 3 || file.U8(blocks + 13) != 1)
+    return -1;
+  for (const char* id : kLoopers) {
+    bool same = true;
+    for (std::size_t i = 0; i < 11 && same; ++i) same = file.U8(blocks + 1 + i) == static_cast<std::uint8_t>(id[i]);
+    if (same) return file.U16(blocks + 14);
+  }
+  return -1;
+}
 
 // Browsers' rule for the delays of animations made for old, slow players.
 unsigned ShownDelayMs(unsigned hundredths) { return hundredths <= 1 ? 100 : hundredths * 10; }
@@ -106,6 +122,7 @@ GifFrames ReadGifFrames(ByteView file) {
   ByteRange table;
   TakeTable(in, file.U8(kSignatureSize + 4), table);
   GifFrame next;
+  bool counted = false;
   while (in.Take(1, range)) {
     const std::uint8_t introducer = file.U8(range.offset);
     if (introducer == kExtension) {
@@ -117,6 +134,13 @@ GifFrames ReadGifFrames(ByteView file) {
       if (label == kGraphicControl && file.Has(blocks, 5) && file.U8(blocks) >= 4) {
         next.disposal = DisposalOf(file.U8(blocks + 1));
         next.delayMs = file.U16(blocks + 2);
+      }
+      if (label == kApplication && !counted) {
+        const long count = LoopCount(file, blocks);
+        if (count >= 0) {
+          counted = true;
+          result.plays = count == 0 ? 0 : static_cast<unsigned>(count) + 1;
+        }
       }
       continue;
     }

@@ -59,6 +59,10 @@ struct GifFrame {
 };
 struct GifFrames {
   std::uint16_t screenWidth = 0, screenHeight = 0;
+  // How many times the frames play, 0 for ever: as browsers count the
+  // loop count of a NETSCAPE2.0 (or ANIMEXTS1.0) extension, the plays
+  // after the first, 0 being for ever; once without one.
+  unsigned plays = 1;
   // The images in order, up to the first whose structure is broken (a
   // decoder is never asked for it) or the trailer; empty when ReadGif
   // refuses the file.

@@ -8,6 +8,8 @@ constexpr std::uint16_t kHeightTag = 257;
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
 constexpr std::uint16_t kTypeLong8 = 16;
+constexpr std::uint16_t kOrientationTag = 274;
+constexpr std::uint16_t kTypeSignedLong = 9;
 
 // The sizes that differ between classic TIFF and BigTIFF.
 struct Layout {
@@ -71,6 +73,39 @@ TiffInfo ReadTiff(ByteView file) noexcept {
   }
   if (info.width == 0 || info.height == 0) return Fail(info, Status::Invalid, TiffFault::NoSize);
   return info;
+}
+
+Orientation TiffPageOrientation(ByteView file, std::uint64_t page) noexcept {
+  const TiffInfo first = ReadTiff(file);
+  if (first.status != Status::Ok) return kAsStored;
+  const OrderedView in{file, first.bigEndian};
+  const Layout& layout = first.bigTiff ? kBig : kClassic;
+  // A directory's entries, when they all lie inside the file; false else.
+  auto entriesOf = [&](std::uint64_t directory, std::uint64_t& count) {
+    if (!file.Has(directory, layout.countSize)) return false;
+    count = in.Read(directory, layout.countSize);
+    return count <= file.size && file.Has(directory + layout.countSize, count * layout.entrySize);
+  };
+  std::uint64_t directory = first.directory.offset, count = first.entryCount;
+  // page links at most, so a chain that loops back ends all the same.
+  for (std::uint64_t i = 0; i < page; ++i) {
+    const std::uint64_t link = directory + layout.countSize + count * layout.entrySize;
+    if (!file.Has(link, layout.offsetSize)) return kAsStored;
+    directory = in.Read(link, layout.offsetSize);
+    if (directory == 0 || !entriesOf(directory, count)) return kAsStored;
+  }
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t entry = directory + layout.countSize + i * layout.entrySize;
+    if (in.Read(entry, 2) != kOrientationTag) continue;
+    if (in.Read(entry + 4, layout.offsetSize) != 1) return kAsStored;
+    const std::uint64_t type = in.Read(entry + 2, 2), at = entry + 4 + layout.offsetSize;
+    std::uint64_t value = 0;
+    if (type == kTypeShort) value = in.Read(at, 2);
+    else if (type == kTypeLong || type == kTypeSignedLong) value = in.Read(at, 4);
+    // A negative SLONG reads as a large value and falls out too.
+    return value >= kAsStored && value <= kRotated270 ? static_cast<Orientation>(value) : kAsStored;
+  }
+  return kAsStored;
 }
 
 }  // namespace formats

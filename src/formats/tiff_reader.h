@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "formats/byte_reader.h"
+#include "formats/exif_reader.h"
 
 namespace formats {
 
@@ -34,5 +35,12 @@ struct TiffInfo {
 
 // Never throws and never reads outside file.
 TiffInfo ReadTiff(ByteView file) noexcept;
+
+// The orientation tag of a page's own directory (0 the first), reached by
+// the links from one directory to the next, classic or BigTIFF; the tag
+// counts as in TiffOrientation. As stored when the first directory is not
+// sound, or the page's directory, a link to it or its tag is missing or
+// lies outside the file. Never reads outside file.
+Orientation TiffPageOrientation(ByteView file, std::uint64_t page) noexcept;
 
 }  // namespace formats

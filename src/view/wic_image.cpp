@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,19 @@ struct TWICFormat {
   // system's own, given the bytes in memory, and what it reports is
   // checked before any pixel is copied (see Decode).
   TFrameCheck (*check)(formats::ByteView file);
-  formats::Orientation (*orientation)(formats::ByteView file) noexcept;
+  // The orientation tag of a page (0 the first).
+  formats::Orientation (*orientation)(formats::ByteView file, std::uint64_t page) noexcept;
   // The file's colours where WIC gives no profile for them; nullptr: none.
   std::vector<std::uint8_t> (*profile)(formats::ByteView file);
 };
 
 namespace {
 
-formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
+formats::Orientation NoOrientation(formats::ByteView, std::uint64_t) noexcept { return formats::kAsStored; }
+// A PNG has one page.
+formats::Orientation PngOrientation(formats::ByteView file, std::uint64_t) noexcept {
+  return formats::PngOrientation(file);
+}
 
 // PNG's sRGB chunk, or its gAMA and cHRM, as a profile.
 std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
@@ -83,7 +89,7 @@ std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
 
 const TWICFormat& PNGFormat() {
   static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
-                                 &formats::PngOrientation, &PngProfile};
+                                 &PngOrientation, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
@@ -93,9 +99,9 @@ const TWICFormat& GIFFormat() {
   return format;
 }
 const TWICFormat& TIFFFormat() {
-  // The file is itself the TIFF structure; its first directory is the first page's.
+  // The file is itself the TIFF structure; each page has its own directory.
   static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
-                                 &formats::TiffOrientation, &formats::TiffIccProfile};
+                                 &formats::TiffPageOrientation, &formats::TiffIccProfile};
   return format;
 }
 
@@ -192,10 +198,10 @@ bool OpaqueFormat(const WICPixelFormatGUID& f) {
 
 // The CMYK layouts we turn into light ourselves.
 std::optional<formats::CmykLayout> CmykLayoutOf(const WICPixelFormatGUID& f) {
-  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false};
-  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false};
-  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true};
-  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true};
+  if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat64bppCMYK)) return formats::CmykLayout{2, false, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat40bppCMYKAlpha)) return formats::CmykLayout{1, true, false};
+  if (IsEqualGUID(f, GUID_WICPixelFormat80bppCMYKAlpha)) return formats::CmykLayout{2, true, false};
   return std::nullopt;
 }
 
@@ -232,6 +238,64 @@ HRESULT ConvertedCmyk(IWICBitmapSource* frame, formats::CmykLayout layout, TJPEG
       formats::CmykRowToBgra(band.data() + std::size_t{stride} * static_cast<unsigned>(y), bitmap.Row(top + y), width, layout);
   }
   return S_OK;
+}
+
+// Whether the system's TIFF decoder hands over the 16-bit samples of a
+// big-endian file in the file's order rather than little-endian, as WIC's
+// formats have them (Wine's swaps them twice, whatever the colours):
+// asked once, of a CMYK pixel whose samples we know.
+bool TiffKeepsBigEndian16(IWICImagingFactory* factory) {
+  static const bool keeps = [factory] {
+    std::size_t size = 0;
+    const std::uint8_t* probe = formats::BigEndianCmyk16Probe(size);
+    ui::UniqueCom<IWICStream> stream;
+    ui::UniqueCom<IWICBitmapDecoder> decoder;
+    ui::UniqueCom<IWICBitmapFrameDecode> frame;
+    WICPixelFormatGUID pixelFormat{};
+    std::uint8_t pixel[8] = {};
+    return SUCCEEDED(factory->CreateStream(stream.Put())) &&
+           SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(probe), static_cast<DWORD>(size))) &&
+           SUCCEEDED(factory->CreateDecoder(GUID_ContainerFormatTiff, nullptr, decoder.Put())) &&
+           SUCCEEDED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)) &&
+           SUCCEEDED(decoder->GetFrame(0, frame.Put())) && SUCCEEDED(frame->GetPixelFormat(&pixelFormat)) &&
+           IsEqualGUID(pixelFormat, GUID_WICPixelFormat64bppCMYK) &&
+           SUCCEEDED(frame->CopyPixels(nullptr, sizeof(pixel), sizeof(pixel), pixel)) && pixel[0] == 1 && pixel[1] == 2;
+  }();
+  return keeps;
+}
+
+// The bits a pixel of the formats of 16-bit samples a TIFF decoder gives;
+// 0 for the others.
+unsigned SixteenBitPixelBits(const WICPixelFormatGUID& f) {
+  static const struct {
+    const GUID* format;
+    unsigned bits;
+  } formats[] = {{&GUID_WICPixelFormat16bppGray, 16},  {&GUID_WICPixelFormat48bppRGB, 48},
+                 {&GUID_WICPixelFormat48bppBGR, 48},   {&GUID_WICPixelFormat64bppRGBA, 64},
+                 {&GUID_WICPixelFormat64bppBGRA, 64},  {&GUID_WICPixelFormat64bppPRGBA, 64},
+                 {&GUID_WICPixelFormat64bppPBGRA, 64}, {&GUID_WICPixelFormat64bppRGB, 64}};
+  for (const auto& entry : formats)
+    if (IsEqualGUID(f, *entry.format)) return entry.bits;
+  return 0;
+}
+
+// The frame's pixels with the two bytes of every sample swapped, as a
+// bitmap of the same format for the converter.
+HRESULT SwappedSamples(IWICImagingFactory* factory, IWICBitmapSource* frame, UINT width, UINT height,
+                       const WICPixelFormatGUID& pixelFormat, unsigned bits, ui::UniqueCom<IWICBitmap>& swapped) {
+  const std::uint64_t stride = std::uint64_t{width} * (bits / 8), bytes = stride * height;
+  if (bytes > std::numeric_limits<UINT>::max()) return E_OUTOFMEMORY;
+  std::vector<std::uint8_t> pixels;
+  try {
+    pixels.resize(static_cast<std::size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  HRESULT hr = frame->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(bytes), pixels.data());
+  if (FAILED(hr)) return hr;
+  for (std::size_t i = 0; i + 1 < pixels.size(); i += 2) std::swap(pixels[i], pixels[i + 1]);
+  return factory->CreateBitmapFromMemory(width, height, pixelFormat, static_cast<UINT>(stride),
+                                         static_cast<UINT>(bytes), pixels.data(), swapped.Put());
 }
 
 ui::UniqueCom<IWICBitmapDecoder> NewDecoder(IWICImagingFactory* factory, const TWICFormat& format) {
@@ -288,8 +352,22 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0)
   // Ink is turned into light here, as for a CMYK JPEG: converters differ
   // (Wine's truncates, and has no CMYK source with alpha or of 16 bits),
   // and the same inks should look the same in either kind.
-  const std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
-  Check(cmyk ? ConvertedCmyk(frame.Get(), *cmyk, *bitmap) : ConvertedByWIC(factory, frame.Get(), *bitmap), format);
+  std::optional<formats::CmykLayout> cmyk = CmykLayoutOf(source);
+  // 16-bit samples of a big-endian TIFF that the decoder hands over in the
+  // file's order are put in WIC's here.
+  const bool sixteen = (cmyk && cmyk->bytesPerSample == 2) || SixteenBitPixelBits(source) != 0;
+  const bool fileOrder = sixteen && format.kind == &TWICImage::TIFFClass && formats::ReadTiff(file).bigEndian &&
+                         TiffKeepsBigEndian16(factory);
+  ui::UniqueCom<IWICBitmap> swapped;
+  if (cmyk) {
+    cmyk->bigEndian = fileOrder;
+    Check(ConvertedCmyk(frame.Get(), *cmyk, *bitmap), format);
+  } else if (fileOrder) {
+    Check(SwappedSamples(factory, frame.Get(), width, height, source, SixteenBitPixelBits(source), swapped), format);
+    Check(ConvertedByWIC(factory, swapped.Get(), *bitmap), format);
+  } else {
+    Check(ConvertedByWIC(factory, frame.Get(), *bitmap), format);
+  }
   bitmap->SetRowsReady(bitmap->Height());
   std::vector<std::uint8_t> profile = FrameProfile(factory, frame.Get());
   if (profile.empty() && format.profile) profile = format.profile(file);
@@ -377,6 +455,11 @@ struct TWICImage::TAnimation {
   std::vector<std::uint8_t> canvas, previous;
   int current = -1;
   bool stopped = false;
+  unsigned plays = 1;   // 0: for ever
+  unsigned played = 0;  // rounds ended by a step from the last frame to the first
+  bool Finished() const {
+    return plays != 0 && played + 1 >= plays && current + 1 == static_cast<int>(frames.size());
+  }
 };
 
 namespace {
@@ -427,6 +510,7 @@ bool TWICImage::LoadAnimation(std::shared_ptr<ui::TMemoryStream> data) {
   if (count < found.frames.size()) found.frames.resize(count);
   if (found.frames.size() < 2) return false;
   a->frames = std::move(found.frames);
+  a->plays = found.plays;
   a->file = std::move(data);
   a->canvas.assign(std::size_t{4} * static_cast<unsigned>(a->width) * static_cast<unsigned>(a->height), 0);
   animation_ = std::move(a);
@@ -444,6 +528,7 @@ bool TWICImage::ComposeNext() {
     right = std::min<int>(a.width, f.left + f.width);
     bottom = std::min<int>(a.height, f.top + f.height);
   };
+  const bool roundOver = next == 0 && a.current + 1 == static_cast<int>(a.frames.size());
   if (next == 0) {
     // Each round starts from an empty screen, as browsers play a loop.
     std::fill(a.canvas.begin(), a.canvas.end(), std::uint8_t{0});
@@ -482,11 +567,13 @@ bool TWICImage::ComposeNext() {
   decoded_ = std::move(shown);
   shown_.reset();
   a.current = next;
+  if (roundOver) ++a.played;
   return true;
 }
 
 unsigned TWICImage::FrameDelayMs() const {
-  if (!animation_ || animation_->stopped) return 0;
+  // The last round over, the last frame stays.
+  if (!animation_ || animation_->stopped || animation_->Finished()) return 0;
   return animation_->frames[static_cast<std::size_t>(animation_->current)].delayMs;
 }
 
@@ -515,7 +602,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
-  orientation_ = format_->orientation(file);
+  orientation_ = format_->orientation(file, 0);
   shown_.reset();
   // The other pages of a TIFF are decoded when asked for, from the bytes kept.
   page_ = 0;
@@ -546,8 +633,7 @@ void TWICImage::ShowPage(int page) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
-  // The tag read is the first page's.
-  orientation_ = page == 0 ? format_->orientation(file) : formats::kAsStored;
+  orientation_ = format_->orientation(file, static_cast<std::uint64_t>(page));
   shown_.reset();
   page_ = page;
   Changed();

@@ -1,10 +1,11 @@
 // Pictures the system's imaging component (WIC) decodes: PNG, GIF, TIFF
-// (its first page) and the kinds of the system's other decoders. The file
-// is decoded at load into a 32-bit DIB kept as long as the graphic; it is
-// shown opaque, its transparent pixels composed over a background colour,
-// and turned the way the file's orientation tag says. A GIF of several
-// frames keeps its file and its decoder, and composes each next frame
-// when asked, on the logical screen of the file.
+// (its first page, and the others when asked for) and the kinds of the
+// system's other decoders. The file is decoded at load into a 32-bit DIB
+// kept as long as the graphic; it is shown opaque, its transparent pixels
+// composed over a background colour, and turned the way the orientation
+// tag of the page on show says. A GIF of several frames keeps its file
+// and its decoder, and composes each next frame when asked, on the
+// logical screen of the file, for as many rounds as its loop count says.
 #pragma once
 
 #include <windows.h>

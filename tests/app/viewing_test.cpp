@@ -553,7 +553,8 @@ TEST_F(Viewing, AnAnimatedGifShowsEachFrameAtItsTimeAndPausesByTheMenuAndWhenMin
   };
   const COLORREF red = RGB(255, 0, 0), green = RGB(0, 200, 0), blue = RGB(0, 0, 255);
   // Delays of 0 (shown for 100 ms), 300 and 20 ms.
-  Open(L"three.gif", fixtures::AnimatedGif(40, 30, {{whole(red), 0, 0, 0}, {whole(green), 0, 0, 30}, {whole(blue), 0, 0, 2}}));
+  Open(L"three.gif",
+       fixtures::AnimatedGif(40, 30, {{whole(red), 0, 0, 0}, {whole(green), 0, 0, 30}, {whole(blue), 0, 0, 2}}, 0));
   ASSERT_EQ(image_->Width(), 40);
   EXPECT_EQ(ScreenPixelOfImage(20, 15), red) << "the first frame at once";
   view::TAnimator& animator = form_->Animator();
@@ -602,6 +603,51 @@ TEST_F(Viewing, AnAnimatedGifShowsEachFrameAtItsTimeAndPausesByTheMenuAndWhenMin
   EXPECT_FALSE(animator.Running());
 }
 
+// A file's loop count, as browsers count it: the rounds after the first,
+// 0 for ever; without one, a single round. The last round ends on the
+// last frame, which stays.
+TEST_F(Viewing, AnAnimatedGifPlaysAsManyRoundsAsItsLoopCountSaysAndStaysOnItsLastFrame) {
+  TestClock clock;
+  auto whole = [](COLORREF c) {
+    return fixtures::MakeImage(20, 10, [c](int, int) {
+      return fixtures::Rgba{GetRValue(c), GetGValue(c), GetBValue(c), 255};
+    });
+  };
+  const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 200, 0), RGB(0, 0, 255)};
+  const struct {
+    const char* name;
+    int loopCount;  // -1: no extension
+    int rounds;     // 0: for ever
+  } cases[] = {{"no loop extension", -1, 1}, {"a loop count of 1", 1, 2}, {"a loop count of 2", 2, 3},
+               {"for ever", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(L"rounds.gif", fixtures::AnimatedGif(20, 10, {{whole(colours[0]), 0, 0, 10}, {whole(colours[1]), 0, 0, 10},
+                                                       {whole(colours[2]), 0, 0, 10}},
+                                              c.loopCount));
+    ASSERT_EQ(image_->Width(), 20);
+    view::TAnimator& animator = form_->Animator();
+    ASSERT_TRUE(animator.Running());
+    // 100 ms a frame, for five rounds' time: the last round's last frame
+    // ends the timing.
+    for (int step = 0; step < 15; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const bool playing = c.rounds == 0 || step < 3 * c.rounds - 1;
+      EXPECT_EQ(ScreenPixelOfImage(10, 5), colours[playing ? step % 3 : 2]);
+      EXPECT_EQ(animator.Running(), playing);
+      clock.now += 100;
+      animator.Tick();
+    }
+    // Paused and resumed, an animation that has ended stays ended.
+    form_->AnimationPause1Click(form_);
+    form_->AnimationPause1Click(form_);
+    EXPECT_EQ(animator.Running(), c.rounds == 0);
+  }
+  // Opened again, it plays its rounds again.
+  Open(L"again.gif", fixtures::AnimatedGif(20, 10, {{whole(colours[0]), 0, 0, 10}, {whole(colours[1]), 0, 0, 10}}));
+  EXPECT_TRUE(form_->Animator().Running());
+}
+
 TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
   auto page = [](int w, int h, COLORREF c) {
     return fixtures::MakeImage(w, h, [c](int, int) {
@@ -630,6 +676,46 @@ TEST_F(Viewing, PageKeysWalkTheTiffsPagesAndTheCaptionSaysWhichShows) {
   // The next picture takes the caption back.
   Open(L"after.bmp", Solid(20, 10, RGB(0, 0, 200)));
   EXPECT_EQ(form_->Caption(), before);
+}
+
+TEST_F(Viewing, EachTiffPageIsTurnedByItsOwnOrientationTag) {
+  // Blue in the stored top-left quarter, green elsewhere.
+  auto marked = [](int w, int h) {
+    return fixtures::MakeImage(w, h, [w, h](int x, int y) {
+      return x < w / 2 && y < h / 2 ? fixtures::Rgba{0, 0, 255, 255} : fixtures::Rgba{0, 200, 0, 255};
+    });
+  };
+  const COLORREF blue = RGB(0, 0, 255), green = RGB(0, 200, 0);
+  // No tag; a quarter clockwise; upside down.
+  Open(L"turned.tif", fixtures::Tiff({marked(30, 20), marked(40, 20), marked(30, 20)}, false, std::vector<int>{0, 6, 3}));
+  ASSERT_EQ(image_->Width(), 30);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  struct Restore {
+    TForm1* form;
+    ~Restore() {
+      if (!form->AutoOrient1->Checked()) form->AutoOrient1Click(form);
+    }
+  } restore{form_};
+
+  form_->NextPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 20);
+  ASSERT_EQ(image_->Height(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(17, 2), blue) << "the stored top-left, turned to the top right";
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), green);
+  form_->NextPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 30);
+  EXPECT_EQ(ScreenPixelOfImage(27, 17), blue) << "the stored top-left, turned to the bottom right";
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), green);
+
+  // Without the tags, the page on show is as stored, and so is the one before it.
+  form_->AutoOrient1Click(form_);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  form_->PrevPage1Click(form_);
+  ASSERT_EQ(image_->Width(), 40);
+  EXPECT_EQ(ScreenPixelOfImage(2, 2), blue);
+  form_->AutoOrient1Click(form_);
+  ASSERT_EQ(image_->Width(), 20);
+  EXPECT_EQ(ScreenPixelOfImage(17, 2), blue);
 }
 
 // A drop from Explorer: a DROPFILES block the window takes over.

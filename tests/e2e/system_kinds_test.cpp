@@ -2,7 +2,8 @@
 // one Wine has and we have no reader of (Targa), and one registered only
 // in this prefix, for this test, whose class Wine's Targa decoder treats
 // as its own, so that the path is proven without Windows' extra codecs.
-// Beside them one of our own kinds, and a kind nothing decodes.
+// Beside them one of our own kinds, a DDS texture by Wine's decoder, and
+// a kind nothing decodes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -71,6 +72,7 @@ TEST(SystemKinds, TheSystemsDecodersAndOneRegisteredHereShowTheirPicturesAndAreL
       {L"a.tga", fixtures::Tga(Solid(30, 20, {255, 0, 0, 255})), 30, 20, RGB(255, 0, 0)},
       {L"b.tvkx", fixtures::Tga(Solid(40, 30, {0, 160, 0, 255})), 40, 30, RGB(0, 160, 0)},
       {L"c.png", fixtures::Png(Solid(50, 35, {0, 0, 255, 255}), fixtures::PngKind::Rgb8), 50, 35, RGB(0, 0, 255)},
+      {L"e.dds", fixtures::Dds(Solid(22, 14, {255, 0, 255, 255}), fixtures::DdsKind::Dxt1), 22, 14, RGB(255, 0, 255)},
   };
   tavik_test::TempDir dir;
   for (const Kind& k : kinds) dir.Write(k.name, k.bytes);
@@ -88,13 +90,13 @@ TEST(SystemKinds, TheSystemsDecodersAndOneRegisteredHereShowTheirPicturesAndAreL
   ASSERT_NE(list, nullptr);
 
   // Each picture once, the one nothing decodes not at all.
-  ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 3; }))
+  ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) == 4; }))
       << SendMessageW(list, LB_GETCOUNT, 0, 0) << " listed";
-  for (LRESULT i = 0; i < 3; ++i) EXPECT_EQ(ItemText(list, i), kinds[i].name);
+  for (LRESULT i = 0; i < 4; ++i) EXPECT_EQ(ItemText(list, i), kinds[i].name);
   EXPECT_EQ(tavik_test::DialogAfterSent(main), nullptr) << "a box came";
 
   // The start path, then each entry in turn, shows its own pixels.
-  for (int i : {1, 0, 1, 2}) {
+  for (int i : {1, 0, 1, 2, 3}) {
     SCOPED_TRACE(i);
     if (SendMessageW(list, LB_GETCURSEL, 0, 0) != i) {
       ASSERT_TRUE(WaitFor([&] { return tavik.Focus() == list; }));

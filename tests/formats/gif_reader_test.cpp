@@ -117,4 +117,52 @@ TEST(GifReader, OnlyTheFirstImageIsLookedAt) {
   EXPECT_EQ(formats::ReadGif(file.View()).status, Status::Ok);
 }
 
+// The browsers' count: the loop count is the plays after the first, 0 for
+// ever; the first extension that gives one counts, wherever it is.
+TEST(GifReader, PlaysAsTheLoopExtensionSays) {
+  using fixtures::Bytes;
+  using fixtures::GifLoopExtension;
+  const Bytes control = {0x21, 0xF9, 4, 0, 10, 0, 0, 0};
+  auto before = [&](std::vector<Bytes> extensions) {
+    extensions.push_back(control);
+    GifFields f;
+    f.extensions = extensions;
+    return f;
+  };
+  // An extension after the first image, before the trailer.
+  auto after = [&](const Bytes& extension) {
+    GifFields f = before({});
+    f.trailer = false;
+    return MakeGif(f).Append(extension).U8(0x3B);
+  };
+  Bytes cutShort = GifLoopExtension("NETSCAPE2.0", 4);
+  cutShort[14] = 2;  // the sub-block too short for a count
+  cutShort.erase(cutShort.begin() + 17);
+  Bytes otherBlock = GifLoopExtension("NETSCAPE2.0", 4);
+  otherBlock[15] = 2;  // the buffering sub-block, no count
+  const struct {
+    const char* name;
+    ByteWriter file;
+    unsigned plays;
+  } cases[] = {
+      {"none", MakeGif(before({})), 1},
+      {"for ever", MakeGif(before({GifLoopExtension("NETSCAPE2.0", 0)})), 0},
+      {"one loop", MakeGif(before({GifLoopExtension("NETSCAPE2.0", 1)})), 2},
+      {"the largest count", MakeGif(before({GifLoopExtension("NETSCAPE2.0", 65535)})), 65536},
+      {"the older name", MakeGif(before({GifLoopExtension("ANIMEXTS1.0", 3)})), 4},
+      {"another application", MakeGif(before({GifLoopExtension("XMP DataXMP", 0)})), 1},
+      {"a sub-block too short", MakeGif(before({cutShort})), 1},
+      {"another sub-block", MakeGif(before({otherBlock})), 1},
+      {"the first of two", MakeGif(before({GifLoopExtension("NETSCAPE2.0", 2), GifLoopExtension("NETSCAPE2.0", 0)})),
+       3},
+      {"after the image", after(GifLoopExtension("NETSCAPE2.0", 0)), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const formats::GifFrames read = formats::ReadGifFrames(c.file.View());
+    ASSERT_EQ(read.frames.size(), 1u);
+    EXPECT_EQ(read.plays, c.plays);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fixtures/bytes.h"
 #include "fixtures/tiff.h"
 #include "printers.h"
@@ -111,6 +114,75 @@ TEST(TiffReader, TheFirstPagesSizeInEachByteOrderAndOffsetSize) {
       const std::size_t countSize = bigTiff ? 8 : 2, entrySize = bigTiff ? 20 : 12;
       EXPECT_EQ(info.directory, (ByteRange{bigTiff ? 20u : 10u, countSize + 4 * entrySize}));
     }
+  }
+}
+
+// Each page's own tag, reached through the links, in each byte order and
+// offset size; a chain that is broken, cut or loops ends in "as stored".
+TEST(TiffReader, EachPagesOrientationIsItsOwnDirectorysTag) {
+  constexpr std::uint16_t kOrientation = 274;
+  auto page = [](std::vector<TiffEntry> more) {
+    std::vector<TiffEntry> entries = {{256, kShort, 1, 4}, {257, kShort, 1, 2}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  };
+  // Three pages: turned a quarter clockwise, no tag, upside down.
+  auto three = [&](TiffFileFields& f) {
+    f.entries = page({{kOrientation, kShort, 1, 6}});
+    f.later = {page({}), page({{kOrientation, kShort, 1, 3}})};
+  };
+  const formats::Orientation kThree[] = {formats::kRotated90, formats::kAsStored, formats::kRotated180,
+                                         formats::kAsStored};
+  for (const bool bigEndian : {false, true})
+    for (const bool bigTiff : {false, true}) {
+      SCOPED_TRACE(std::string(bigEndian ? "MM" : "II") + (bigTiff ? " BigTIFF" : " classic"));
+      TiffFileFields f;
+      f.bigEndian = bigEndian;
+      f.bigTiff = bigTiff;
+      three(f);
+      const ByteWriter file = MakeTiffFile(f);
+      for (std::uint64_t p = 0; p < 4; ++p) EXPECT_EQ(formats::TiffPageOrientation(file.View(), p), kThree[p]) << p;
+    }
+
+  struct Case {
+    const char* name;
+    ByteWriter file;
+    std::uint64_t page;
+    formats::Orientation expected;
+  };
+  auto with = [&](void (*change)(TiffFileFields&)) {
+    TiffFileFields f;
+    change(f);
+    return MakeTiffFile(f);
+  };
+  const ByteWriter plain = with([](TiffFileFields& f) { f.later = {{{256, 3, 1, 4}, {274, 3, 1, 8}}}; });
+  const Case cases[] = {
+      {"SecondPage", plain, 1, formats::kRotated270},
+      {"AsLong", with([](TiffFileFields& f) { f.later = {{{274, 4, 1, 5}}}; }), 1, formats::kTransposed},
+      {"AsSignedLong", with([](TiffFileFields& f) { f.later = {{{274, 9, 1, 7}}}; }), 1, formats::kTransversed},
+      {"NegativeSignedLong", with([](TiffFileFields& f) { f.later = {{{274, 9, 1, 0xFFFFFFFA}}}; }), 1,
+       formats::kAsStored},
+      {"TwoValues", with([](TiffFileFields& f) { f.later = {{{274, 3, 2, 6}}}; }), 1, formats::kAsStored},
+      {"Zero", with([](TiffFileFields& f) { f.later = {{{274, 3, 1, 0}}}; }), 1, formats::kAsStored},
+      {"Nine", with([](TiffFileFields& f) { f.later = {{{274, 3, 1, 9}}}; }), 1, formats::kAsStored},
+      {"Rational", with([](TiffFileFields& f) { f.later = {{{274, 5, 1, 6}}}; }), 1, formats::kAsStored},
+      {"LinkOutside", with([](TiffFileFields& f) { f.finalLink = 0x7FFFFFF0; }), 1, formats::kAsStored},
+      {"CutInsideTheSecondDirectory", ByteWriter(plain).Resize(plain.size() - 10), 1, formats::kAsStored},
+      {"CutInsideItsLink", ByteWriter(plain).Resize(plain.size() - 2), 2, formats::kAsStored},
+      // The second directory links back to the first: the walk ends after
+      // as many links as the page asked for.
+      {"LoopBack",
+       with([](TiffFileFields& f) {
+         f.entries = {{256, 3, 1, 4}, {257, 3, 1, 2}, {274, 3, 1, 2}};
+         f.later = {{{274, 3, 1, 4}}};
+         f.finalLink = 8;
+       }),
+       1000001, formats::kFlipped},
+      {"FirstDirectoryUnsound", with([](TiffFileFields& f) { f.entries = {{274, 3, 1, 6}}; }), 0, formats::kAsStored},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(formats::TiffPageOrientation(c.file.View(), c.page), c.expected);
   }
 }
 

@@ -34,13 +34,14 @@ fixtures::Image Filled(int w, int h, Rgba c) {
 // top row, put back to the background; blue over the right half of the
 // bottom row, put back to what was before it; a frame whose left pixel is
 // transparent and right one yellow over the left of the bottom row.
-// Delays 0, 5, 1 and 2 hundredths.
+// Delays 0, 5, 1 and 2 hundredths; it loops for ever.
 fixtures::Bytes FourFrames() {
   return fixtures::AnimatedGif(4, 2, {{Filled(4, 2, kRed), 0, 0, 0, 1},
                                       {Filled(2, 1, kGreen), 0, 0, 5, 2},
                                       {Filled(2, 1, kBlue), 2, 1, 1, 3},
                                       {fixtures::MakeImage(2, 1, [](int x, int) { return x ? kYellow : kClear; }),
-                                       0, 1, 2, 1}});
+                                       0, 1, 2, 1}},
+                               0);
 }
 
 // What each frame shows, row by row; '.' is the background.

@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -113,6 +114,50 @@ Image CmykLight(const fixtures::Bytes& inks) {
   });
 }
 
+// The same for 16-bit samples, with levels whose upper byte alone is off
+// by one from the rounded 8-bit value (0xFF00 is nearer 254 than 255);
+// the light from the whole samples, rounded once. With alpha, a fifth
+// sample of the same levels.
+std::vector<std::uint16_t> Cmyk16Samples(bool alpha) {
+  static const std::uint16_t levels[] = {0, 0x00FF, 0x7F80, 0x8000, 0xFF00, 0xFFFF};
+  std::vector<std::uint16_t> samples;
+  for (int y = 0; y < kCmykHeight; ++y)
+    for (int x = 0; x < kCmykWidth; ++x) {
+      samples.insert(samples.end(), {levels[x], levels[(x + y) % 6], levels[(2 * x + y) % 6], levels[y]});
+      if (alpha) samples.push_back(levels[(x + 3 * y) % 6]);
+    }
+  return samples;
+}
+Image CmykLight16(const std::vector<std::uint16_t>& samples, bool alpha) {
+  const int n = alpha ? 5 : 4;
+  return fixtures::MakeImage(kCmykWidth, kCmykHeight, [&](int x, int y) {
+    const std::uint16_t* p = &samples[static_cast<std::size_t>((y * kCmykWidth + x) * n)];
+    auto light = [&](int i) {
+      return std::uint8_t(std::lround(255.0 * (1 - p[i] / 65535.0) * (1 - p[3] / 65535.0)));
+    };
+    return Rgba{light(0), light(1), light(2), alpha ? std::uint8_t(std::lround(p[4] / 257.0)) : std::uint8_t(255)};
+  });
+}
+fixtures::CmykTiffLayout Cmyk16(bool bigEndian, bool lzw) {
+  fixtures::CmykTiffLayout layout;
+  layout.bits = 16;
+  layout.bigEndian = bigEndian;
+  layout.lzw = lzw;
+  return layout;
+}
+
+// 10 by 6 pixels in blocks of 4 by 4, the last column and row of blocks
+// cut: a colour each, exact in 5-6-5 bits, with the given alphas.
+Image Blocks(const std::uint8_t (&alphas)[6]) {
+  static const Rgba colours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+  return fixtures::MakeImage(10, 6, [&](int x, int y) {
+    const int block = y / 4 * 3 + x / 4;
+    Rgba c = colours[block];
+    c.a = alphas[block];
+    return c;
+  });
+}
+
 std::vector<Fixture> Fixtures() {
   const Image alpha = Pattern(true), few = FewColours(true), gifFrame = Mapped(FewColours(true), [](Rgba p) {
     return p.a == 0 ? p : Opaque(p);
@@ -138,9 +183,24 @@ std::vector<Fixture> Fixtures() {
        &view::TWICImage::TIFFClass, CmykLight(CmykInks()), false},
       {"tiff cmyk lzw", L"cmyk-lzw.tiff", fixtures::CmykTiff(kCmykWidth, kCmykHeight, CmykInks(), true),
        &view::TWICImage::TIFFClass, CmykLight(CmykInks()), false},
+      {"tiff 16-bit", L"rgb16.tif", fixtures::Tiff16(alpha, false, false), &view::TWICImage::TIFFClass,
+       Mapped(alpha, Opaque), false},
+      {"tiff 16-bit big-endian", L"rgb16mm.tif", fixtures::Tiff16(alpha, false, true), &view::TWICImage::TIFFClass,
+       Mapped(alpha, Opaque), false},
+      {"tiff 16-bit big-endian with alpha", L"rgba16mm.tif", fixtures::Tiff16(alpha, true, true),
+       &view::TWICImage::TIFFClass, alpha, true},
+      {"tiff cmyk 16-bit", L"cmyk16.tif", fixtures::CmykTiff(kCmykWidth, kCmykHeight, Cmyk16Samples(false), Cmyk16(false, false)),
+       &view::TWICImage::TIFFClass, CmykLight16(Cmyk16Samples(false), false), false},
+      {"tiff cmyk 16-bit big-endian lzw", L"cmyk16mm.tif",
+       fixtures::CmykTiff(kCmykWidth, kCmykHeight, Cmyk16Samples(false), Cmyk16(true, true)),
+       &view::TWICImage::TIFFClass, CmykLight16(Cmyk16Samples(false), false), false},
       // Kinds found among the system's decoders, none of them ours.
       {"tga by the system's decoder", L"t.tga", fixtures::Tga(alpha), view::FindClassByExtension(L"tga"),
        Mapped(alpha, Opaque), false},
+      {"dds dxt1 by the system's decoder", L"t.dds", fixtures::Dds(Blocks({255, 255, 0, 255, 255, 255}), fixtures::DdsKind::Dxt1),
+       view::FindClassByExtension(L"dds"), Blocks({255, 255, 0, 255, 255, 255}), true},
+      {"dds dxt5 by the system's decoder", L"t5.DDS", fixtures::Dds(Blocks({255, 128, 0, 1, 254, 64}), fixtures::DdsKind::Dxt5),
+       view::FindClassByExtension(L"dds"), Blocks({255, 128, 0, 1, 254, 64}), true},
   };
 }
 
