@@ -105,25 +105,29 @@ void TFileListBox::ReadFileNames(size_t firstPart) {
     std::vector<NamePattern> patterns;
     for (const std::wstring& pattern : SplitMask(mask_)) patterns.emplace_back(pattern);
     std::wstring lowered;
-    FindOrRaise(directory_, L"*", [&entries, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
+    std::vector<std::wstring> names;
+    std::vector<TFileEntry> facts;
+    FindOrRaise(directory_, L"*", [&names, &facts, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
       constexpr DWORD skip =
           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
       if (fd.dwFileAttributes & skip) return;
       LowerInto(fd.cFileName, lowered);
       for (const NamePattern& pattern : patterns) {
         if (!pattern.MatchesLowered(lowered)) continue;
-        TFileEntry& e = entries.emplace_back();
-        e.name = fd.cFileName;
+        names.emplace_back(fd.cFileName);
+        TFileEntry& e = facts.emplace_back();
         e.written = (std::uint64_t{fd.ftLastWriteTime.dwHighDateTime} << 32) | fd.ftLastWriteTime.dwLowDateTime;
         e.size = (std::uint64_t{fd.nFileSizeHigh} << 32) | fd.nFileSizeLow;
-        if (entries.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       }
     });
-    std::vector<std::wstring> names;
-    names.reserve(entries.size());
-    for (const TFileEntry& e : entries) names.push_back(e.name);
     const std::vector<size_t> byName = ui::SortedOrderNoCase(names);
-    for (size_t rank = 0; rank < byName.size(); ++rank) entries[byName[rank]].nameRank = rank;
+    entries.reserve(names.size());
+    for (size_t rank = 0; rank < byName.size(); ++rank) {
+      TFileEntry& e = entries.emplace_back(std::move(facts[byName[rank]]));
+      e.name = std::move(names[byName[rank]]);
+      e.nameRank = rank;
+    }
   } catch (...) {
     datesTaken_.Cancel();
     entries_.clear();

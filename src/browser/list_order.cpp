@@ -34,7 +34,8 @@ std::uint64_t LocalWallTime(std::uint64_t utcFileTime) {
 
 void ArrangeEntries(std::vector<TFileEntry>& entries, TFileOrder order) {
   const auto byName = [](const TFileEntry& a, const TFileEntry& b) { return a.nameRank < b.nameRank; };
-  std::sort(entries.begin(), entries.end(), byName);
+  // As listed, they are by name already.
+  if (!std::is_sorted(entries.begin(), entries.end(), byName)) std::sort(entries.begin(), entries.end(), byName);
   switch (order) {
     case TFileOrder::Name:
       break;

@@ -250,6 +250,18 @@ TEST_F(ListOrder, FilesAlikeInWhatTheOrderComparesStayInNameOrder) {
   }
 }
 
+// A date taken past the first kilobytes of the file is read still: here
+// after 200 KB of comments.
+TEST_F(ListOrder, ADateTakenFarIntoTheFileIsReadToo) {
+  tavik_test::TempDir dir(L"order-far");
+  WriteRows(dir, {{L"early.jpg", nullptr, 3000, 0, Utc(2019, 6, 1)},
+                  {L"late.jpg", "2019:01:01 12:00:00", 200000, 0, Utc(2020, 1, 1)},
+                  {L"near.jpg", "2019:03:01 12:00:00", 3000, 0, Utc(2020, 2, 1)}});
+  Browse(dir.Path());
+  ASSERT_NO_FATAL_FAILURE(Choose(kByDateTaken));
+  EXPECT_EQ(Items(), (std::vector<std::wstring>{L"late.jpg", L"near.jpg", L"early.jpg"}));
+}
+
 TEST_F(ListOrder, ANewOrderKeepsTheSelectedFileSelectedAndShownWithoutLoadingIt) {
   tavik_test::TempDir dir(L"order-keep");
   WriteRows(dir, Table());
