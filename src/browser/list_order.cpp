@@ -148,7 +148,8 @@ bool TDatesTaken::Fill(std::vector<TFileEntry>& entries, const std::wstring& fol
     std::vector<std::pair<const Job*, std::uint64_t>> read;
     read.reserve(jobs.size());
     for (const Job& job : jobs) {
-      if (shared->wanted != ticket) return;
+      // Another reading is wanted: what this one read is kept all the same.
+      if (shared->wanted != ticket) break;
       std::uint64_t taken = 0;
       if (!ui::Barrier([&] { return reader(job.path, taken); }, ui::Answer(false)))
         taken = LocalWallTime(job.written);
@@ -158,7 +159,8 @@ bool TDatesTaken::Fill(std::vector<TFileEntry>& entries, const std::wstring& fol
     // A folder's dates are kept while the program runs, a few dozen bytes each.
     if (shared->known.size() > 200000) shared->known.clear();
     for (const auto& r : read) shared->known[r.first->key] = {r.first->written, r.first->size, r.second};
-    if (shared->wanted == ticket && shared->window) PostMessageW(shared->window, shared->message, ticket, 0);
+    if (read.size() == jobs.size() && shared->wanted == ticket && shared->window)
+      PostMessageW(shared->window, shared->message, ticket, 0);
   });
   return false;
 }
