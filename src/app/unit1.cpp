@@ -38,6 +38,11 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"OrderByName1Click", &TForm1::OrderByName1Click),
+      Handler(L"OrderLogical1Click", &TForm1::OrderLogical1Click),
+      Handler(L"OrderByDateTaken1Click", &TForm1::OrderByDateTaken1Click),
+      Handler(L"OrderByFileDate1Click", &TForm1::OrderByFileDate1Click),
+      Handler(L"OrderBySize1Click", &TForm1::OrderBySize1Click),
   };
 }
 
@@ -69,6 +74,7 @@ void TForm1::FormCreate(ui::TObject*) {
     shownIndex_ = -1;
     stepDirection_ = 1;
   };
+  SetUpListOrder();
   // What DragAcceptFiles does, without loading the shell at start-up.
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
 }

@@ -66,6 +66,13 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
   ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
   ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
+  ui::TMenuItem* N13 = Field(L"N13", N13);
+  ui::TMenuItem* Order1 = Field(L"Order1", Order1);
+  ui::TMenuItem* OrderByName1 = Field(L"OrderByName1", OrderByName1);
+  ui::TMenuItem* OrderLogical1 = Field(L"OrderLogical1", OrderLogical1);
+  ui::TMenuItem* OrderByDateTaken1 = Field(L"OrderByDateTaken1", OrderByDateTaken1);
+  ui::TMenuItem* OrderByFileDate1 = Field(L"OrderByFileDate1", OrderByFileDate1);
+  ui::TMenuItem* OrderBySize1 = Field(L"OrderBySize1", OrderBySize1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -95,6 +102,13 @@ class TForm1 : public ui::TForm {
   void ZoomIn1Click(ui::TObject* Sender);
   void ZoomOut1Click(ui::TObject* Sender);
   void FullScreen1Click(ui::TObject* Sender);
+  // View > order (list_order.cpp): the file list's order, checked in the
+  // submenu, for every folder until the program ends.
+  void OrderByName1Click(ui::TObject* Sender);
+  void OrderLogical1Click(ui::TObject* Sender);
+  void OrderByDateTaken1Click(ui::TObject* Sender);
+  void OrderByFileDate1Click(ui::TObject* Sender);
+  void OrderBySize1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -132,6 +146,10 @@ class TForm1 : public ui::TForm {
   void ForgetPassedOver();
   bool passedOver_ = false;
   void ApplyOrientation(view::TGraphic& graphic);
+  // The file list's order (list_order.cpp): the dates taken read from
+  // the files, and what the window follows when the list sorts again.
+  void SetUpListOrder();
+  void ChooseOrder(ui::TMenuItem* item, browser::TFileOrder order);
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);

@@ -1,5 +1,7 @@
 #include "browser/file_list_box.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@ constexpr int kHourglassIndex = 100;
 constexpr UINT_PTR kListingTimer = 0x7456;
 constexpr size_t kFirstPart = 256;
 constexpr size_t kPart = 8192;
+constexpr UINT kDatesTaken = WM_APP + 2;
 
 // The cursor in force is put back however a listing ends.
 class CursorRestore {
@@ -91,7 +94,7 @@ void TFileListBox::ReadFileNames(size_t firstPart) {
   firstListingDue_ = false;
   ChangeDirOrRaise(directory_);
   CursorRestore cursor;
-  std::vector<std::wstring> names;
+  std::vector<TFileEntry> entries;
   // The old entries go with the new ones coming in, in one step: emptying
   // the list first would hide its scroll bar only to show it again.
   try {
@@ -102,7 +105,9 @@ void TFileListBox::ReadFileNames(size_t firstPart) {
     std::vector<NamePattern> patterns;
     for (const std::wstring& pattern : SplitMask(mask_)) patterns.emplace_back(pattern);
     std::wstring lowered;
-    FindOrRaise(directory_, L"*", [&names, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
+    std::vector<std::wstring> names;
+    std::vector<TFileEntry> facts;
+    FindOrRaise(directory_, L"*", [&names, &facts, &patterns, &lowered](const WIN32_FIND_DATAW& fd) {
       constexpr DWORD skip =
           FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */;
       if (fd.dwFileAttributes & skip) return;
@@ -110,18 +115,69 @@ void TFileListBox::ReadFileNames(size_t firstPart) {
       for (const NamePattern& pattern : patterns) {
         if (!pattern.MatchesLowered(lowered)) continue;
         names.emplace_back(fd.cFileName);
+        TFileEntry& e = facts.emplace_back();
+        e.written = (std::uint64_t{fd.ftLastWriteTime.dwHighDateTime} << 32) | fd.ftLastWriteTime.dwLowDateTime;
+        e.size = (std::uint64_t{fd.nFileSizeHigh} << 32) | fd.nFileSizeLow;
         if (names.size() == kHourglassIndex + 1) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
       }
     });
-    ui::SortNoCase(names);
+    const std::vector<size_t> byName = ui::SortedOrderNoCase(names);
+    entries.reserve(names.size());
+    for (size_t rank = 0; rank < byName.size(); ++rank) {
+      TFileEntry& e = entries.emplace_back(std::move(facts[byName[rank]]));
+      e.name = std::move(names[byName[rank]]);
+      e.nameRank = rank;
+    }
   } catch (...) {
+    datesTaken_.Cancel();
+    entries_.clear();
     SetShown({});
     if (OnListed) OnListed();
     throw;
   }
-  SetShown(std::move(names), firstPart);
+  entries_ = std::move(entries);
+  Arrange(firstPart);
   if (Filled() && HandleAllocated()) KillTimer(Handle(), kListingTimer);
   if (OnListed) OnListed();
+}
+
+void TFileListBox::Arrange(size_t firstPart) {
+  if (order_ == TFileOrder::DateTaken)
+    datesTaken_.Fill(entries_, directory_, DateTaken, HandleAllocated() ? Handle() : nullptr, kDatesTaken);
+  else
+    datesTaken_.Cancel();
+  ArrangeEntries(entries_, order_);
+  std::vector<std::wstring> names;
+  names.reserve(entries_.size());
+  for (const TFileEntry& e : entries_) names.push_back(e.name);
+  SetShown(std::move(names), firstPart);
+}
+
+void TFileListBox::SetOrder(TFileOrder order) {
+  if (order == order_) return;
+  order_ = order;
+  Reorder();
+}
+
+void TFileListBox::Reorder() {
+  // Nothing is listed yet; the first listing comes in the order.
+  if (firstListingDue_) return;
+  // The selected entry keeps its place on screen where it can.
+  const int selected = ItemIndex();
+  const int fromTop = HandleAllocated() ? selected - static_cast<int>(SendMessageW(Handle(), LB_GETTOPINDEX, 0, 0)) : 0;
+  const size_t rank = selected >= 0 && static_cast<size_t>(selected) < entries_.size()
+                          ? entries_[static_cast<size_t>(selected)].nameRank
+                          : static_cast<size_t>(-1);
+  Arrange(static_cast<size_t>(-1));
+  if (Filled() && HandleAllocated()) KillTimer(Handle(), kListingTimer);
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].nameRank == rank) {
+      const int index = static_cast<int>(i);
+      SendMessageW(Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(std::max(index - fromTop, 0)), 0);
+      SetItemIndex(index);
+      break;
+    }
+  if (OnReordered) OnReordered();
 }
 
 void TFileListBox::ListingStep() {
@@ -177,6 +233,10 @@ void TFileListBox::BeforeFirstShow() {
 LRESULT TFileListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == kListingTimer) {
     ListingStep();
+    return 0;
+  }
+  if (msg == kDatesTaken) {
+    if (order_ == TFileOrder::DateTaken && datesTaken_.Collect(wp, entries_, directory_)) Reorder();
     return 0;
   }
   // The first listing waits until the list is on screen, by when the mask

@@ -7,12 +7,17 @@
 // it before then (a key, a click, SelectName) finds it whole.
 // A search the system refuses for the length of the folder's path raises
 // it too, and leaves the list empty rather than showing part of the folder.
+// The entries go by name unless another order is chosen; by date taken,
+// they show by their write times at first and sort again when the dates
+// have been read on another thread.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "browser/browser_list_box.h"
+#include "browser/list_order.h"
 
 namespace browser {
 
@@ -37,6 +42,18 @@ class TFileListBox : public TBrowserListBox {
   // The entries were listed anew (another folder, or the same again).
   std::function<void()> OnListed;
 
+  // The order of the entries, for every folder listed from now on. A change
+  // sorts the entries held again; the selected one stays selected.
+  TFileOrder Order() const { return order_; }
+  void SetOrder(TFileOrder order);
+  // What the order by date taken reads of each file, on another thread.
+  TDateTakenReader DateTaken;
+  // Dates taken are being read for the entries held.
+  bool ReadingDatesTaken() const { return datesTaken_.Reading(); }
+  // The entries held were sorted again, the selected one kept selected:
+  // another order was chosen, or the dates taken came in.
+  std::function<void()> OnReordered;
+
  protected:
   void CommandNotify(WORD code) override;
   bool DrawItem(DRAWITEMSTRUCT& dis) override;
@@ -50,6 +67,13 @@ class TFileListBox : public TBrowserListBox {
   void ListingStep();
   // The first listing now and whole, if it is still to come.
   void Settle();
+  // Sorts entries_ and shows them, the first `firstPart` at once.
+  void Arrange(size_t firstPart);
+  void Reorder();
+  // The entries shown, in the order shown.
+  std::vector<TFileEntry> entries_;
+  TFileOrder order_ = TFileOrder::Name;
+  TDatesTaken datesTaken_;
   std::wstring mask_ = L"*.*";
   std::wstring directory_;
   bool onScreen_ = false;

@@ -31,6 +31,7 @@ const PropertyTable& TMenuItem::Properties() const {
           {L"ShortCut", [](TMenuItem& m, V v, LoadContext&) { m.shortCut_ = static_cast<TShortCut>(DescInt(v)); }},
           {L"Enabled", [](TMenuItem& m, V v, LoadContext&) { m.enabled_ = DescBool(v); }},
           {L"Checked", [](TMenuItem& m, V v, LoadContext&) { m.checked_ = DescBool(v); }},
+          {L"RadioItem", [](TMenuItem& m, V v, LoadContext&) { m.radioItem_ = DescBool(v); }},
           {L"OnClick", [](TMenuItem& m, V v, LoadContext& ctx) { m.OnClick = ctx.Handler(m, L"OnClick", v); }},
       });
   return table;
@@ -53,6 +54,13 @@ void TMenuItem::AppendTo(HMENU menu, UINT& nextId) {
   UINT flags = MF_STRING | (enabled_ ? UINT{MF_ENABLED} : UINT{MF_GRAYED}) | (checked_ ? UINT{MF_CHECKED} : UINT{MF_UNCHECKED});
   if (items_.empty()) {
     AppendMenuW(menu, flags, id_, MenuText().c_str());
+    if (radioItem_) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE;
+      info.fType = MFT_STRING | MFT_RADIOCHECK;
+      SetMenuItemInfoW(menu, id_, FALSE, &info);
+    }
     return;
   }
   HMENU popup = CreatePopupMenu();

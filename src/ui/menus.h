@@ -24,6 +24,8 @@ class TMenuItem : public TComponent {
   // A check mark before the caption.
   bool Checked() const { return checked_; }
   void SetChecked(bool on);
+  // Checked shows as a dot: one choice of several.
+  bool RadioItem() const { return radioItem_; }
   const std::vector<TMenuItem*>& Items() const { return items_; }
   bool IsSeparator() const { return caption_ == L"-"; }
   // "Caption", or "Caption<tab>ShortCut" when it has a shortcut.
@@ -45,6 +47,7 @@ class TMenuItem : public TComponent {
   TShortCut shortCut_ = 0;
   bool enabled_ = true;
   bool checked_ = false;
+  bool radioItem_ = false;
   UINT id_ = 0;
   HMENU owner_ = nullptr;
   std::vector<TMenuItem*> items_;

@@ -30,7 +30,7 @@ bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix) {
   return s.size() >= prefix.size() && CompareNoCase(s, prefix.size(), prefix, prefix.size()) == CSTR_EQUAL;
 }
 
-void SortNoCase(std::vector<std::wstring>& names) {
+std::vector<size_t> SortedOrderNoCase(const std::vector<std::wstring>& names) {
   std::vector<std::string> keys(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     const int len = static_cast<int>(names[i].size());
@@ -43,6 +43,11 @@ void SortNoCase(std::vector<std::wstring>& names) {
   std::vector<size_t> order(names.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+void SortNoCase(std::vector<std::wstring>& names) {
+  const std::vector<size_t> order = SortedOrderNoCase(names);
   std::vector<std::wstring> sorted;
   sorted.reserve(names.size());
   for (size_t i : order) sorted.push_back(std::move(names[i]));

@@ -20,6 +20,8 @@ bool SamePath(const std::wstring& a, const std::wstring& b);
 bool EqualNoCase(const std::wstring& a, const std::wstring& b);
 bool StartsWithNoCase(const std::wstring& s, const std::wstring& prefix);
 void SortNoCase(std::vector<std::wstring>& names);
+// The places the names take so sorted: entry k is the index of the k-th name.
+std::vector<size_t> SortedOrderNoCase(const std::vector<std::wstring>& names);
 
 // The system's lower-casing, as the format table folds extensions and the
 // browser shows the names of a volume that keeps no letter case.

@@ -240,13 +240,16 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
                                        L"Пауза анимации\t" + ui::ShortCutToText(ui::scCtrl | VK_SPACE),
                                        L"Следующая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT),
                                        L"Предыдущая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_PRIOR),
-                                       L"-", L"Поворот по EXIF", L"Управление цветом"}));
+                                       L"-", L"Поворот по EXIF", L"Управление цветом", L"-", L"Порядок"}));
+  EXPECT_EQ(DropDownTexts(GetSubMenu(GetSubMenu(bar, 2), 14)),
+            (std::vector<std::wstring>{L"По имени", L"По имени, как в Проводнике", L"По дате съёмки",
+                                       L"По дате файла", L"По размеру"}));
   // The page keys are named as the keys of their own block, not the number pad's.
   const std::wstring pageDown = ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT);
   EXPECT_EQ(pageDown.find(L"KP_"), std::wstring::npos) << std::string(pageDown.begin(), pageDown.end());
   // Photos are turned by their orientation tag and shown in the colours of
-  // their profiles from the start: the last two items.
-  const UINT last = static_cast<UINT>(GetMenuItemCount(GetSubMenu(bar, 2)) - 1);
+  // their profiles from the start: the two items before the order's.
+  const UINT last = static_cast<UINT>(GetMenuItemCount(GetSubMenu(bar, 2)) - 3);
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last - 1, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_NE(GetMenuState(GetSubMenu(bar, 2), last, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(form.AutoOrient1->Checked());

@@ -307,8 +307,9 @@ TEST_F(JpegWindow, ViewMenuTurnsThePhotoOnShowAndTheNextByItsTagOrNot) {
   EXPECT_TRUE(alike(screen(24, 16), kQuarterColours[0]));
 
   HMENU view = GetSubMenu(GetMenu(form->Handle()), 2);
-  // The switch follows the viewing items, before the colour switch.
-  const int item = GetMenuItemCount(view) - 2;
+  // The switch follows the viewing items, before the colour switch and the
+  // order's separator and submenu.
+  const int item = GetMenuItemCount(view) - 4;
   wchar_t text[64] = {};
   GetMenuStringW(view, static_cast<UINT>(item), text, 64, MF_BYPOSITION);
   ASSERT_STREQ(text, L"Поворот по EXIF");
