@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "ui/error_text.h"
 #include "ui/exceptions.h"
@@ -63,6 +64,15 @@ TEST(ShortCutText, ModifiersInOrderThenKeyName) {
       {0x6000 | 0x71, L"Shift+Ctrl+F2"},
       {0xE000 | 'Z', L"Shift+Ctrl+Alt+Z"},
       {0xC000 | 0x72, L"Ctrl+Alt+F3"},
+      // Keys without a letter on them: the same names on every system.
+      {0x4000 | VK_SPACE, L"Ctrl+Space"},
+      {0xC000 | VK_NEXT, L"Ctrl+Alt+PgDn"},
+      {0xC000 | VK_PRIOR, L"Ctrl+Alt+PgUp"},
+      {VK_DELETE, L"Del"},
+      {0x2000 | VK_DELETE, L"Shift+Del"},
+      {0x4000 | VK_HOME, L"Ctrl+Home"},
+      {VK_INSERT, L"Ins"},
+      {VK_RETURN, L"Enter"},
   };
   for (const auto& c : cases) EXPECT_EQ(ui::ShortCutToText(c.code), c.text) << "code: " << c.code;
 }
