@@ -47,7 +47,8 @@ Profile Open(ByteView bytes) {
 
 cmsColorSpaceSignature SpaceOf(ColourLayout in) {
   switch (in) {
-    case ColourLayout::Grey8: return cmsSigGrayData;
+    case ColourLayout::Grey8:
+    case ColourLayout::GreyBgra32: return cmsSigGrayData;
     case ColourLayout::Cmyk32:
     case ColourLayout::InvertedCmyk32: return cmsSigCmykData;
     case ColourLayout::Bgr24:
@@ -60,7 +61,8 @@ cmsUInt32Number InputType(ColourLayout in) {
   switch (in) {
     case ColourLayout::Bgr24: return TYPE_BGR_8;
     case ColourLayout::Bgra32: return TYPE_BGRA_8;
-    case ColourLayout::Grey8: return TYPE_GRAY_8;
+    case ColourLayout::Grey8:
+    case ColourLayout::GreyBgra32: return TYPE_GRAY_8;
     case ColourLayout::Cmyk32: return TYPE_CMYK_8;
     case ColourLayout::InvertedCmyk32: return TYPE_CMYK_8_REV;
   }
@@ -200,8 +202,13 @@ struct ColourTransform::MatrixShaper {
   }
 };
 
-ColourTransform::ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast)
-    : transform_(transform), in_(in), fast_(std::move(fast)) {}
+struct ColourTransform::GreyTable {
+  std::uint8_t bgr[256][3];
+};
+
+ColourTransform::ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast,
+                                 std::unique_ptr<const GreyTable> grey)
+    : transform_(transform), in_(in), fast_(std::move(fast)), grey_(std::move(grey)) {}
 
 std::shared_ptr<const ColourTransform> ColourTransform::Make(ByteView source, ByteView destination,
                                                              ColourLayout in) {
@@ -228,7 +235,14 @@ std::shared_ptr<const ColourTransform> ColourTransform::Make(ByteView source, By
                                        INTENT_PERCEPTUAL, flags);
   if (!t) return nullptr;
   std::unique_ptr<const MatrixShaper> fast = rgb ? MatrixShaper::Of(from.get(), to.get()) : nullptr;
-  return std::shared_ptr<const ColourTransform>(new ColourTransform(t, in, std::move(fast)));
+  std::unique_ptr<GreyTable> grey;
+  if (SpaceOf(in) == cmsSigGrayData) {
+    grey = std::make_unique<GreyTable>();
+    std::uint8_t samples[256];
+    for (int v = 0; v < 256; ++v) samples[v] = static_cast<std::uint8_t>(v);
+    cmsDoTransform(t, samples, grey->bgr, 256);
+  }
+  return std::shared_ptr<const ColourTransform>(new ColourTransform(t, in, std::move(fast), std::move(grey)));
 }
 
 ColourTransform::~ColourTransform() { cmsDeleteTransform(transform_); }
@@ -237,6 +251,20 @@ void ColourTransform::ConvertRows(const std::uint8_t* in, std::size_t inStride, 
                                   std::size_t outStride, std::uint32_t width, std::uint32_t height) const {
   if (fast_) {
     for (std::uint32_t y = 0; y < height; ++y) fast_->Convert(in + inStride * y, out + outStride * y, width, OutputBytes());
+    return;
+  }
+  if (grey_) {
+    const unsigned inBytes = in_ == ColourLayout::GreyBgra32 ? 4u : 1u, outBytes = OutputBytes();
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const std::uint8_t* from = in + inStride * y;
+      std::uint8_t* to = out + outStride * y;
+      for (std::uint32_t x = 0; x < width; ++x, from += inBytes, to += outBytes) {
+        const std::uint8_t* bgr = grey_->bgr[from[0]];
+        const std::uint8_t alpha = from[inBytes - 1];
+        to[0] = bgr[0], to[1] = bgr[1], to[2] = bgr[2];
+        if (outBytes == 4) to[3] = alpha;
+      }
+    }
     return;
   }
   cmsDoTransformLineStride(transform_, in, out, width, height, static_cast<cmsUInt32Number>(inStride),

@@ -25,6 +25,7 @@ enum class ColourLayout : std::uint8_t {
   Grey8,           // one grey sample a pixel
   Cmyk32,          // inks, 0 none
   InvertedCmyk32,  // inks as Adobe's programs store them, 255 none
+  GreyBgra32,      // a DIB's 32-bit rows of greys (blue, green, red alike), alpha kept
 };
 
 // One conversion from a source profile to a destination, the same for
@@ -43,11 +44,13 @@ class ColourTransform {
   ~ColourTransform();
 
   ColourLayout Input() const { return in_; }
-  // Bytes a pixel of the output: 4 for Bgra32 input, else 3 (BGR).
-  unsigned OutputBytes() const { return in_ == ColourLayout::Bgra32 ? 4u : 3u; }
+  // Bytes a pixel of the output: 4 for 32-bit input, else 3 (BGR).
+  unsigned OutputBytes() const {
+    return in_ == ColourLayout::Bgra32 || in_ == ColourLayout::GreyBgra32 ? 4u : 3u;
+  }
 
   // Converts height rows of width pixels; out may be in when the layouts
-  // have the same size (BGR to BGR, BGRA to BGRA). Large pictures are cut
+  // have the same size (BGR to BGR, BGRA to BGRA, grey BGRA to BGRA). Large pictures are cut
   // into strips converted on several threads at once.
   void Convert(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
                std::uint32_t width, std::uint32_t height) const;
@@ -55,7 +58,9 @@ class ColourTransform {
  private:
   friend class ColourStrips;
   struct MatrixShaper;
-  ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast);
+  struct GreyTable;
+  ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast,
+                  std::unique_ptr<const GreyTable> grey);
   void ConvertRows(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
                    std::uint32_t width, std::uint32_t height) const;
 
@@ -64,6 +69,8 @@ class ColourTransform {
   // Between two matrix-shaper profiles, RGB pixels take a path of our own:
   // the same curves and matrix as lcms2's, without its per-pixel packing.
   std::unique_ptr<const MatrixShaper> fast_;
+  // A grey sample has 256 values: each one's colour, looked up.
+  std::unique_ptr<const GreyTable> grey_;
 };
 
 // Rows converted in place while a decoder is still delivering the ones

@@ -17,6 +17,7 @@
 #include "fixtures/tiff.h"
 #include "formats/jpeg_error_codes.h"
 #include "jpeg_graphics.h"
+#include "monitor_profile.h"
 #include "ui/handles.h"
 #include "view/colour.h"
 #include "view/jpeg_image.h"
@@ -258,38 +259,6 @@ TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
 
 // ---- the monitor's profile
 
-// Wine gives a monitor the profile its registry names, from the system's
-// colour folder; the test names one of its own and takes it away after.
-class MonitorProfileScope {
- public:
-  explicit MonitorProfileScope(const Bytes& profile) {
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    path_ = std::wstring(system) + L"\\spool\\drivers\\color\\" + kName;
-    ui::UniqueFile file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    if (file) WriteFile(file.Get(), profile.data(), static_cast<DWORD>(profile.size()), &written, nullptr);
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    const DWORD one = 1;
-    if (key_) RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  }
-  ~MonitorProfileScope() {
-    if (key_) {
-      RegDeleteValueW(key_, kName);
-      RegCloseKey(key_);
-    }
-    DeleteFileW(path_.c_str());
-  }
-  MonitorProfileScope(const MonitorProfileScope&) = delete;
-  MonitorProfileScope& operator=(const MonitorProfileScope&) = delete;
-
- private:
-  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ICM\\mntr";
-  static constexpr const wchar_t* kName = L"tavik-test-p3.icm";
-  std::wstring path_;
-  HKEY key_ = nullptr;
-};
-
 TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
   const Bytes p3 = IccProfile(IccSpace::DisplayP3);
   ui::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
@@ -298,7 +267,7 @@ TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
   const Bytes before = view::MonitorProfile(window.Get());
   EXPECT_TRUE(before.empty() || formats::IsSrgbProfile({before.data(), before.size()}));
   {
-    MonitorProfileScope scope(p3);
+    tavik_test::MonitorProfileScope scope(p3);
     EXPECT_EQ(view::MonitorProfile(window.Get()), p3);
   }
   EXPECT_EQ(view::MonitorProfile(window.Get()), before);
