@@ -155,6 +155,48 @@ TEST(ColourJpeg, FilesWithoutAUsableProfileShowTheirNumbersExactly) {
   }
 }
 
+// CMYK photos, Adobe's inverted inks or plain ones, stored as CMYK or
+// YCCK: with a CMYK profile, their inks through it as lcms2 takes them;
+// without one, or with a profile of another space, the ink formula as before.
+TEST(ColourJpeg, CmykPhotosWithACmykProfileShowTheirInksThroughIt) {
+  const Bytes cmyk = IccProfile(IccSpace::CmykSpread);
+  struct Storage {
+    const char* name;
+    bool adobe, ycck;
+  };
+  for (const Storage& storage : {Storage{"Adobe's inverted CMYK", true, false}, Storage{"Adobe's YCCK", true, true},
+                                 Storage{"plain CMYK", false, false}}) {
+    SCOPED_TRACE(storage.name);
+    fixtures::JpegShape shape;
+    shape.width = 48;
+    shape.height = 32;
+    shape.components = 4;
+    shape.adobeMarker = storage.adobe;
+    shape.ycck = storage.ycck;
+    shape.quality = 100;
+    // No black, so that the formula gives each ink back: light is 255 less the ink.
+    const Bytes file = fixtures::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
+      for (int x = 0; x < shape.width; ++x, row += 4) {
+        const std::uint8_t inks[4] = {std::uint8_t(x * 5), std::uint8_t(y * 7), std::uint8_t((x + y) * 3), 0};
+        for (int i = 0; i < 4; ++i) row[i] = storage.adobe ? std::uint8_t(255 - inks[i]) : inks[i];
+      }
+    });
+    const Bytes numbers = ShownJpeg(file, false);
+    Bytes inks;
+    for (std::size_t i = 0; i < numbers.size(); i += 3)
+      inks.insert(inks.end(), {std::uint8_t(255 - numbers[i + 2]), std::uint8_t(255 - numbers[i + 1]),
+                               std::uint8_t(255 - numbers[i]), 0});
+    const Bytes tagged = fixtures::WithIccChunks(file, cmyk);
+    const Bytes shown = ShownJpeg(tagged, true);
+    EXPECT_LE(Worst(shown, fixtures::LcmsInksToBgr(inks, cmyk, {})), 1);
+    EXPECT_GT(Worst(shown, numbers), 4) << "converted at all";
+    EXPECT_EQ(ShownJpeg(tagged, false), numbers) << "the switch off";
+    EXPECT_EQ(ShownJpeg(file, true), numbers) << "no profile";
+    EXPECT_EQ(ShownJpeg(fixtures::WithIccChunks(file, IccProfile(IccSpace::AdobeRgb)), true), numbers)
+        << "a colour profile on inks";
+  }
+}
+
 // The display's profile: an untagged photo is sRGB, converted into it;
 // a photo in the display's own space is not changed.
 TEST(ColourJpeg, AWideDisplayGetsSrgbPicturesConvertedIntoIt) {
@@ -217,14 +259,24 @@ Bytes ShownWic(const view::TGraphicClass& kind, const Bytes& file, bool managed,
 TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
   ASSERT_TRUE(view::WICAvailable());
   const fixtures::Image image = Pattern();
-  const Bytes numbers = BgrOf(image);
+  // The grey files are of the pattern's red samples.
+  const fixtures::Image greyImage = fixtures::MakeImage(image.width, image.height, [&](int x, int y) {
+    const std::uint8_t v = image.pixels[static_cast<std::size_t>(y * image.width + x)].r;
+    return fixtures::Rgba{v, v, v, 255};
+  });
   const Bytes p3 = IccProfile(IccSpace::DisplayP3), adobe = IccProfile(IccSpace::AdobeRgb);
-  fixtures::PngColourChunks iccp, chrm, srgb;
+  const Bytes grey22 = IccProfile(IccSpace::Grey22);
+  fixtures::PngColourChunks iccp, chrm, srgb, greyIccp, greyWithColourProfile, colourWithGreyProfile;
   iccp.iccp = p3;
   chrm.gamma = 45455;
   chrm.chrm = {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000};
   srgb.srgb = true;
   srgb.gamma = 45455;
+  greyIccp.kind = fixtures::PngKind::Grey8;
+  greyIccp.iccp = grey22;
+  greyWithColourProfile.kind = fixtures::PngKind::Grey8;
+  greyWithColourProfile.iccp = p3;
+  colourWithGreyProfile.iccp = grey22;
   const Bytes chrmProfile = formats::ProfileFromChromaticities(
       {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 0.45455);
   struct Case {
@@ -232,6 +284,7 @@ TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
     const view::TGraphicClass* kind;
     Bytes file;
     Bytes profile;  // empty: shown as the numbers
+    bool grey = false;
   };
   const Case cases[] = {
       {"png iCCP", &view::TWICImage::PNGClass, fixtures::PngWithColour(image, iccp), p3},
@@ -242,16 +295,27 @@ TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
        adobe},
       {"tiff broken ICC tag", &view::TWICImage::TIFFClass,
        fixtures::TiffWithProfile(fixtures::Tiff({image}, false), fixtures::LoopingTags(adobe)), {}},
+      {"grey png with a grey iCCP", &view::TWICImage::PNGClass, fixtures::PngWithColour(greyImage, greyIccp), grey22,
+       true},
+      {"grey tiff with a grey ICC tag", &view::TWICImage::TIFFClass,
+       fixtures::TiffWithProfile(fixtures::GreyTiff(greyImage), grey22), grey22, true},
+      {"grey png with a colour iCCP", &view::TWICImage::PNGClass,
+       fixtures::PngWithColour(greyImage, greyWithColourProfile), {}, true},
+      {"colour png with a grey iCCP", &view::TWICImage::PNGClass,
+       fixtures::PngWithColour(image, colourWithGreyProfile), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const Bytes numbers = BgrOf(c.grey ? greyImage : image);
     Bytes shown;
     ASSERT_NO_THROW(shown = ShownWic(*c.kind, c.file, true));
     EXPECT_EQ(ShownWic(*c.kind, c.file, false), numbers) << "the switch off";
     if (c.profile.empty()) {
       EXPECT_EQ(shown, numbers);
     } else {
-      EXPECT_LE(Worst(shown, fixtures::LcmsBgr(numbers, c.profile, {})), 1);
+      const Bytes lcms = c.grey ? fixtures::LcmsGreyToBgr(FirstOfThree(numbers), c.profile, {})
+                                : fixtures::LcmsBgr(numbers, c.profile, {});
+      EXPECT_LE(Worst(shown, lcms), 1);
       EXPECT_GT(Worst(shown, numbers), 4);
     }
   }
