@@ -10,6 +10,7 @@
 #include "ui/messages.h"
 #include "ui/system_facts.h"
 #include "view/colour.h"
+#include "view/colour_strips.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 #include "view/zoom.h"
@@ -84,9 +85,9 @@ void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap, const formats::C
     return;
   }
   GdiFlush();
-  formats::ColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
+  TColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
   into.rows.rowsReady = [](void* receiver, std::uint32_t done) {
-    static_cast<formats::ColourStrips*>(receiver)->RowsReady(done);
+    static_cast<TColourStrips*>(receiver)->RowsReady(done);
   };
   into.rows.receiver = &strips;
   d.ReadRows(into.rows);

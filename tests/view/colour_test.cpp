@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "monitor_profile.h"
 #include "ui/handles.h"
 #include "view/colour.h"
+#include "view/colour_strips.h"
 #include "view/jpeg_image.h"
 #include "view/wic_image.h"
 
@@ -231,6 +233,37 @@ TEST(ColourJpeg, ReadAheadAndSwitchFollowTheTarget) {
   jpeg->DIBNeeded();
   EXPECT_NE(BgrOf(*jpeg->DecodedBitmap()), off);
   EXPECT_EQ(BgrOf(*jpeg->DecodedBitmap()), ShownJpeg(file, true));
+}
+
+// Rows handed on as a decoder delivers them, a few at a time, come out as
+// one conversion of the whole; rows never said to be ready stay as they are.
+TEST(ColourStrips, RowsBesideADecodeAreOneConversion) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  const auto t = formats::ColourTransform::Make({p3.data(), p3.size()}, {}, formats::ColourLayout::Bgr24);
+  ASSERT_NE(t, nullptr);
+  const std::uint32_t width = 1500, height = 900;
+  const std::size_t stride = 3 * width + 3;
+  Bytes rows(stride * height);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 13 + i / stride);
+  Bytes whole = rows;
+  t->Convert(whole.data(), stride, whole.data(), stride, width, height);
+
+  Bytes stepped = rows;
+  {
+    view::TColourStrips strips(*t, stepped.data(), stride, width);
+    for (std::uint32_t done = 7; done < height; done += 7) strips.RowsReady(done);
+    strips.Finish(height);
+  }
+  EXPECT_EQ(stepped, whole);
+
+  // A decode that failed part of the way: the strips started are finished,
+  // nothing below the rows said to be ready is touched.
+  Bytes failed = rows;
+  {
+    view::TColourStrips strips(*t, failed.data(), stride, width);
+    strips.RowsReady(600);
+  }
+  EXPECT_TRUE(std::equal(failed.begin() + 600 * stride, failed.end(), rows.begin() + 600 * stride));
 }
 
 // ---- PNG and TIFF through WIC
