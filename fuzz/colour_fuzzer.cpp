@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t pixels[4 * 16];
   for (std::size_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
   std::uint8_t out[4 * 16];
-  const unsigned use = data[0] % 6;
-  if (use == 5) {
+  const unsigned use = data[0] % 7;
+  if (use == 6) {
     if (const auto t = ColourTransform::Make({}, input, ColourLayout::Bgr24)) t->Convert(pixels, 48, out, 48, 16, 1);
   } else {
     const auto in = static_cast<ColourLayout>(use);

@@ -220,14 +220,15 @@ bool WriteAll(const std::string& folder, const Seeds& seeds) {
 std::vector<ByteWriter> ColourSeeds() {
   std::vector<ByteWriter> seeds;
   // The first byte is the fuzzer's: the layout the profile is for (0 BGR,
-  // 2 grey, 3 inks), 5 for the display's.
+  // 2 grey, 3 inks, 5 grey BGRA), 6 for the display's.
   auto seed = [&](std::uint8_t use, const Bytes& bytes) {
     Bytes s{use};
     s.insert(s.end(), bytes.begin(), bytes.end());
     seeds.emplace_back(s);
   };
   const std::pair<IccSpace, std::uint8_t> spaces[] = {
-      {IccSpace::Srgb, 5}, {IccSpace::DisplayP3, 0}, {IccSpace::ProPhoto, 5}, {IccSpace::Grey22, 2}, {IccSpace::Cmyk, 3}};
+      {IccSpace::Srgb, 6},    {IccSpace::DisplayP3, 0}, {IccSpace::ProPhoto, 6},
+      {IccSpace::Grey22, 2},  {IccSpace::Grey22, 5},    {IccSpace::Cmyk, 3}};
   for (const auto& [space, use] : spaces) {
     const Bytes profile = IccProfile(space);
     seed(use, profile);

@@ -115,6 +115,8 @@ LRESULT TForm1::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return result;
     }
     case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+      // The display's colour profile may be another now.
       DisplayMaybeMoved(true);
       return TForm::WndProc(msg, wp, lp);
     default:

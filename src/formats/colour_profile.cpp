@@ -47,7 +47,8 @@ Profile Open(ByteView bytes) {
 
 cmsColorSpaceSignature SpaceOf(ColourLayout in) {
   switch (in) {
-    case ColourLayout::Grey8: return cmsSigGrayData;
+    case ColourLayout::Grey8:
+    case ColourLayout::GreyBgra32: return cmsSigGrayData;
     case ColourLayout::Cmyk32:
     case ColourLayout::InvertedCmyk32: return cmsSigCmykData;
     case ColourLayout::Bgr24:
@@ -60,7 +61,8 @@ cmsUInt32Number InputType(ColourLayout in) {
   switch (in) {
     case ColourLayout::Bgr24: return TYPE_BGR_8;
     case ColourLayout::Bgra32: return TYPE_BGRA_8;
-    case ColourLayout::Grey8: return TYPE_GRAY_8;
+    case ColourLayout::Grey8:
+    case ColourLayout::GreyBgra32: return TYPE_GRAY_8;
     case ColourLayout::Cmyk32: return TYPE_CMYK_8;
     case ColourLayout::InvertedCmyk32: return TYPE_CMYK_8_REV;
   }
@@ -112,9 +114,13 @@ bool GivesSrgb(cmsHPROFILE p) {
 }  // namespace
 
 struct ColourTransform::MatrixShaper {
-  static constexpr int kOutSteps = 16384;
-  float in[3][256];      // each channel's sample to its linear light
-  float matrix[9];       // source light to destination light, rows
+  // Light in fixed point, 1.0 as kOne; the output tables step by kStep of it.
+  static constexpr int kShift = 16;
+  static constexpr std::int64_t kOne = std::int64_t{1} << kShift;
+  static constexpr int kStepShift = 2;
+  static constexpr int kOutSteps = static_cast<int>(kOne >> kStepShift);
+  std::int32_t in[3][256];  // each channel's sample to its linear light
+  std::int64_t matrix[9];   // source light to destination light, rows, 1.0 as kOne
   std::uint8_t out[3][kOutSteps + 1];  // destination light, in steps, to its sample
 
   // From the profiles' colorants (adapted to D50, as ICC stores them) and
@@ -131,7 +137,10 @@ struct ColourTransform::MatrixShaper {
       if (!forward || !backward) return nullptr;
       cmsToneCurve* reverse = cmsReverseToneCurve(backward);
       if (!reverse) return nullptr;
-      for (int v = 0; v < 256; ++v) m->in[c][v] = cmsEvalToneCurveFloat(forward, static_cast<float>(v / 255.0));
+      for (int v = 0; v < 256; ++v) {
+        const float light = std::clamp(cmsEvalToneCurveFloat(forward, static_cast<float>(v / 255.0)), 0.0f, 1.0f);
+        m->in[c][v] = static_cast<std::int32_t>(std::lround(static_cast<double>(light) * kOne));
+      }
       for (int i = 0; i <= kOutSteps; ++i) {
         const float s = cmsEvalToneCurveFloat(reverse, static_cast<float>(i) / kOutSteps);
         m->out[c][i] = static_cast<std::uint8_t>(std::lround(std::clamp(s, 0.0f, 1.0f) * 255.0f));
@@ -140,27 +149,38 @@ struct ColourTransform::MatrixShaper {
       for (int k = 0; k < 3; ++k) {
         double sum = 0;
         for (int j = 0; j < 3; ++j) sum += inverse[c][j] * source[j][k];
-        m->matrix[3 * c + k] = static_cast<float>(sum);
+        // Beyond any real pair of displays' and cameras' spaces: lcms2 takes those.
+        if (!std::isfinite(sum) || std::fabs(sum) > 64) return nullptr;
+        m->matrix[3 * c + k] = std::llround(sum * static_cast<double>(kOne));
       }
     }
     return m;
   }
 
-  void Convert(const std::uint8_t* in8, std::uint8_t* out8, std::uint32_t width, unsigned bytes) const {
-    for (std::uint32_t x = 0; x < width; ++x, in8 += bytes, out8 += bytes) {
-      const float r = in[0][in8[2]], g = in[1][in8[1]], b = in[2][in8[0]];
-      const std::uint8_t alpha = bytes == 4 ? in8[3] : 0;
-      out8[2] = Out(0, matrix[0] * r + matrix[1] * g + matrix[2] * b);
-      out8[1] = Out(1, matrix[3] * r + matrix[4] * g + matrix[5] * b);
-      out8[0] = Out(2, matrix[6] * r + matrix[7] * g + matrix[8] * b);
-      if (bytes == 4) out8[3] = alpha;
+  template <unsigned kBytes>
+  void Convert(const std::uint8_t* in8, std::uint8_t* out8, std::uint32_t width) const {
+    const std::int64_t* k = matrix;
+    for (std::uint32_t x = 0; x < width; ++x, in8 += kBytes, out8 += kBytes) {
+      const std::int64_t r = in[0][in8[2]], g = in[1][in8[1]], b = in[2][in8[0]];
+      const std::uint8_t alpha = in8[kBytes - 1];
+      const std::uint8_t red = Out(0, k[0] * r + k[1] * g + k[2] * b);
+      const std::uint8_t green = Out(1, k[3] * r + k[4] * g + k[5] * b);
+      const std::uint8_t blue = Out(2, k[6] * r + k[7] * g + k[8] * b);
+      out8[0] = blue, out8[1] = green, out8[2] = red;
+      if (kBytes == 4) out8[3] = alpha;
     }
   }
 
+  void Convert(const std::uint8_t* in8, std::uint8_t* out8, std::uint32_t width, unsigned bytes) const {
+    if (bytes == 4) Convert<4>(in8, out8, width);
+    else Convert<3>(in8, out8, width);
+  }
+
  private:
-  std::uint8_t Out(int c, float light) const {
-    const float step = std::clamp(light, 0.0f, 1.0f) * kOutSteps + 0.5f;
-    return out[c][static_cast<int>(step)];
+  // Light times kOne, rounded to its step of the table.
+  std::uint8_t Out(int c, std::int64_t scaled) const {
+    const std::int64_t light = std::clamp<std::int64_t>(scaled >> kShift, 0, kOne);
+    return out[c][(light + (1 << (kStepShift - 1))) >> kStepShift];
   }
 
   // RGB curves and colorants and nothing else lcms2 would prefer to them.
@@ -200,8 +220,13 @@ struct ColourTransform::MatrixShaper {
   }
 };
 
-ColourTransform::ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast)
-    : transform_(transform), in_(in), fast_(std::move(fast)) {}
+struct ColourTransform::GreyTable {
+  std::uint8_t bgr[256][3];
+};
+
+ColourTransform::ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast,
+                                 std::unique_ptr<const GreyTable> grey)
+    : transform_(transform), in_(in), fast_(std::move(fast)), grey_(std::move(grey)) {}
 
 std::shared_ptr<const ColourTransform> ColourTransform::Make(ByteView source, ByteView destination,
                                                              ColourLayout in) {
@@ -228,7 +253,14 @@ std::shared_ptr<const ColourTransform> ColourTransform::Make(ByteView source, By
                                        INTENT_PERCEPTUAL, flags);
   if (!t) return nullptr;
   std::unique_ptr<const MatrixShaper> fast = rgb ? MatrixShaper::Of(from.get(), to.get()) : nullptr;
-  return std::shared_ptr<const ColourTransform>(new ColourTransform(t, in, std::move(fast)));
+  std::unique_ptr<GreyTable> grey;
+  if (SpaceOf(in) == cmsSigGrayData) {
+    grey = std::make_unique<GreyTable>();
+    std::uint8_t samples[256];
+    for (int v = 0; v < 256; ++v) samples[v] = static_cast<std::uint8_t>(v);
+    cmsDoTransform(t, samples, grey->bgr, 256);
+  }
+  return std::shared_ptr<const ColourTransform>(new ColourTransform(t, in, std::move(fast), std::move(grey)));
 }
 
 ColourTransform::~ColourTransform() { cmsDeleteTransform(transform_); }
@@ -237,6 +269,20 @@ void ColourTransform::ConvertRows(const std::uint8_t* in, std::size_t inStride, 
                                   std::size_t outStride, std::uint32_t width, std::uint32_t height) const {
   if (fast_) {
     for (std::uint32_t y = 0; y < height; ++y) fast_->Convert(in + inStride * y, out + outStride * y, width, OutputBytes());
+    return;
+  }
+  if (grey_) {
+    const unsigned inBytes = in_ == ColourLayout::GreyBgra32 ? 4u : 1u, outBytes = OutputBytes();
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const std::uint8_t* from = in + inStride * y;
+      std::uint8_t* to = out + outStride * y;
+      for (std::uint32_t x = 0; x < width; ++x, from += inBytes, to += outBytes) {
+        const std::uint8_t* bgr = grey_->bgr[from[0]];
+        const std::uint8_t alpha = from[inBytes - 1];
+        to[0] = bgr[0], to[1] = bgr[1], to[2] = bgr[2];
+        if (outBytes == 4) to[3] = alpha;
+      }
+    }
     return;
   }
   cmsDoTransformLineStride(transform_, in, out, width, height, static_cast<cmsUInt32Number>(inStride),
@@ -265,98 +311,6 @@ void ColourTransform::Convert(const std::uint8_t* in, std::size_t inStride, std:
   }
   ConvertRows(in + inStride * first, inStride, out + outStride * first, outStride, width, height - first);
   for (std::thread& t : threads) t.join();
-}
-
-ColourStrips::ColourStrips(const ColourTransform& t, std::uint8_t* first, std::size_t stride, std::uint32_t width)
-    : t_(t),
-      first_(first),
-      stride_(stride),
-      width_(width),
-      stripRows_(static_cast<std::uint32_t>(
-          std::max<std::uint64_t>(1, kPixelsPerThread / std::max<std::uint32_t>(width, 1)))) {
-  // The decode keeps one core; the conversion of a row costs less than its
-  // decode, so a few threads keep up with it.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = std::max(1u, std::min(cores - 1, 3u));
-  for (unsigned i = 0; i < workers; ++i) {
-    try {
-      threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      break;  // Finish converts what no thread took
-    }
-  }
-}
-
-ColourStrips::~ColourStrips() { Stop(); }
-
-bool ColourStrips::Take(std::uint32_t& from, std::uint32_t& rows, bool all) {
-  const std::uint32_t left = ready_ - taken_;
-  if (left == 0 || (!all && left < stripRows_)) return false;
-  from = taken_;
-  rows = std::min(left, stripRows_);
-  taken_ += rows;
-  return true;
-}
-
-void ColourStrips::Work() {
-  std::unique_lock<std::mutex> hold(lock_);
-  for (;;) {
-    std::uint32_t from = 0, rows = 0;
-    if (Take(from, rows, ending_)) {
-      hold.unlock();
-      std::uint8_t* at = first_ + stride_ * from;
-      t_.ConvertRows(at, stride_, at, stride_, width_, rows);
-      hold.lock();
-    } else if (ending_) {
-      return;
-    } else {
-      wake_.wait(hold);
-    }
-  }
-}
-
-void ColourStrips::RowsReady(std::uint32_t done) {
-  // The lock once a strip: under Wine each wait and wake is a trip to its server.
-  if (done - told_ < stripRows_) return;
-  told_ = done;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    ready_ = done;
-  }
-  wake_.notify_one();
-}
-
-void ColourStrips::Finish(std::uint32_t done) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    ready_ = std::max(ready_, done);
-    ending_ = true;
-  }
-  wake_.notify_all();
-  // This thread takes its share of the last strips too.
-  std::unique_lock<std::mutex> hold(lock_);
-  std::uint32_t from = 0, rows = 0;
-  while (Take(from, rows, true)) {
-    hold.unlock();
-    std::uint8_t* at = first_ + stride_ * from;
-    t_.ConvertRows(at, stride_, at, stride_, width_, rows);
-    hold.lock();
-  }
-  hold.unlock();
-  Stop();
-}
-
-void ColourStrips::Stop() noexcept {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    // Rows not yet handed out stay as they are when the decode failed.
-    ready_ = taken_;
-    ending_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : threads_)
-    if (t.joinable()) t.join();
-  threads_.clear();
 }
 
 bool IsSrgbProfile(ByteView profile) {

@@ -8,10 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "formats/byte_reader.h"
@@ -25,6 +22,7 @@ enum class ColourLayout : std::uint8_t {
   Grey8,           // one grey sample a pixel
   Cmyk32,          // inks, 0 none
   InvertedCmyk32,  // inks as Adobe's programs store them, 255 none
+  GreyBgra32,      // a DIB's 32-bit rows of greys (blue, green, red alike), alpha kept
 };
 
 // One conversion from a source profile to a destination, the same for
@@ -43,64 +41,33 @@ class ColourTransform {
   ~ColourTransform();
 
   ColourLayout Input() const { return in_; }
-  // Bytes a pixel of the output: 4 for Bgra32 input, else 3 (BGR).
-  unsigned OutputBytes() const { return in_ == ColourLayout::Bgra32 ? 4u : 3u; }
+  // Bytes a pixel of the output: 4 for 32-bit input, else 3 (BGR).
+  unsigned OutputBytes() const {
+    return in_ == ColourLayout::Bgra32 || in_ == ColourLayout::GreyBgra32 ? 4u : 3u;
+  }
 
   // Converts height rows of width pixels; out may be in when the layouts
-  // have the same size (BGR to BGR, BGRA to BGRA). Large pictures are cut
-  // into strips converted on several threads at once.
+  // have the same size (BGR to BGR, BGRA to BGRA, grey BGRA to BGRA).
+  // Large pictures are cut into strips converted on several threads at once.
   void Convert(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
                std::uint32_t width, std::uint32_t height) const;
-
- private:
-  friend class ColourStrips;
-  struct MatrixShaper;
-  ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast);
+  // The same on the calling thread alone, for callers that share out the rows themselves.
   void ConvertRows(const std::uint8_t* in, std::size_t inStride, std::uint8_t* out, std::size_t outStride,
                    std::uint32_t width, std::uint32_t height) const;
+
+ private:
+  struct MatrixShaper;
+  struct GreyTable;
+  ColourTransform(void* transform, ColourLayout in, std::unique_ptr<const MatrixShaper> fast,
+                  std::unique_ptr<const GreyTable> grey);
 
   void* transform_;  // lcms2's cmsHTRANSFORM
   ColourLayout in_;
   // Between two matrix-shaper profiles, RGB pixels take a path of our own:
   // the same curves and matrix as lcms2's, without its per-pixel packing.
   std::unique_ptr<const MatrixShaper> fast_;
-};
-
-// Rows converted in place while a decoder is still delivering the ones
-// below them: a few threads of its own take each strip of whole rows as
-// soon as it is there, so the conversion runs beside the decode and what
-// is left at the end is one short strip.
-class ColourStrips {
- public:
-  ColourStrips(const ColourTransform& t, std::uint8_t* first, std::size_t stride, std::uint32_t width);
-  ColourStrips(const ColourStrips&) = delete;
-  ColourStrips& operator=(const ColourStrips&) = delete;
-  // Stops the threads; rows they have not taken stay as they are.
-  ~ColourStrips();
-
-  // The rows above done are decoded.
-  void RowsReady(std::uint32_t done);
-  // Converts the rows up to done not yet converted, and waits for all.
-  void Finish(std::uint32_t done);
-
- private:
-  void Work();
-  // The next strip to convert, taken under the lock; false when none is ready.
-  bool Take(std::uint32_t& from, std::uint32_t& rows, bool all);
-  void Stop() noexcept;
-
-  const ColourTransform& t_;
-  std::uint8_t* first_;
-  std::size_t stride_;
-  std::uint32_t width_;
-  std::uint32_t stripRows_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::uint32_t told_ = 0;   // rows decoded, as the decoding thread last said
-  std::uint32_t ready_ = 0;  // rows decoded, as the converters know
-  std::uint32_t taken_ = 0;  // rows given to a converter
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
+  // A grey sample has 256 values: each one's colour, looked up.
+  std::unique_ptr<const GreyTable> grey_;
 };
 
 // Whether the bytes are a profile lcms2 takes that gives sRGB's colours:

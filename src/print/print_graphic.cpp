@@ -7,6 +7,7 @@
 #include "ui/graphics.h"
 #include "ui/handles.h"
 #include "ui/printer.h"
+#include "view/colour.h"
 #include "view/graphic.h"
 #include "view/picture.h"
 
@@ -80,7 +81,9 @@ void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r) {
   // Pictures go to the page as bitmaps, transparent pixels on the paper's
   // white: Wine's printer drivers never return from DrawIconEx on a
   // printer's device context, so even an icon comes as a bitmap of its size.
-  const std::optional<view::TGraphic::BitmapOver> bitmap = graphic.AsBitmapOver(RGB(255, 255, 255));
+  // Their colours are the printer's profile's, sRGB's when its driver gives none.
+  const std::optional<view::TGraphic::BitmapOver> bitmap =
+      graphic.AsBitmapFor(RGB(255, 255, 255), view::DeviceProfile(dc));
   if (!bitmap) {
     graphic.Draw(dc, r);
     return;

@@ -32,7 +32,8 @@ int StretchModeFor(int deviceBits, int bitmapBits);
 
 // The graphic drawing itself into r of a printer's device context: bitmaps,
 // JPEG pictures through their decoded bitmap (decoded first if need be)
-// and WIC pictures as shown, over white, stretched with the mode above; icons at their own size at r's
+// and WIC pictures as shown, over white, in the printer's colours (its
+// driver's profile, else sRGB; decoded again where the display's differ), stretched with the mode above; icons at their own size at r's
 // top-left corner, on white; metafiles by their own drawing, inside r's
 // right and bottom edges.
 void DrawGraphic(HDC dc, view::TGraphic& graphic, const RECT& r);

@@ -25,6 +25,7 @@ struct TColourState {
   std::mutex lock;
   bool on = true;
   std::vector<std::uint8_t> display;
+  bool displaySrgb = true;  // the display's profile gives sRGB's colours
   unsigned display_ = 0;  // counts the display's profiles
   std::vector<TCached> cache;  // the latest last, all for the display in force
   // The same number for the same display and switch: a picture converted
@@ -72,11 +73,13 @@ void SetColourManaged(bool on) {
 
 void SetDisplayProfile(std::vector<std::uint8_t> bytes) {
   TColourState& s = State();
+  const bool srgb = bytes.empty() || formats::IsSrgbProfile({bytes.data(), bytes.size()});
   std::vector<TCached> old;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     if (bytes == s.display) return;
     s.display = std::move(bytes);
+    s.displaySrgb = srgb;
     ++s.display_;
     old.swap(s.cache);
   }
@@ -113,8 +116,34 @@ TColourChoice ColourTransformFor(formats::ByteView source, formats::ColourLayout
   return {std::move(transform), target};
 }
 
+bool DisplayServes(formats::ByteView device) {
+  TColourState& s = State();
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.on) return true;
+    if (s.display.size() == device.size &&
+        (device.size == 0 || std::memcmp(s.display.data(), device.data, device.size) == 0))
+      return true;
+    if (!s.displaySrgb) return false;
+  }
+  return device.size == 0 || formats::IsSrgbProfile(device);
+}
+
+std::shared_ptr<const formats::ColourTransform> ColourTransformInto(formats::ByteView source, formats::ColourLayout in,
+                                                                    formats::ByteView device) {
+  if (!ColourManaged()) return nullptr;
+  return formats::ColourTransform::Make(source, device, in);
+}
+
 std::vector<std::uint8_t> MonitorProfile(HWND window) {
   HDC dc = GetDC(window);
+  if (!dc) return {};
+  std::vector<std::uint8_t> profile = DeviceProfile(dc);
+  ReleaseDC(window, dc);
+  return profile;
+}
+
+std::vector<std::uint8_t> DeviceProfile(HDC dc) {
   if (!dc) return {};
   DWORD length = MAX_PATH;
   std::wstring path(length, L'\0');
@@ -123,7 +152,6 @@ std::vector<std::uint8_t> MonitorProfile(HWND window) {
     path.assign(length, L'\0');
     got = GetICMProfileW(dc, &length, path.data());
   }
-  ReleaseDC(window, dc);
   if (!got) return {};
   path.resize(std::wcslen(path.c_str()));
   return ReadWholeFile(path);

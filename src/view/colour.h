@@ -34,8 +34,20 @@ struct TColourChoice {
 // once for each profile and target and shared.
 TColourChoice ColourTransformFor(formats::ByteView source, formats::ColourLayout in);
 
+// Pictures for a device other than the display (a printer), whose
+// profile is device (empty: sRGB). Whether what is converted for the
+// display is already right for it: the switch is off, both give sRGB's
+// colours, or they are the same profile.
+bool DisplayServes(formats::ByteView device);
+// The transform into the device's profile; nullptr: keep the numbers
+// (the switch is off, or nothing would change). Not shared: made for one use.
+std::shared_ptr<const formats::ColourTransform> ColourTransformInto(formats::ByteView source, formats::ColourLayout in,
+                                                                    formats::ByteView device);
+
 // The profile Windows gives for the monitor the window is on (through the
 // window's device context); empty when there is none or it cannot be read.
 std::vector<std::uint8_t> MonitorProfile(HWND window);
+// The same for any device context: a printer's.
+std::vector<std::uint8_t> DeviceProfile(HDC dc);
 
 }  // namespace view

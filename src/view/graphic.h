@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/component.h"
 
@@ -98,6 +99,12 @@ class TGraphic : public ui::TObject {
     bool atOwnSize = false;  // put at the top-left, not stretched
   };
   virtual std::optional<BitmapOver> AsBitmapOver(COLORREF) { return std::nullopt; }
+  // The same for another device than the display (a printer) whose colour
+  // profile is device (empty: sRGB): kinds that convert their colours
+  // convert them for it.
+  virtual std::optional<BitmapOver> AsBitmapFor(COLORREF background, const std::vector<std::uint8_t>& /*device*/) {
+    return AsBitmapOver(background);
+  }
 
   // An animation: how long the frame on show stays (0 for a still picture,
   // or one that stopped), and the next frame put on show, composed over

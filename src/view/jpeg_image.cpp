@@ -10,6 +10,7 @@
 #include "ui/messages.h"
 #include "ui/system_facts.h"
 #include "view/colour.h"
+#include "view/colour_strips.h"
 #include "view/format_table.h"
 #include "view/view_messages.h"
 #include "view/zoom.h"
@@ -84,9 +85,9 @@ void ReadRowsInto(formats::JpegDecoder& d, TJPEGBitmap& bitmap, const formats::C
     return;
   }
   GdiFlush();
-  formats::ColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
+  TColourStrips strips(*colour, bitmap.Row(0), bitmap.Stride(), static_cast<std::uint32_t>(bitmap.Width()));
   into.rows.rowsReady = [](void* receiver, std::uint32_t done) {
-    static_cast<formats::ColourStrips*>(receiver)->RowsReady(done);
+    static_cast<TColourStrips*>(receiver)->RowsReady(done);
   };
   into.rows.receiver = &strips;
   d.ReadRows(into.rows);
@@ -113,23 +114,28 @@ void ConvertColourTable(TJPEGBitmap& bitmap, const formats::ColourTransform& t) 
 }
 
 // The transform from the file's embedded profile (none: sRGB) to the
-// display's, for the output the plan gives. Inks go through it as they
+// display's, or to device's profile when there is one, for the output the plan gives. Inks go through it as they
 // are decoded; light is converted once it is all there.
-TColourChoice ColourFor(formats::JpegDecoder& d, const formats::JpegPlan& plan, int components) {
+TColourChoice ColourFor(formats::JpegDecoder& d, const formats::JpegPlan& plan, int components,
+                        const std::vector<std::uint8_t>* device) {
   const std::vector<std::uint8_t> profile = d.IccProfile();
   const formats::ByteView source{profile.data(), profile.size()};
+  const auto choose = [device](formats::ByteView from, formats::ColourLayout in) {
+    if (!device) return ColourTransformFor(from, in);
+    return TColourChoice{ColourTransformInto(from, in, {device->data(), device->size()}), ColourTarget()};
+  };
   switch (plan.output) {
     case formats::JpegOutput::CmykBgr24:
     case formats::JpegOutput::CmykGrey8: {
-      TColourChoice inks = ColourTransformFor(
+      TColourChoice inks = choose(
           source, d.InvertedInks() ? formats::ColourLayout::InvertedCmyk32 : formats::ColourLayout::Cmyk32);
       d.SetInkTransform(std::exchange(inks.transform, nullptr));
       return inks;
     }
     case formats::JpegOutput::Indexed8:
       // A palette of greys from a grey file stands for the file's greys.
-      return ColourTransformFor(source, components == 1 ? formats::ColourLayout::Grey8 : formats::ColourLayout::Bgr24);
-    case formats::JpegOutput::Bgr24: return ColourTransformFor(source, formats::ColourLayout::Bgr24);
+      return choose(source, components == 1 ? formats::ColourLayout::Grey8 : formats::ColourLayout::Bgr24);
+    case formats::JpegOutput::Bgr24: return choose(source, formats::ColourLayout::Bgr24);
     case formats::JpegOutput::Unsupported: break;
   }
   return {nullptr, ColourTarget()};
@@ -142,8 +148,8 @@ struct TPixelsRead {
 
 // Steps 6 to 8 of a decode, the colours converted for the display.
 TPixelsRead ReadPixels(formats::JpegDecoder& d, const formats::JpegPlan& plan, TJPEGPixelFormat pixelFormat,
-                       int components, TJPEGBitmap& bitmap) {
-  const TColourChoice colour = ColourFor(d, plan, components);
+                       int components, TJPEGBitmap& bitmap, const std::vector<std::uint8_t>* device = nullptr) {
+  const TColourChoice colour = ColourFor(d, plan, components, device);
   d.Start();
   const int width = static_cast<int>(plan.width), height = static_cast<int>(plan.height);
   bool palette = false;
@@ -185,14 +191,15 @@ bool operator==(const TJPEGDecodeSettings& a, const TJPEGDecodeSettings& b) {
 }
 
 TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGDecodeSettings& settings,
-                        formats::JpegRaiser raise, const formats::JpegProgress& progress) {
+                        formats::JpegRaiser raise, const formats::JpegProgress& progress,
+                        const std::vector<std::uint8_t>* device) {
   formats::JpegDecoder d(data, size, raise, Limits, progress);
   const formats::JpegHeader header = d.ReadHeader();
   const formats::JpegPlan plan = d.Prepare(ParametersOf(settings));
   if (!plan.fits) throw ui::EOutOfMemory(ui::msg::OutOfMemory);
   TJPEGDecoded out;
   out.bitmap = std::make_unique<TJPEGBitmap>();
-  const TPixelsRead read = ReadPixels(d, plan, settings.pixelFormat, header.components, *out.bitmap);
+  const TPixelsRead read = ReadPixels(d, plan, settings.pixelFormat, header.components, *out.bitmap, device);
   out.palette = read.palette;
   out.colourTarget = read.colourTarget;
   const formats::Orientation shown =
@@ -325,6 +332,21 @@ void TJPEGImage::ColourChanged() {
 std::optional<TGraphic::BitmapOver> TJPEGImage::AsBitmapOver(COLORREF) {
   DIBNeeded();
   return BitmapOver{bitmap_ ? bitmap_->Handle() : nullptr, nullptr, false};
+}
+
+std::optional<TGraphic::BitmapOver> TJPEGImage::AsBitmapFor(COLORREF background,
+                                                            const std::vector<std::uint8_t>& device) {
+  DIBNeeded();
+  if (!bitmap_ || !decodedWhole_ || DisplayServes({device.data(), device.size()})) return AsBitmapOver(background);
+  try {
+    auto decoded = std::make_shared<TJPEGDecoded>(
+        DecodeJPEG(data_.Memory(), data_.Size(), DecodeSettings(), &RaiseJPEGError, {}, &device));
+    HBITMAP handle = decoded->bitmap->Handle();
+    return BitmapOver{handle, std::move(decoded), false};
+  } catch (...) {
+    // The decode on screen went through: the page gets that rather than nothing.
+    return AsBitmapOver(background);
+  }
 }
 
 bool TJPEGImage::ChooseScaleFor(SIZE shown) {

@@ -56,8 +56,11 @@ struct TJPEGDecoded {
 // The decode a TJPEGImage makes, away from any graphic and safe on a thread
 // of its own: rows, colours and turn alike. libjpeg's errors leave through
 // raise; the progress receiver may throw to stop it.
+// Its colours are converted for the display, or for device's profile
+// (a printer's) when there is one.
 TJPEGDecoded DecodeJPEG(const std::uint8_t* data, std::size_t size, const TJPEGDecodeSettings& settings,
-                        formats::JpegRaiser raise, const formats::JpegProgress& progress = {});
+                        formats::JpegRaiser raise, const formats::JpegProgress& progress = {},
+                        const std::vector<std::uint8_t>* device = nullptr);
 
 class TJPEGImage : public TGraphic {
  public:
@@ -108,6 +111,9 @@ class TJPEGImage : public TGraphic {
   void DecodeNow() override { DIBNeeded(); }
   // The bitmap decoded at the current settings, the one on screen.
   std::optional<BitmapOver> AsBitmapOver(COLORREF) override;
+  // The bitmap on screen where the display's colours serve the device;
+  // else decoded again at the same settings for the device's.
+  std::optional<BitmapOver> AsBitmapFor(COLORREF background, const std::vector<std::uint8_t>& device) override;
   // The largest reduction that still covers what is shown.
   bool ChooseScaleFor(SIZE shown) override;
   // The result of the last decode, or nullptr before the next draw.

@@ -196,6 +196,13 @@ bool OpaqueFormat(const WICPixelFormatGUID& f) {
   return false;
 }
 
+bool GreyFormat(const WICPixelFormatGUID& f) {
+  for (const GUID* g : {&GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray,
+                        &GUID_WICPixelFormat8bppGray, &GUID_WICPixelFormat16bppGray, &GUID_WICPixelFormat32bppGrayFloat})
+    if (IsEqualGUID(f, *g)) return true;
+  return false;
+}
+
 // The CMYK layouts we turn into light ourselves.
 std::optional<formats::CmykLayout> CmykLayoutOf(const WICPixelFormatGUID& f) {
   if (IsEqualGUID(f, GUID_WICPixelFormat32bppCMYK)) return formats::CmykLayout{1, false, false};
@@ -313,6 +320,7 @@ struct TDecoded {
   bool mayHaveAlpha;
   UINT pages;
   std::vector<std::uint8_t> profile;  // the frame's colours; empty: none
+  formats::ColourLayout layout;       // grey pixels take a grey profile
 };
 
 // One frame of the file (the first unless a page is asked for) as 32-bit
@@ -371,19 +379,19 @@ TDecoded Decode(const TWICFormat& format, formats::ByteView file, UINT page = 0)
   bitmap->SetRowsReady(bitmap->Height());
   std::vector<std::uint8_t> profile = FrameProfile(factory, frame.Get());
   if (profile.empty() && format.profile) profile = format.profile(file);
-  return {std::move(bitmap), !OpaqueFormat(source), pages, std::move(profile)};
+  return {std::move(bitmap), !OpaqueFormat(source), pages, std::move(profile),
+          GreyFormat(source) ? formats::ColourLayout::GreyBgra32 : formats::ColourLayout::Bgra32};
 }
 
-// The decoded pixels converted from the picture's profile to the
-// display's; the decoded ones themselves when nothing changes.
+// The decoded pixels converted by the transform; the decoded ones
+// themselves without one.
 std::shared_ptr<const TJPEGBitmap> ConvertColours(const std::shared_ptr<const TJPEGBitmap>& decoded,
-                                                  const std::vector<std::uint8_t>& profile, unsigned& target) {
-  const TColourChoice colour = ColourTransformFor({profile.data(), profile.size()}, formats::ColourLayout::Bgra32);
-  target = colour.target;
-  if (!colour.transform) return decoded;
+                                                  const formats::ColourTransform* transform) {
+  if (!transform) return decoded;
+  const formats::ColourTransform& colour = *transform;
   auto converted = std::make_unique<TJPEGBitmap>();
   converted->Create(decoded->Width(), decoded->Height(), 32, {});
-  colour.transform->Convert(decoded->Row(0), decoded->Stride(), converted->Row(0), converted->Stride(),
+  colour.Convert(decoded->Row(0), decoded->Stride(), converted->Row(0), converted->Stride(),
                             static_cast<std::uint32_t>(decoded->Width()), static_cast<std::uint32_t>(decoded->Height()));
   converted->SetRowsReady(decoded->RowsReady());
   return converted;
@@ -594,6 +602,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   data->LoadFromStream(stream);
   animation_.reset();
   profile_.clear();
+  layout_ = formats::ColourLayout::Bgra32;
   if (format_->kind == &GIFClass && format_->check(formats::ByteView{data->Memory(), data->Size()}).sound &&
       LoadAnimation(data))
     return;
@@ -602,6 +611,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
+  layout_ = decoded.layout;
   orientation_ = format_->orientation(file, 0);
   shown_.reset();
   // The other pages of a TIFF are decoded when asked for, from the bytes kept.
@@ -633,6 +643,7 @@ void TWICImage::ShowPage(int page) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
+  layout_ = decoded.layout;
   orientation_ = format_->orientation(file, static_cast<std::uint64_t>(page));
   shown_.reset();
   page_ = page;
@@ -658,13 +669,29 @@ std::shared_ptr<const TJPEGBitmap> TWICImage::ShownBitmap(COLORREF background) {
   const formats::Orientation as = ShownOrientation();
   if (shown_ && shownAs_ == as && (!alpha_ || shownOver_ == background) && shownColour_ == ColourTarget())
     return shown_;
-  const std::shared_ptr<const TJPEGBitmap> coloured = ConvertColours(decoded_, profile_, shownColour_);
-  std::shared_ptr<const TJPEGBitmap> composed = alpha_ ? ComposeOver(*coloured, background) : coloured;
-  std::shared_ptr<const TJPEGBitmap> turned = OrientBitmap(*composed, as);
-  shown_ = turned ? turned : composed;
+  const TColourChoice colour = ColourTransformFor({profile_.data(), profile_.size()}, layout_);
+  shownColour_ = colour.target;
+  shown_ = Prepared(colour.transform.get(), background);
   shownAs_ = as;
   shownOver_ = background;
   return shown_;
+}
+
+std::shared_ptr<const TJPEGBitmap> TWICImage::Prepared(const formats::ColourTransform* colour,
+                                                       COLORREF background) const {
+  const std::shared_ptr<const TJPEGBitmap> coloured = ConvertColours(decoded_, colour);
+  std::shared_ptr<const TJPEGBitmap> composed = alpha_ ? ComposeOver(*coloured, background) : coloured;
+  std::shared_ptr<const TJPEGBitmap> turned = OrientBitmap(*composed, ShownOrientation());
+  return turned ? turned : composed;
+}
+
+std::optional<TGraphic::BitmapOver> TWICImage::AsBitmapFor(COLORREF background,
+                                                           const std::vector<std::uint8_t>& device) {
+  if (!decoded_ || DisplayServes({device.data(), device.size()})) return AsBitmapOver(background);
+  const auto colour = ColourTransformInto({profile_.data(), profile_.size()}, layout_, {device.data(), device.size()});
+  std::shared_ptr<const TJPEGBitmap> printed = Prepared(colour.get(), background);
+  HBITMAP handle = printed->Handle();
+  return BitmapOver{handle, std::move(printed), false};
 }
 
 void TWICImage::ColourChanged() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/colour_profile.h"
 #include "formats/exif_reader.h"
 #include "view/graphic.h"
 #include "view/jpeg_bitmap.h"
@@ -62,6 +63,7 @@ class TWICImage : public TGraphic {
   // may hold it while the graphic makes another.
   std::shared_ptr<const TJPEGBitmap> ShownBitmap(COLORREF background);
   std::optional<BitmapOver> AsBitmapOver(COLORREF background) override;
+  std::optional<BitmapOver> AsBitmapFor(COLORREF background, const std::vector<std::uint8_t>& device) override;
   // The shown bitmap is converted from the file's colour profile (WIC's
   // colour context, else our own reading of the file) to the display's.
   void ColourChanged() override;
@@ -80,6 +82,9 @@ class TWICImage : public TGraphic {
   bool LoadAnimation(std::shared_ptr<ui::TMemoryStream> data);
   bool ComposeNext();
   formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
+  // The decoded pixels through the transform (none: as they are), over
+  // the colour and turned as shown.
+  std::shared_ptr<const TJPEGBitmap> Prepared(const formats::ColourTransform* colour, COLORREF background) const;
 
   const TWICFormat* format_;
   std::shared_ptr<TAnimation> animation_;
@@ -87,6 +92,7 @@ class TWICImage : public TGraphic {
   int pageCount_ = 1, page_ = 0;
   std::shared_ptr<const TJPEGBitmap> decoded_;
   std::vector<std::uint8_t> profile_;
+  formats::ColourLayout layout_ = formats::ColourLayout::Bgra32;
   bool alpha_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
   bool autoOrient_ = true;

@@ -113,37 +113,6 @@ TEST(ColourTransform, LargePicturesInPlaceAndAlphaAsOnePass) {
     EXPECT_EQ(converted[y * stride + stride - 1], bgra[y * stride + stride - 1]) << "row padding, row " << y;
 }
 
-// Rows handed on as a decoder delivers them, a few at a time, come out as
-// one conversion of the whole; rows never said to be ready stay as they are.
-TEST(ColourTransform, StripsBesideADecodeAreOneConversion) {
-  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
-  const auto t = ColourTransform::Make(View(p3), {}, ColourLayout::Bgr24);
-  ASSERT_NE(t, nullptr);
-  const std::uint32_t width = 1500, height = 900;
-  const std::size_t stride = 3 * width + 3;
-  Bytes rows(stride * height);
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 13 + i / stride);
-  Bytes whole = rows;
-  t->Convert(whole.data(), stride, whole.data(), stride, width, height);
-
-  Bytes stepped = rows;
-  {
-    formats::ColourStrips strips(*t, stepped.data(), stride, width);
-    for (std::uint32_t done = 7; done < height; done += 7) strips.RowsReady(done);
-    strips.Finish(height);
-  }
-  EXPECT_EQ(stepped, whole);
-
-  // A decode that failed part of the way: the strips started are finished,
-  // nothing below the rows said to be ready is touched.
-  Bytes failed = rows;
-  {
-    formats::ColourStrips strips(*t, failed.data(), stride, width);
-    strips.RowsReady(600);
-  }
-  EXPECT_TRUE(std::equal(failed.begin() + 600 * stride, failed.end(), rows.begin() + 600 * stride));
-}
-
 TEST(ColourTransform, GreyAndInkProfilesConvertTheirOwnLayouts) {
   const Bytes grey = IccProfile(IccSpace::Grey22);
   const auto g = ColourTransform::Make(View(grey), {}, ColourLayout::Grey8);

@@ -99,6 +99,26 @@ std::unique_ptr<view::TBitmap> QuarterBitmap(int width, int height) {
   return bitmap;
 }
 
+PrintRun PrintFromMenu(TForm1& form, int answer, bool expectBox) {
+  PrintRun run;
+  run.finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
+                            [&] {
+                              HWND dialog = FindDialog();
+                              if (!dialog) return;
+                              GetWindowRect(dialog, &run.dialogRect);
+                              run.dialogCaption = tavik_test::TextOf(dialog);
+                              Press(dialog, answer);
+                              Gone(dialog);
+                              if (!expectBox) return;
+                              HWND box = FindDialog(dialog);
+                              if (!box) return;
+                              run.boxText = BoxText(box);
+                              Press(box, IDOK);
+                              Gone(box);
+                            });
+  return run;
+}
+
 std::vector<std::uint8_t> QuarterJpegFile(int width, int height) { return fixtures::QuarterJpeg(width, height, 90); }
 
 std::unique_ptr<view::TJPEGImage> QuarterJpeg(int width, int height) { return JpegFromBytes(QuarterJpegFile(width, height)); }

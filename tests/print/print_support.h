@@ -47,6 +47,17 @@ std::wstring BoxText(HWND box);
 // Chooses a menu command as a user would: WM_COMMAND with the item's id.
 void ChooseMenu(TForm1& form, ui::TMenuItem* item);
 
+// Chooses File > Print and confirms the Print dialog as a user would; the
+// dialog's place on the screen comes back in dialogRect. Then answers
+// the error box, if one comes, and gives its text.
+struct PrintRun {
+  bool finished = false;
+  RECT dialogRect{};
+  std::wstring dialogCaption;
+  std::wstring boxText;
+};
+PrintRun PrintFromMenu(TForm1& form, int answer, bool expectBox);
+
 // A 24-bit bitmap, its four quarters red, green, blue and yellow from the
 // top left, clockwise except the last two; as a file and loaded.
 std::vector<std::uint8_t> QuarterBitmapFile(int width, int height);

@@ -164,35 +164,6 @@ TEST_F(SpoolerTest, BitmapFillsTheFittedRectangleFromTheTopLeftOfThePrintableAre
 
 namespace {
 
-// Chooses File > Print and confirms the Print dialog as a user would; the
-// dialog's place on the screen comes back in dialogRect. Then answers
-// the error box, if one comes, and gives its text.
-struct PrintRun {
-  bool finished = false;
-  RECT dialogRect{};
-  std::wstring dialogCaption;
-  std::wstring boxText;
-};
-PrintRun PrintFromMenu(TForm1& form, int answer, bool expectBox) {
-  PrintRun run;
-  run.finished = RunWatched([&] { ChooseMenu(form, form.Print1); },
-                            [&] {
-                              HWND dialog = FindDialog();
-                              if (!dialog) return;
-                              GetWindowRect(dialog, &run.dialogRect);
-                              run.dialogCaption = TextOf(dialog);
-                              Press(dialog, answer);
-                              Gone(dialog);
-                              if (!expectBox) return;
-                              HWND box = FindDialog(dialog);
-                              if (!box) return;
-                              run.boxText = BoxText(box);
-                              Press(box, IDOK);
-                              Gone(box);
-                            });
-  return run;
-}
-
 TEST_F(SpoolerTest, PrintDialogOpensCentredAtAThirdOfTheMonitorAndCancelBeginsNoJob) {
   TForm1& form = App();
   form.Image1->Picture()->SetGraphic(QuarterBitmap(40, 60));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "fixtures/tiff.h"
 #include "formats/jpeg_error_codes.h"
 #include "jpeg_graphics.h"
+#include "monitor_profile.h"
 #include "ui/handles.h"
 #include "view/colour.h"
+#include "view/colour_strips.h"
 #include "view/jpeg_image.h"
 #include "view/wic_image.h"
 
@@ -154,6 +157,48 @@ TEST(ColourJpeg, FilesWithoutAUsableProfileShowTheirNumbersExactly) {
   }
 }
 
+// CMYK photos, Adobe's inverted inks or plain ones, stored as CMYK or
+// YCCK: with a CMYK profile, their inks through it as lcms2 takes them;
+// without one, or with a profile of another space, the ink formula as before.
+TEST(ColourJpeg, CmykPhotosWithACmykProfileShowTheirInksThroughIt) {
+  const Bytes cmyk = IccProfile(IccSpace::CmykSpread);
+  struct Storage {
+    const char* name;
+    bool adobe, ycck;
+  };
+  for (const Storage& storage : {Storage{"Adobe's inverted CMYK", true, false}, Storage{"Adobe's YCCK", true, true},
+                                 Storage{"plain CMYK", false, false}}) {
+    SCOPED_TRACE(storage.name);
+    fixtures::JpegShape shape;
+    shape.width = 48;
+    shape.height = 32;
+    shape.components = 4;
+    shape.adobeMarker = storage.adobe;
+    shape.ycck = storage.ycck;
+    shape.quality = 100;
+    // No black, so that the formula gives each ink back: light is 255 less the ink.
+    const Bytes file = fixtures::EncodeJpeg(shape, [&](int y, std::uint8_t* row) {
+      for (int x = 0; x < shape.width; ++x, row += 4) {
+        const std::uint8_t inks[4] = {std::uint8_t(x * 5), std::uint8_t(y * 7), std::uint8_t((x + y) * 3), 0};
+        for (int i = 0; i < 4; ++i) row[i] = storage.adobe ? std::uint8_t(255 - inks[i]) : inks[i];
+      }
+    });
+    const Bytes numbers = ShownJpeg(file, false);
+    Bytes inks;
+    for (std::size_t i = 0; i < numbers.size(); i += 3)
+      inks.insert(inks.end(), {std::uint8_t(255 - numbers[i + 2]), std::uint8_t(255 - numbers[i + 1]),
+                               std::uint8_t(255 - numbers[i]), 0});
+    const Bytes tagged = fixtures::WithIccChunks(file, cmyk);
+    const Bytes shown = ShownJpeg(tagged, true);
+    EXPECT_LE(Worst(shown, fixtures::LcmsInksToBgr(inks, cmyk, {})), 1);
+    EXPECT_GT(Worst(shown, numbers), 4) << "converted at all";
+    EXPECT_EQ(ShownJpeg(tagged, false), numbers) << "the switch off";
+    EXPECT_EQ(ShownJpeg(file, true), numbers) << "no profile";
+    EXPECT_EQ(ShownJpeg(fixtures::WithIccChunks(file, IccProfile(IccSpace::AdobeRgb)), true), numbers)
+        << "a colour profile on inks";
+  }
+}
+
 // The display's profile: an untagged photo is sRGB, converted into it;
 // a photo in the display's own space is not changed.
 TEST(ColourJpeg, AWideDisplayGetsSrgbPicturesConvertedIntoIt) {
@@ -190,6 +235,37 @@ TEST(ColourJpeg, ReadAheadAndSwitchFollowTheTarget) {
   EXPECT_EQ(BgrOf(*jpeg->DecodedBitmap()), ShownJpeg(file, true));
 }
 
+// Rows handed on as a decoder delivers them, a few at a time, come out as
+// one conversion of the whole; rows never said to be ready stay as they are.
+TEST(ColourStrips, RowsBesideADecodeAreOneConversion) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  const auto t = formats::ColourTransform::Make({p3.data(), p3.size()}, {}, formats::ColourLayout::Bgr24);
+  ASSERT_NE(t, nullptr);
+  const std::uint32_t width = 1500, height = 900;
+  const std::size_t stride = 3 * width + 3;
+  Bytes rows(stride * height);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 13 + i / stride);
+  Bytes whole = rows;
+  t->Convert(whole.data(), stride, whole.data(), stride, width, height);
+
+  Bytes stepped = rows;
+  {
+    view::TColourStrips strips(*t, stepped.data(), stride, width);
+    for (std::uint32_t done = 7; done < height; done += 7) strips.RowsReady(done);
+    strips.Finish(height);
+  }
+  EXPECT_EQ(stepped, whole);
+
+  // A decode that failed part of the way: the strips started are finished,
+  // nothing below the rows said to be ready is touched.
+  Bytes failed = rows;
+  {
+    view::TColourStrips strips(*t, failed.data(), stride, width);
+    strips.RowsReady(600);
+  }
+  EXPECT_TRUE(std::equal(failed.begin() + 600 * stride, failed.end(), rows.begin() + 600 * stride));
+}
+
 // ---- PNG and TIFF through WIC
 
 fixtures::Image Pattern() {
@@ -216,14 +292,24 @@ Bytes ShownWic(const view::TGraphicClass& kind, const Bytes& file, bool managed,
 TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
   ASSERT_TRUE(view::WICAvailable());
   const fixtures::Image image = Pattern();
-  const Bytes numbers = BgrOf(image);
+  // The grey files are of the pattern's red samples.
+  const fixtures::Image greyImage = fixtures::MakeImage(image.width, image.height, [&](int x, int y) {
+    const std::uint8_t v = image.pixels[static_cast<std::size_t>(y * image.width + x)].r;
+    return fixtures::Rgba{v, v, v, 255};
+  });
   const Bytes p3 = IccProfile(IccSpace::DisplayP3), adobe = IccProfile(IccSpace::AdobeRgb);
-  fixtures::PngColourChunks iccp, chrm, srgb;
+  const Bytes grey22 = IccProfile(IccSpace::Grey22);
+  fixtures::PngColourChunks iccp, chrm, srgb, greyIccp, greyWithColourProfile, colourWithGreyProfile;
   iccp.iccp = p3;
   chrm.gamma = 45455;
   chrm.chrm = {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000};
   srgb.srgb = true;
   srgb.gamma = 45455;
+  greyIccp.kind = fixtures::PngKind::Grey8;
+  greyIccp.iccp = grey22;
+  greyWithColourProfile.kind = fixtures::PngKind::Grey8;
+  greyWithColourProfile.iccp = p3;
+  colourWithGreyProfile.iccp = grey22;
   const Bytes chrmProfile = formats::ProfileFromChromaticities(
       {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 0.45455);
   struct Case {
@@ -231,6 +317,7 @@ TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
     const view::TGraphicClass* kind;
     Bytes file;
     Bytes profile;  // empty: shown as the numbers
+    bool grey = false;
   };
   const Case cases[] = {
       {"png iCCP", &view::TWICImage::PNGClass, fixtures::PngWithColour(image, iccp), p3},
@@ -241,54 +328,33 @@ TEST(ColourWic, PngAndTiffProfilesShowWhatLcmsMakesOfTheNumbers) {
        adobe},
       {"tiff broken ICC tag", &view::TWICImage::TIFFClass,
        fixtures::TiffWithProfile(fixtures::Tiff({image}, false), fixtures::LoopingTags(adobe)), {}},
+      {"grey png with a grey iCCP", &view::TWICImage::PNGClass, fixtures::PngWithColour(greyImage, greyIccp), grey22,
+       true},
+      {"grey tiff with a grey ICC tag", &view::TWICImage::TIFFClass,
+       fixtures::TiffWithProfile(fixtures::GreyTiff(greyImage), grey22), grey22, true},
+      {"grey png with a colour iCCP", &view::TWICImage::PNGClass,
+       fixtures::PngWithColour(greyImage, greyWithColourProfile), {}, true},
+      {"colour png with a grey iCCP", &view::TWICImage::PNGClass,
+       fixtures::PngWithColour(image, colourWithGreyProfile), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const Bytes numbers = BgrOf(c.grey ? greyImage : image);
     Bytes shown;
     ASSERT_NO_THROW(shown = ShownWic(*c.kind, c.file, true));
     EXPECT_EQ(ShownWic(*c.kind, c.file, false), numbers) << "the switch off";
     if (c.profile.empty()) {
       EXPECT_EQ(shown, numbers);
     } else {
-      EXPECT_LE(Worst(shown, fixtures::LcmsBgr(numbers, c.profile, {})), 1);
+      const Bytes lcms = c.grey ? fixtures::LcmsGreyToBgr(FirstOfThree(numbers), c.profile, {})
+                                : fixtures::LcmsBgr(numbers, c.profile, {});
+      EXPECT_LE(Worst(shown, lcms), 1);
       EXPECT_GT(Worst(shown, numbers), 4);
     }
   }
 }
 
 // ---- the monitor's profile
-
-// Wine gives a monitor the profile its registry names, from the system's
-// colour folder; the test names one of its own and takes it away after.
-class MonitorProfileScope {
- public:
-  explicit MonitorProfileScope(const Bytes& profile) {
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    path_ = std::wstring(system) + L"\\spool\\drivers\\color\\" + kName;
-    ui::UniqueFile file(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    if (file) WriteFile(file.Get(), profile.data(), static_cast<DWORD>(profile.size()), &written, nullptr);
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    const DWORD one = 1;
-    if (key_) RegSetValueExW(key_, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  }
-  ~MonitorProfileScope() {
-    if (key_) {
-      RegDeleteValueW(key_, kName);
-      RegCloseKey(key_);
-    }
-    DeleteFileW(path_.c_str());
-  }
-  MonitorProfileScope(const MonitorProfileScope&) = delete;
-  MonitorProfileScope& operator=(const MonitorProfileScope&) = delete;
-
- private:
-  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\ICM\\mntr";
-  static constexpr const wchar_t* kName = L"tavik-test-p3.icm";
-  std::wstring path_;
-  HKEY key_ = nullptr;
-};
 
 TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
   const Bytes p3 = IccProfile(IccSpace::DisplayP3);
@@ -298,7 +364,7 @@ TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
   const Bytes before = view::MonitorProfile(window.Get());
   EXPECT_TRUE(before.empty() || formats::IsSrgbProfile({before.data(), before.size()}));
   {
-    MonitorProfileScope scope(p3);
+    tavik_test::MonitorProfileScope scope(p3);
     EXPECT_EQ(view::MonitorProfile(window.Get()), p3);
   }
   EXPECT_EQ(view::MonitorProfile(window.Get()), before);
