@@ -38,6 +38,7 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"Info1Click", &TForm1::Info1Click),
   };
 }
 
@@ -71,6 +72,7 @@ void TForm1::FormCreate(ui::TObject*) {
   };
   // What DragAcceptFiles does, without loading the shell at start-up.
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+  InfoCreate();
 }
 
 view::TJPEGDecodeSettings TForm1::JPEGBoxSettings() const {
@@ -128,6 +130,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  InfoPictureChanged();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
@@ -212,6 +215,7 @@ void TForm1::SetJPEGOptions(ui::TObject*) {
   ColorSpace->SetEnabled(enabled);
   Performance->SetEnabled(enabled);
   ReadAheadSettingsChanged();
+  InfoRefresh();
 }
 
 void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8_t PercentDone, bool,

@@ -7,6 +7,7 @@
 
 #include "browser/directory_list_box.h"
 #include "browser/drive_combo_box.h"
+#include "app/info_panel.h"
 #include "browser/file_list_box.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
@@ -66,6 +67,9 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
   ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
   ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
+  ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
+  ui::TMenuItem* N12 = Field(L"N12", N12);
+  ui::TMenuItem* Info1 = Field(L"Info1", Info1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -95,6 +99,11 @@ class TForm1 : public ui::TForm {
   void ZoomIn1Click(ui::TObject* Sender);
   void ZoomOut1Click(ui::TObject* Sender);
   void FullScreen1Click(ui::TObject* Sender);
+  // Правка > what the picture is (info_commands.cpp): a strip under the
+  // picture with the file's and the camera's facts, on or off.
+  void Info1Click(ui::TObject* Sender);
+  // The strip as it is painted: its window text, what screen readers read.
+  const app::TInfoPanel& InfoPanel() const { return *infoPanel_; }
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -155,6 +164,20 @@ class TForm1 : public ui::TForm {
   bool NameBeingTyped() const;
   void EnterFullScreen();
   void LeaveFullScreen();
+  // The information strip (info_commands.cpp): made with the window; told
+  // of each picture shown, so the command is greyed without one and the
+  // display's accessible name is the file's; painted anew when the zoom or
+  // decoded size changes; set aside while full screen comes or goes, and
+  // laid out again after.
+  void InfoCreate();
+  void InfoPictureChanged();
+  void InfoRefresh();
+  void InfoLayOut();
+  void InfoSetAside();
+  std::vector<app::TInfoLine> InfoLines() const;
+  app::TInfoPanel* infoPanel_ = nullptr;
+  bool infoWanted_ = false;
+  int infoShown_ = 0;  // the strip's height while it shows, taken from the box
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
   // another picture and takes what was read ahead or kept of its own, the
   // picture loads from that copy where the file is surely unchanged, the

@@ -63,14 +63,14 @@ struct TWICFormat {
   // system's own, given the bytes in memory, and what it reports is
   // checked before any pixel is copied (see Decode).
   TFrameCheck (*check)(formats::ByteView file);
-  formats::Orientation (*orientation)(formats::ByteView file) noexcept;
+  formats::ExifFacts (*exif)(formats::ByteView file) noexcept;
   // The file's colours where WIC gives no profile for them; nullptr: none.
   std::vector<std::uint8_t> (*profile)(formats::ByteView file);
 };
 
 namespace {
 
-formats::Orientation NoOrientation(formats::ByteView) noexcept { return formats::kAsStored; }
+formats::ExifFacts NoExif(formats::ByteView) noexcept { return {}; }
 
 // PNG's sRGB chunk, or its gAMA and cHRM, as a profile.
 std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
@@ -83,19 +83,19 @@ std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
 
 const TWICFormat& PNGFormat() {
   static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
-                                 &formats::PngOrientation, &PngProfile};
+                                 &formats::PngExif, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
   static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, GUID_NULL, msg::InvalidGIF, &CheckGIF,
-                                 &NoOrientation, nullptr};
+                                 &NoExif, nullptr};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; its first directory is the first page's.
   static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
-                                 &formats::TiffOrientation, &formats::TiffIccProfile};
+                                 &formats::TiffExif, &formats::TiffIccProfile};
   return format;
 }
 
@@ -507,6 +507,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   data->LoadFromStream(stream);
   animation_.reset();
   profile_.clear();
+  exif_ = {};
   if (format_->kind == &GIFClass && format_->check(formats::ByteView{data->Memory(), data->Size()}).sound &&
       LoadAnimation(data))
     return;
@@ -515,7 +516,8 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   alpha_ = decoded.mayHaveAlpha && AnyTransparent(*decoded.bitmap);
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
-  orientation_ = format_->orientation(file);
+  exif_ = format_->exif(file);
+  orientation_ = exif_.orientation;
   shown_.reset();
   // The other pages of a TIFF are decoded when asked for, from the bytes kept.
   page_ = 0;
@@ -547,7 +549,7 @@ void TWICImage::ShowPage(int page) {
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
   // The tag read is the first page's.
-  orientation_ = page == 0 ? format_->orientation(file) : formats::kAsStored;
+  orientation_ = page == 0 ? format_->exif(file).orientation : formats::kAsStored;
   shown_.reset();
   page_ = page;
   Changed();
@@ -674,7 +676,7 @@ void RegisterSystemKind(const CLSID& decoder, const std::wstring& ext) {
   k.name = L"T" + upper + L"Image";
   k.kind = TGraphicClass{k.name.c_str(), &TWICImage::Class, nullptr, &CreateSystemKind};
   k.format = TWICFormat{&k.kind, nullptr, decoder, ui::Format(msg::InvalidSystemKind, {upper}), nullptr,
-                        &NoOrientation, nullptr};
+                        &NoExif, nullptr};
   RegisterFormat(ext, ui::Format(msg::SystemKindImages, {upper}), &k.kind);
 }
 
