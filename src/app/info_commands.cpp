@@ -94,6 +94,16 @@ std::wstring KindText(const std::wstring& path) {
 }  // namespace
 
 void TForm1::InfoCreate() {
+  // Fitted or zoomed, the JPEG scale the display picks is the decoded size.
+  ui::TNotifyEvent chosen = Image1->OnScaleChosen;
+  Image1->OnScaleChosen = [this, chosen](ui::TObject* sender) {
+    if (chosen) chosen(sender);
+    InfoRefresh();
+  };
+}
+
+app::TInfoPanel& TForm1::InfoStrip() {
+  if (infoPanel_) return *infoPanel_;
   auto panel = std::make_unique<app::TInfoPanel>();
   infoPanel_ = panel.get();
   InsertComponent(std::move(panel));
@@ -102,12 +112,7 @@ void TForm1::InfoCreate() {
   infoPanel_->SetAnchors(ui::akLeft | ui::akRight | ui::akBottom);
   infoPanel_->Source = [this] { return InfoLines(); };
   if (HandleAllocated()) infoPanel_->CreateHandle();
-  // Fitted or zoomed, the JPEG scale the display picks is the decoded size.
-  ui::TNotifyEvent chosen = Image1->OnScaleChosen;
-  Image1->OnScaleChosen = [this, chosen](ui::TObject* sender) {
-    if (chosen) chosen(sender);
-    InfoRefresh();
-  };
+  return *infoPanel_;
 }
 
 void TForm1::Info1Click(ui::TObject*) {
@@ -117,10 +122,14 @@ void TForm1::Info1Click(ui::TObject*) {
 
 void TForm1::InfoPictureChanged() {
   const bool shown = Image1->Picture()->Graphic() != nullptr;
-  Info1->SetEnabled(shown);
-  // What a screen reader says of the display area: the file shown.
-  const std::wstring name = shown ? shownPath_.substr(shownPath_.find_last_of(L"\\/") + 1) : std::wstring();
-  if (Image1->HandleAllocated()) SetWindowTextW(Image1->Handle(), name.c_str());
+  if (Info1->Enabled() != shown) Info1->SetEnabled(shown);
+  // What a screen reader says of the display area: the file shown. The
+  // window's text is read as a label's, where "&" marks the access key.
+  std::wstring name;
+  if (shown)
+    for (wchar_t c : shownPath_.substr(shownPath_.find_last_of(L"\\/") + 1)) name += c == L'&' ? L"&&" : std::wstring(1, c);
+  if (name != accessibleName_ && Image1->HandleAllocated()) SetWindowTextW(Image1->Handle(), name.c_str());
+  accessibleName_ = name;
   InfoLayOut();
 }
 
@@ -130,26 +139,28 @@ void TForm1::InfoRefresh() {
 
 void TForm1::InfoLayOut() {
   const bool show = infoWanted_ && Image1->Picture()->Graphic() != nullptr;
-  Info1->SetChecked(show);
-  infoPanel_->SetDark(fullScreen_.on);
+  if (Info1->Checked() != show) Info1->SetChecked(show);
   if (show == (infoShown_ > 0)) {
+    if (show && infoPanel_->Dark() != fullScreen_.on) infoPanel_->SetDark(fullScreen_.on);
     InfoRefresh();
     return;
   }
+  app::TInfoPanel& strip = InfoStrip();
+  strip.SetDark(fullScreen_.on);
   // The strip takes its height from the bottom of the picture's box, whose
   // bars stay above it; the box keeps to the window's edges as before.
   const RECT b = ScrollBox1->BoundsRect();
   const int width = b.right - b.left, height = b.bottom - b.top;
   if (show) {
-    const int strip = std::min(infoPanel_->NeededHeight(), height / 2);
-    ScrollBox1->SetBounds(b.left, b.top, width, height - strip);
+    const int stripHeight = std::min(strip.NeededHeight(), height / 2);
+    ScrollBox1->SetBounds(b.left, b.top, width, height - stripHeight);
     ScrollBox1->AnchorAtBounds();
-    infoPanel_->SetBounds(b.left, b.bottom - strip, width, strip);
-    infoPanel_->AnchorAtBounds();
-    infoPanel_->SetVisible(true);
-    infoShown_ = strip;
+    strip.SetBounds(b.left, b.bottom - stripHeight, width, stripHeight);
+    strip.AnchorAtBounds();
+    strip.SetVisible(true);
+    infoShown_ = stripHeight;
   } else {
-    infoPanel_->SetVisible(false);
+    strip.SetVisible(false);
     ScrollBox1->SetBounds(b.left, b.top, width, height + infoShown_);
     ScrollBox1->AnchorAtBounds();
     infoShown_ = 0;

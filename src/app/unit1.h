@@ -102,8 +102,9 @@ class TForm1 : public ui::TForm {
   // Правка > what the picture is (info_commands.cpp): a strip under the
   // picture with the file's and the camera's facts, on or off.
   void Info1Click(ui::TObject* Sender);
-  // The strip as it is painted: its window text, what screen readers read.
-  const app::TInfoPanel& InfoPanel() const { return *infoPanel_; }
+  // The strip as it is painted (its window text is what screen readers
+  // read); nullptr until first shown.
+  const app::TInfoPanel* InfoPanel() const { return infoPanel_; }
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -164,18 +165,20 @@ class TForm1 : public ui::TForm {
   bool NameBeingTyped() const;
   void EnterFullScreen();
   void LeaveFullScreen();
-  // The information strip (info_commands.cpp): made with the window; told
+  // The information strip (info_commands.cpp): made when first shown; told
   // of each picture shown, so the command is greyed without one and the
   // display's accessible name is the file's; painted anew when the zoom or
   // decoded size changes; set aside while full screen comes or goes, and
   // laid out again after.
   void InfoCreate();
+  app::TInfoPanel& InfoStrip();
   void InfoPictureChanged();
   void InfoRefresh();
   void InfoLayOut();
   void InfoSetAside();
   std::vector<app::TInfoLine> InfoLines() const;
   app::TInfoPanel* infoPanel_ = nullptr;
+  std::wstring accessibleName_;
   bool infoWanted_ = false;
   int infoShown_ = 0;  // the strip's height while it shows, taken from the box
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
