@@ -127,9 +127,13 @@ void TForm1::InfoPictureChanged() {
   // window's text is read as a label's, where "&" marks the access key.
   std::wstring name;
   if (shown)
-    for (wchar_t c : shownPath_.substr(shownPath_.find_last_of(L"\\/") + 1)) name += c == L'&' ? L"&&" : std::wstring(1, c);
+    for (wchar_t c : shownPath_.substr(shownPath_.find_last_of(L"\\/") + 1)) {
+      name += c;
+      if (c == L'&') name += c;
+    }
   if (name != accessibleName_ && Image1->HandleAllocated()) SetWindowTextW(Image1->Handle(), name.c_str());
   accessibleName_ = name;
+  ++infoPicture_;
   InfoLayOut();
 }
 
@@ -187,12 +191,16 @@ std::vector<app::TInfoLine> TForm1::InfoLines() const {
   lines[0] = {{m::InfoName, name}, {m::InfoFolder, folder}};
 
   // The facts taken when the file was read, where they were; the system's
-  // directory entry otherwise: no byte of the file is read again.
-  unsigned long long bytes = 0;
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (shownStamp_.valid) bytes = shownStamp_.size;
-  else if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-    bytes = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // directory entry otherwise, asked once a picture: no byte of the file
+  // is read again.
+  if (infoSizeOf_ != infoPicture_) {
+    infoSizeOf_ = infoPicture_;
+    infoFileSize_ = shownStamp_.size;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!shownStamp_.valid && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+      infoFileSize_ = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  const unsigned long long bytes = infoFileSize_;
   const SIZE full = graphic->FullSize();
   const SIZE decoded{graphic->Width(), graphic->Height()};
   std::wstring pixels = PixelsText(full);

@@ -141,6 +141,7 @@ void TForm1::AutoOrient1Click(ui::TObject*) {
   AutoOrient1->SetChecked(!AutoOrient1->Checked());
   if (view::TGraphic* graphic = Image1->Picture()->Graphic()) ApplyOrientation(*graphic);
   ReadAheadSettingsChanged();
+  InfoRefresh();
 }
 
 void TForm1::AnimationPause1Click(ui::TObject*) {

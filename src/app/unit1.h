@@ -179,6 +179,10 @@ class TForm1 : public ui::TForm {
   std::vector<app::TInfoLine> InfoLines() const;
   app::TInfoPanel* infoPanel_ = nullptr;
   std::wstring accessibleName_;
+  // Pictures shown so far, and the one whose file size was last asked.
+  unsigned infoPicture_ = 0;
+  mutable unsigned infoSizeOf_ = ~0u;
+  mutable unsigned long long infoFileSize_ = 0;
   bool infoWanted_ = false;
   int infoShown_ = 0;  // the strip's height while it shows, taken from the box
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
