@@ -38,13 +38,45 @@ void TurnAndBack(const std::uint8_t* data, std::size_t size, formats::Orientatio
       Require(back[y * storedStride + x] == stored[y * storedStride + x]);
 }
 
+// A text the reader copied: ended inside its array, printable, no
+// trailing space.
+void RequireText(const char (&text)[formats::kExifTextSize]) {
+  std::size_t n = 0;
+  while (n < formats::kExifTextSize && text[n]) {
+    Require(text[n] >= 0x20 && text[n] < 0x7F);
+    ++n;
+  }
+  Require(n < formats::kExifTextSize);
+  Require(n == 0 || text[n - 1] != ' ');
+}
+
+void RequireSane(const formats::ExifFacts& facts) {
+  Require(facts.orientation >= 1 && facts.orientation <= 8);
+  RequireText(facts.make);
+  RequireText(facts.model);
+  const formats::ExifDateTime& t = facts.taken;
+  if (t.Known()) {
+    Require(t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
+    Require(t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 60);
+    Require(t.Key() >= 10101000000ull && t.Key() <= 99991231235960ull);
+  } else {
+    Require(t.Key() == 0 && t.month == 0 && t.day == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const formats::ByteView file{data, size};
+  const formats::ExifFacts facts[] = {formats::JpegExif(file), formats::PngExif(file), formats::TiffExif(file)};
+  for (const formats::ExifFacts& f : facts) RequireSane(f);
   const formats::Orientation found[] = {formats::JpegOrientation(file), formats::PngOrientation(file),
                                         formats::TiffOrientation(file)};
-  for (formats::Orientation o : found) Require(o >= 1 && o <= 8);
+  for (int i = 0; i < 3; ++i) Require(found[i] == facts[i].orientation);
+  // The container told by the first bytes is one of the three.
+  const formats::ExifFacts any = formats::FileExif(file);
+  RequireSane(any);
+  Require(formats::DateTaken(file).Key() == any.taken.Key());
   // The three containers cannot all claim the same bytes.
   Require(found[0] == formats::kAsStored || found[1] == formats::kAsStored);
   TurnAndBack(data, size, found[0] != formats::kAsStored ? found[0] : found[2]);

@@ -167,6 +167,13 @@ std::vector<ByteWriter> ExifSeeds() {
     seeds.push_back(tiff);
     seeds.push_back(MakeExifJpeg(tiff, big));
     seeds.push_back(MakeExifPng(tiff, big));
+    // A camera's block: both directories, texts, fractions and a date.
+    fixtures::CameraFields camera = fixtures::TypicalCamera();
+    camera.bigEndian = big;
+    const ByteWriter cameraTiff = fixtures::MakeCameraTiff(camera);
+    seeds.push_back(cameraTiff);
+    seeds.push_back(MakeExifJpeg(cameraTiff, big));
+    seeds.push_back(MakeExifPng(cameraTiff, big));
   }
   return seeds;
 }

@@ -11,4 +11,25 @@ inline constexpr const wchar_t* Loaded = L"Tavik - Картинка Загруж
 // After a step to another page of a picture of several.
 inline constexpr const wchar_t* PageOf = L"Tavik - Страница %d из %d";
 
+// The labels and units of the strip that says what the picture is.
+inline constexpr const wchar_t* InfoName = L"Файл:";
+inline constexpr const wchar_t* InfoFolder = L"Папка:";
+inline constexpr const wchar_t* InfoFileSize = L"Размер файла:";
+inline constexpr const wchar_t* InfoKind = L"Тип:";
+inline constexpr const wchar_t* InfoPixels = L"Размеры:";
+inline constexpr const wchar_t* InfoDecoded = L"декодировано";
+inline constexpr const wchar_t* InfoZoom = L"Масштаб:";
+inline constexpr const wchar_t* InfoTaken = L"Дата съёмки:";
+inline constexpr const wchar_t* InfoCamera = L"Камера:";
+inline constexpr const wchar_t* InfoExposure = L"Выдержка:";
+inline constexpr const wchar_t* InfoAperture = L"Диафрагма:";
+inline constexpr const wchar_t* InfoIso = L"ISO:";
+inline constexpr const wchar_t* InfoFocalLength = L"Фокусное расстояние:";
+inline constexpr const wchar_t* InfoBytes = L"байт";
+inline constexpr const wchar_t* InfoKilobytes = L"КБ";
+inline constexpr const wchar_t* InfoMegabytes = L"МБ";
+inline constexpr const wchar_t* InfoGigabytes = L"ГБ";
+inline constexpr const wchar_t* InfoSeconds = L"с";
+inline constexpr const wchar_t* InfoMillimetres = L"мм";
+
 }  // namespace app::msg

@@ -43,6 +43,7 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"OrderByDateTaken1Click", &TForm1::OrderByDateTaken1Click),
       Handler(L"OrderByFileDate1Click", &TForm1::OrderByFileDate1Click),
       Handler(L"OrderBySize1Click", &TForm1::OrderBySize1Click),
+      Handler(L"Info1Click", &TForm1::Info1Click),
   };
 }
 
@@ -77,6 +78,7 @@ void TForm1::FormCreate(ui::TObject*) {
   SetUpListOrder();
   // What DragAcceptFiles does, without loading the shell at start-up.
   SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+  InfoCreate();
 }
 
 view::TJPEGDecodeSettings TForm1::JPEGBoxSettings() const {
@@ -134,6 +136,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  InfoPictureChanged();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {
@@ -144,6 +147,7 @@ void TForm1::AutoOrient1Click(ui::TObject*) {
   AutoOrient1->SetChecked(!AutoOrient1->Checked());
   if (view::TGraphic* graphic = Image1->Picture()->Graphic()) ApplyOrientation(*graphic);
   ReadAheadSettingsChanged();
+  InfoRefresh();
 }
 
 void TForm1::AnimationPause1Click(ui::TObject*) {
@@ -218,6 +222,7 @@ void TForm1::SetJPEGOptions(ui::TObject*) {
   ColorSpace->SetEnabled(enabled);
   Performance->SetEnabled(enabled);
   ReadAheadSettingsChanged();
+  InfoRefresh();
 }
 
 void TForm1::ProgressUpdate(ui::TObject*, view::TProgressStage Stage, std::uint8_t PercentDone, bool,

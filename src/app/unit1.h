@@ -7,6 +7,7 @@
 
 #include "browser/directory_list_box.h"
 #include "browser/drive_combo_box.h"
+#include "app/info_panel.h"
 #include "browser/file_list_box.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
@@ -73,6 +74,9 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* OrderByDateTaken1 = Field(L"OrderByDateTaken1", OrderByDateTaken1);
   ui::TMenuItem* OrderByFileDate1 = Field(L"OrderByFileDate1", OrderByFileDate1);
   ui::TMenuItem* OrderBySize1 = Field(L"OrderBySize1", OrderBySize1);
+  ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
+  ui::TMenuItem* N12 = Field(L"N12", N12);
+  ui::TMenuItem* Info1 = Field(L"Info1", Info1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -109,6 +113,12 @@ class TForm1 : public ui::TForm {
   void OrderByDateTaken1Click(ui::TObject* Sender);
   void OrderByFileDate1Click(ui::TObject* Sender);
   void OrderBySize1Click(ui::TObject* Sender);
+  // Правка > what the picture is (info_commands.cpp): a strip under the
+  // picture with the file's and the camera's facts, on or off.
+  void Info1Click(ui::TObject* Sender);
+  // The strip as it is painted (its window text is what screen readers
+  // read); nullptr until first shown.
+  const app::TInfoPanel* InfoPanel() const { return infoPanel_; }
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -173,6 +183,26 @@ class TForm1 : public ui::TForm {
   bool NameBeingTyped() const;
   void EnterFullScreen();
   void LeaveFullScreen();
+  // The information strip (info_commands.cpp): made when first shown; told
+  // of each picture shown, so the command is greyed without one and the
+  // display's accessible name is the file's; painted anew when the zoom or
+  // decoded size changes; set aside while full screen comes or goes, and
+  // laid out again after.
+  void InfoCreate();
+  app::TInfoPanel& InfoStrip();
+  void InfoPictureChanged();
+  void InfoRefresh();
+  void InfoLayOut();
+  void InfoSetAside();
+  std::vector<app::TInfoLine> InfoLines() const;
+  app::TInfoPanel* infoPanel_ = nullptr;
+  std::wstring accessibleName_;
+  // Pictures shown so far, and the one whose file size was last asked.
+  unsigned infoPicture_ = 0;
+  mutable unsigned infoSizeOf_ = ~0u;
+  mutable unsigned long long infoFileSize_ = 0;
+  bool infoWanted_ = false;
+  int infoShown_ = 0;  // the strip's height while it shows, taken from the box
   // Reading ahead (reading_ahead.cpp): a step stops a read-ahead of
   // another picture and takes what was read ahead or kept of its own, the
   // picture loads from that copy where the file is surely unchanged, the

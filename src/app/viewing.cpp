@@ -120,6 +120,7 @@ bool TForm1::KeyPreview(const MSG& m) {
 
 void TForm1::EnterFullScreen() {
   if (fullScreen_.on) return;
+  InfoSetAside();
   HWND wnd = Handle();
   fullScreen_.placement.length = sizeof(WINDOWPLACEMENT);
   GetWindowPlacement(wnd, &fullScreen_.placement);
@@ -153,6 +154,7 @@ void TForm1::EnterFullScreen() {
   // columns of the old grey would stay. None of them is wanted.
   SetWindowPos(ScrollBox1->Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS);
+  InfoLayOut();
   ChangeZoom([this] { Image1->SetZoomMode(view::TZoomMode::Fit); });
   ::SetFocus(wnd);
   InvalidateRect(wnd, nullptr, TRUE);
@@ -160,6 +162,7 @@ void TForm1::EnterFullScreen() {
 
 void TForm1::LeaveFullScreen() {
   if (!fullScreen_.on) return;
+  InfoSetAside();
   fullScreen_.on = false;
   HWND wnd = Handle();
   SetWindowLongW(ScrollBox1->Handle(), GWL_EXSTYLE, fullScreen_.boxExStyle);
@@ -177,6 +180,7 @@ void TForm1::LeaveFullScreen() {
   SetWindowPlacement(wnd, &fullScreen_.placement);
   SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  InfoLayOut();
   const view::TZoomMode mode = fullScreen_.mode;
   const view::TZoomFactor factor = fullScreen_.factor;
   ChangeZoom([this, mode, factor] {

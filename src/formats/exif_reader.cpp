@@ -1,13 +1,32 @@
 #include "formats/exif_reader.h"
 
+#include <initializer_list>
+
 namespace formats {
 
 namespace {
 
+// Tags of the first directory.
 constexpr std::uint16_t kOrientationTag = 0x0112;
+constexpr std::uint16_t kMakeTag = 0x010F;
+constexpr std::uint16_t kModelTag = 0x0110;
+constexpr std::uint16_t kExifDirectoryTag = 0x8769;
+// Tags of the Exif directory. 0x8827 was ISOSpeedRatings and is now
+// PhotographicSensitivity: the same SHORT in the same place.
+constexpr std::uint16_t kExposureTimeTag = 0x829A;
+constexpr std::uint16_t kFNumberTag = 0x829D;
+constexpr std::uint16_t kIsoTag = 0x8827;
+constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
+constexpr std::uint16_t kFocalLengthTag = 0x920A;
+
+constexpr std::uint16_t kTypeAscii = 2;
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeRational = 5;
 constexpr std::uint16_t kTypeSignedLong = 9;
+constexpr std::uint16_t kTypeIfd = 13;
+
+constexpr std::uint64_t kEntrySize = 12;
 
 Orientation Checked(std::uint32_t value) noexcept {
   return value >= 1 && value <= 8 ? static_cast<Orientation>(value) : kAsStored;
@@ -20,39 +39,174 @@ bool StartsWith(ByteView view, std::size_t at, const char* text, std::size_t len
   return true;
 }
 
+std::uint64_t TypeSize(std::uint16_t type) noexcept {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;    // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3: case 8: return 2;                    // SHORT, SSHORT
+    case 4: case 9: case 11: case 13: return 4;  // LONG, SLONG, FLOAT, IFD
+    case 5: case 10: case 12: return 8;          // RATIONAL, SRATIONAL, DOUBLE
+    default: return 0;
+  }
+}
+
+// One directory entry and where its value lies.
+struct Entry {
+  std::uint16_t tag = 0, type = 0;
+  std::uint32_t count = 0;
+  std::uint64_t value = 0;  // offset of the value in the TIFF bytes
+  bool whole = false;       // the whole value lies inside them
+};
+
+Entry ReadEntry(const OrderedView& t, std::uint64_t at) noexcept {
+  Entry e;
+  e.tag = t.U16(at);
+  e.type = t.U16(at + 2);
+  e.count = t.U32(at + 4);
+  // 64-bit: no count can overflow it. A value of four bytes or fewer sits
+  // in the entry itself, left-aligned; a longer one where the entry points.
+  const std::uint64_t size = TypeSize(e.type) * e.count;
+  e.value = size <= 4 ? at + 8 : t.U32(at + 8);
+  e.whole = size > 0 && t.bytes.Has(e.value, size);
+  return e;
+}
+
+// The first value of a SHORT or LONG entry; 0 for any other.
+std::uint32_t Whole(const OrderedView& t, const Entry& e) noexcept {
+  if (!e.whole) return 0;
+  if (e.type == kTypeShort) return t.U16(e.value);
+  if (e.type == kTypeLong) return t.U32(e.value);
+  return 0;
+}
+
+ExifRational Rational(const OrderedView& t, const Entry& e) noexcept {
+  if (!e.whole || e.type != kTypeRational) return {};
+  return {t.U32(e.value), t.U32(e.value + 4)};
+}
+
+void CopyText(const OrderedView& t, const Entry& e, char (&out)[kExifTextSize]) noexcept {
+  if (!e.whole || e.type != kTypeAscii) return;
+  std::size_t n = 0;
+  for (std::uint32_t i = 0; i < e.count && n + 1 < kExifTextSize; ++i) {
+    const std::uint8_t c = t.bytes.U8(e.value + i);
+    if (c == 0) break;
+    out[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = 0;
+}
+
+// "YYYY:MM:DD HH:MM:SS", each field in range; cameras that do not know
+// the time write spaces or zeros, which stay unknown.
+ExifDateTime DateTime(const OrderedView& t, const Entry& e) noexcept {
+  if (!e.whole || e.type != kTypeAscii || e.count < 19) return {};
+  const char* pattern = "dddd:dd:dd dd:dd:dd";
+  int fields[6] = {};
+  int field = 0;
+  for (std::size_t i = 0; i < 19; ++i) {
+    const std::uint8_t c = t.bytes.U8(e.value + i);
+    if (pattern[i] != 'd') {
+      if (c != static_cast<std::uint8_t>(pattern[i])) return {};
+      ++field;
+      continue;
+    }
+    if (c < '0' || c > '9') return {};
+    fields[field] = fields[field] * 10 + (c - '0');
+  }
+  ExifDateTime d{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
+      d.second > 60)
+    return {};
+  return d;
+}
+
+// Calls take(entry) for each entry of the directory at `at` that lies
+// inside the bytes; a count that runs past the end is a cut directory:
+// what is there counts.
+template <class Take>
+void EachEntry(const OrderedView& t, std::uint64_t at, Take take) noexcept {
+  if (!t.bytes.Has(at, 2)) return;
+  const std::uint32_t count = t.U16(at);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t entry = at + 2 + std::uint64_t{i} * kEntrySize;
+    if (!t.bytes.Has(entry, kEntrySize)) return;
+    take(ReadEntry(t, entry));
+  }
+}
+
+void ReadExifDirectory(const OrderedView& t, std::uint64_t at, ExifFacts& facts) noexcept {
+  // The first entry of a tag decides, as it does for the orientation.
+  bool exposure = false, fNumber = false, iso = false, taken = false, focal = false;
+  EachEntry(t, at, [&](const Entry& e) {
+    if (e.tag == kExposureTimeTag && !exposure) {
+      exposure = true;
+      facts.exposure = Rational(t, e);
+    } else if (e.tag == kFNumberTag && !fNumber) {
+      fNumber = true;
+      facts.fNumber = Rational(t, e);
+    } else if (e.tag == kIsoTag && !iso) {
+      iso = true;
+      facts.iso = Whole(t, e);
+    } else if (e.tag == kDateTimeOriginalTag && !taken) {
+      taken = true;
+      facts.taken = DateTime(t, e);
+    } else if (e.tag == kFocalLengthTag && !focal) {
+      focal = true;
+      facts.focalLength = Rational(t, e);
+    }
+  });
+}
 
 }  // namespace
 
-Orientation TiffOrientation(ByteView tiff) noexcept {
-  OrderedView t{tiff, false};
-  if (StartsWith(tiff, 0, "MM", 2)) t.bigEndian = true;
-  else if (!StartsWith(tiff, 0, "II", 2)) return kAsStored;
-  if (t.U16(2) != 42) return kAsStored;
-  const std::uint64_t directory = t.U32(4);
-  if (!tiff.Has(directory, 2)) return kAsStored;
-  const std::uint32_t count = t.U16(directory);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t entry = directory + 2 + std::uint64_t{i} * 12;
-    // A count that runs past the end is a cut directory: what is there counts.
-    if (!tiff.Has(entry, 12)) return kAsStored;
-    if (t.U16(entry) != kOrientationTag) continue;
-    const std::uint16_t type = t.U16(entry + 2);
-    if (t.U32(entry + 4) != 1) return kAsStored;
-    // A value of one item sits in the entry itself, left-aligned.
-    if (type == kTypeShort) return Checked(t.U16(entry + 8));
-    // Some cameras store it as a LONG or SLONG (a Panasonic DMC-GF1 does);
-    // a negative SLONG is no value of the tag and falls out as stored.
-    if (type == kTypeLong || type == kTypeSignedLong) return Checked(t.U32(entry + 8));
-    return kAsStored;
-  }
-  return kAsStored;
+std::uint64_t ExifDateTime::Key() const {
+  if (!Known()) return 0;
+  std::uint64_t key = static_cast<std::uint64_t>(year);
+  for (int part : {month, day, hour, minute, second}) key = key * 100 + static_cast<std::uint64_t>(part);
+  return key;
 }
 
-Orientation JpegOrientation(ByteView file) noexcept {
-  if (file.U8(0) != 0xFF || file.U8(1) != 0xD8) return kAsStored;
+bool ExifFacts::AnyPhotoFact() const {
+  return make[0] || model[0] || taken.Known() || exposure.Known() || fNumber.Known() || focalLength.Known() ||
+         iso != 0;
+}
+
+ExifFacts TiffExif(ByteView tiff) noexcept {
+  ExifFacts facts;
+  OrderedView t{tiff, false};
+  if (StartsWith(tiff, 0, "MM", 2)) t.bigEndian = true;
+  else if (!StartsWith(tiff, 0, "II", 2)) return facts;
+  if (t.U16(2) != 42) return facts;
+  bool orientation = false, make = false, model = false, exif = false;
+  std::uint64_t exifAt = 0;
+  EachEntry(t, t.U32(4), [&](const Entry& e) {
+    if (e.tag == kOrientationTag && !orientation) {
+      orientation = true;
+      if (e.count != 1 || !e.whole) return;
+      if (e.type == kTypeShort) facts.orientation = Checked(t.U16(e.value));
+      // Some cameras store it as a LONG or SLONG (a Panasonic DMC-GF1 does);
+      // a negative SLONG is no value of the tag and falls out as stored.
+      else if (e.type == kTypeLong || e.type == kTypeSignedLong) facts.orientation = Checked(t.U32(e.value));
+    } else if (e.tag == kMakeTag && !make) {
+      make = true;
+      CopyText(t, e, facts.make);
+    } else if (e.tag == kModelTag && !model) {
+      model = true;
+      CopyText(t, e, facts.model);
+    } else if (e.tag == kExifDirectoryTag && !exif) {
+      exif = true;
+      if (e.count == 1 && e.whole && (e.type == kTypeLong || e.type == kTypeIfd)) exifAt = t.U32(e.value);
+    }
+  });
+  // Offset 0 is the header, never a directory.
+  if (exifAt != 0) ReadExifDirectory(t, exifAt, facts);
+  return facts;
+}
+
+ExifFacts JpegExif(ByteView file) noexcept {
+  if (file.U8(0) != 0xFF || file.U8(1) != 0xD8) return {};
   std::uint64_t at = 2;
   while (file.Has(at, 4)) {
-    if (file.U8(at) != 0xFF) return kAsStored;
+    if (file.U8(at) != 0xFF) return {};
     const std::uint8_t marker = file.U8(at + 1);
     // Fill bytes before a marker.
     if (marker == 0xFF) {
@@ -60,33 +214,43 @@ Orientation JpegOrientation(ByteView file) noexcept {
       continue;
     }
     // The first scan, or the end: no more headers.
-    if (marker == 0xDA || marker == 0xD9) return kAsStored;
+    if (marker == 0xDA || marker == 0xD9) return {};
     const std::uint32_t length = static_cast<std::uint32_t>(file.U8(at + 2)) << 8 | file.U8(at + 3);
-    if (length < 2) return kAsStored;
+    if (length < 2) return {};
     const std::uint64_t body = at + 4, bodySize = length - 2;
     // A block that runs past the end of the file is cut: ignored whole.
-    if (!file.Has(body, bodySize)) return kAsStored;
+    if (!file.Has(body, bodySize)) return {};
     if (marker == 0xE1 && bodySize >= 6 && StartsWith(file, body, "Exif\0\0", 6))
-      return TiffOrientation(
-          file.Slice({body + 6, bodySize - 6}));
+      return TiffExif(file.Slice({body + 6, bodySize - 6}));
     at = body + bodySize;
   }
-  return kAsStored;
+  return {};
 }
 
-Orientation PngOrientation(ByteView file) noexcept {
-  if (!StartsWith(file, 0, "\x89PNG\r\n\x1a\n", 8)) return kAsStored;
+ExifFacts PngExif(ByteView file) noexcept {
+  if (!StartsWith(file, 0, "\x89PNG\r\n\x1a\n", 8)) return {};
   std::uint64_t at = 8;
   while (file.Has(at, 8)) {
     const std::uint64_t length = OrderedView{file, true}.U32(at);
     const std::uint64_t data = at + 8;
-    if (!file.Has(data, length)) return kAsStored;
-    if (StartsWith(file, at + 4, "eXIf", 4))
-      return TiffOrientation(file.Slice({data, length}));
-    if (StartsWith(file, at + 4, "IEND", 4)) return kAsStored;
+    if (!file.Has(data, length)) return {};
+    if (StartsWith(file, at + 4, "eXIf", 4)) return TiffExif(file.Slice({data, length}));
+    if (StartsWith(file, at + 4, "IEND", 4)) return {};
     at = data + length + 4;  // and the chunk's CRC
   }
-  return kAsStored;
+  return {};
 }
+
+ExifFacts FileExif(ByteView file) noexcept {
+  if (file.U8(0) == 0xFF && file.U8(1) == 0xD8) return JpegExif(file);
+  if (file.U8(0) == 0x89) return PngExif(file);
+  return TiffExif(file);
+}
+
+ExifDateTime DateTaken(ByteView file) noexcept { return FileExif(file).taken; }
+
+Orientation TiffOrientation(ByteView tiff) noexcept { return TiffExif(tiff).orientation; }
+Orientation JpegOrientation(ByteView file) noexcept { return JpegExif(file).orientation; }
+Orientation PngOrientation(ByteView file) noexcept { return PngExif(file).orientation; }
 
 }  // namespace formats

@@ -1,12 +1,22 @@
-// The orientation a camera recorded: TIFF tag 0x0112 of the first image
-// directory, found in a JPEG file's APP1 "Exif" block, a PNG file's eXIf
-// chunk or a TIFF file itself, in either byte order.
+// What a camera recorded about a photo: the orientation (TIFF tag 0x0112
+// of the first image directory) and, from the same directory and the Exif
+// directory it points to, the camera's make and model, when the photo was
+// taken, and the exposure, aperture, ISO speed and focal length. Found in
+// a JPEG file's APP1 "Exif" block, a PNG file's eXIf chunk or a TIFF file
+// itself, in either byte order.
 //
-// The tag counts when it holds one value, as a SHORT, a LONG or an SLONG.
-// A picture without the tag, or with a block that is cut short, points
-// outside itself or holds a value other than 1 to 8, is shown as stored:
-// a broken block is never a reason to refuse the picture.
+// The orientation counts when it holds one value, as a SHORT, a LONG or an
+// SLONG. A picture without the tag, or with a block that is cut short,
+// points outside itself or holds a value other than 1 to 8, is shown as
+// stored: a broken block is never a reason to refuse the picture. The
+// other facts are each taken only when their entry is whole, of the type
+// cameras write, and sane; a broken one is left unknown, the rest stand.
+// Only the first directory and the one Exif directory it names are read:
+// no chain of directories is followed, so no loop of links can hold the
+// reader. Nothing here throws or allocates.
 #pragma once
+
+#include <cstdint>
 
 #include "formats/byte_reader.h"
 
@@ -24,15 +34,55 @@ enum Orientation : int {
   kRotated270 = 8,      // a quarter anticlockwise
 };
 
-// A TIFF structure ("II*\0" or "MM\0*" and its directories): the tag of
-// the first directory only, so no chain of directories is ever followed.
-Orientation TiffOrientation(ByteView tiff) noexcept;
+// A fraction as recorded; unknown when absent, or when its denominator is 0.
+struct ExifRational {
+  std::uint32_t num = 0, den = 0;
+  bool Known() const { return den != 0; }
+  double Value() const { return Known() ? static_cast<double>(num) / den : 0; }
+};
 
+// DateTimeOriginal: the camera's local time, without a zone. Unknown
+// (all 0) when the text is not a real "YYYY:MM:DD HH:MM:SS".
+struct ExifDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool Known() const { return year != 0; }
+  // One number that orders the times: YYYYMMDDhhmmss; 0 when unknown.
+  std::uint64_t Key() const;
+};
+
+// Make and Model hold up to this many characters less one, printable
+// ASCII (any other byte becomes '?'), trailing spaces dropped, ended by 0.
+constexpr std::size_t kExifTextSize = 64;
+
+struct ExifFacts {
+  Orientation orientation = kAsStored;
+  char make[kExifTextSize] = {};
+  char model[kExifTextSize] = {};
+  ExifDateTime taken;
+  ExifRational exposure;     // seconds
+  ExifRational fNumber;
+  ExifRational focalLength;  // millimetres
+  std::uint32_t iso = 0;     // 0: unknown
+  // Whether anything besides the orientation is known.
+  bool AnyPhotoFact() const;
+};
+
+// A TIFF structure ("II*\0" or "MM\0*" and its directories).
+ExifFacts TiffExif(ByteView tiff) noexcept;
 // The first APP1 block that starts with "Exif\0\0", looked for among the
 // markers before the first scan.
-Orientation JpegOrientation(ByteView file) noexcept;
-
+ExifFacts JpegExif(ByteView file) noexcept;
 // The eXIf chunk, wherever it stands among the chunks.
+ExifFacts PngExif(ByteView file) noexcept;
+// Whichever of the three the bytes start as; nothing known for others.
+ExifFacts FileExif(ByteView file) noexcept;
+// When the photo in these bytes (a JPEG, PNG or TIFF file, or enough of
+// its start to hold the Exif block) was taken, for ordering photos.
+ExifDateTime DateTaken(ByteView file) noexcept;
+
+// The orientation alone, as the facts above hold it.
+Orientation TiffOrientation(ByteView tiff) noexcept;
+Orientation JpegOrientation(ByteView file) noexcept;
 Orientation PngOrientation(ByteView file) noexcept;
 
 }  // namespace formats

@@ -288,6 +288,10 @@ void TControl::Unhook() {
   if (classProc_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
 }
 
+void TControl::AnchorAtBounds() {
+  if (parent_) NoteAnchorMargins({parent_->ClientWidth(), parent_->ClientHeight()});
+}
+
 void TControl::NoteAnchorMargins(SIZE parentArea) {
   marginRight_ = parentArea.cx - (left_ + width_);
   marginBottom_ = parentArea.cy - (top_ + height_);

@@ -81,6 +81,10 @@ class TControl : public TComponent {
   void Invalidate();
   // Lays children out by their alignment and anchors.
   void AlignControls();
+  void SetAnchors(unsigned anchors) { anchors_ = anchors; }
+  // A control placed anew by code keeps its new distances to the parent's
+  // right and bottom edges as the parent resizes.
+  void AnchorAtBounds();
 
  protected:
   struct CreateParams {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/exif_reader.h"
 #include "ui/component.h"
 
 namespace ui {
@@ -83,6 +84,9 @@ class TGraphic : public ui::TObject {
   virtual void SetBackground(COLORREF) {}
   // Whether the orientation tag is followed, for kinds that read one.
   virtual void SetAutoOrient(bool) {}
+  // What the camera recorded, read with the orientation at load, for
+  // kinds that carry it; nullptr for the others.
+  virtual const formats::ExifFacts* Exif() const { return nullptr; }
   // The colour switch or the display's profile changed: kinds that convert
   // their colours drop what they converted and notify a change.
   virtual void ColourChanged() {}

@@ -228,6 +228,7 @@ void TJPEGImage::Loaded() {
   imageWidth_ = imageHeight_ = 0;
   grayscaleFile_ = multiScan_ = false;
   orientation_ = formats::kAsStored;
+  exif_ = {};
   if (data_.Size() == 0) return;  // an empty file fails when first decoded
 
   formats::JpegDecoder d = Reader(data_);
@@ -236,7 +237,8 @@ void TJPEGImage::Loaded() {
   imageHeight_ = static_cast<int>(header.height);
   grayscaleFile_ = header.greyFile;
   multiScan_ = header.multiScan;
-  orientation_ = formats::JpegOrientation({data_.Memory(), data_.Size()});
+  exif_ = formats::JpegExif({data_.Memory(), data_.Size()});
+  orientation_ = exif_.orientation;
 }
 
 int TJPEGImage::Width() const {

@@ -100,6 +100,7 @@ class TJPEGImage : public TGraphic {
   // then it discards the decoded bitmap and notifies a change.
   void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
+  const formats::ExifFacts* Exif() const override { return &exif_; }
 
   // Header facts of the loaded file.
   bool GrayscaleFile() const { return grayscaleFile_; }
@@ -173,6 +174,7 @@ class TJPEGImage : public TGraphic {
   TJPEGPerformance performance_ = jpBestQuality;
   bool paletteModified_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
+  formats::ExifFacts exif_;
   bool autoOrient_ = true;
 
   mutable bool scaledSizeValid_ = false;

@@ -66,6 +66,8 @@ struct TWICFormat {
   TFrameCheck (*check)(formats::ByteView file);
   // The orientation tag of a page (0 the first).
   formats::Orientation (*orientation)(formats::ByteView file, std::uint64_t page) noexcept;
+  // The first page's EXIF facts (the camera, the time taken...).
+  formats::ExifFacts (*exif)(formats::ByteView file) noexcept;
   // The file's colours where WIC gives no profile for them; nullptr: none.
   std::vector<std::uint8_t> (*profile)(formats::ByteView file);
 };
@@ -77,6 +79,7 @@ formats::Orientation NoOrientation(formats::ByteView, std::uint64_t) noexcept { 
 formats::Orientation PngOrientation(formats::ByteView file, std::uint64_t) noexcept {
   return formats::PngOrientation(file);
 }
+formats::ExifFacts NoExif(formats::ByteView) noexcept { return {}; }
 
 // PNG's sRGB chunk, or its gAMA and cHRM, as a profile.
 std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
@@ -89,19 +92,19 @@ std::vector<std::uint8_t> PngProfile(formats::ByteView file) {
 
 const TWICFormat& PNGFormat() {
   static const TWICFormat format{&TWICImage::PNGClass, &GUID_ContainerFormatPng, GUID_NULL, msg::InvalidPNG, &CheckPNG,
-                                 &PngOrientation, &PngProfile};
+                                 &PngOrientation, &formats::PngExif, &PngProfile};
   return format;
 }
 const TWICFormat& GIFFormat() {
   // GIF has no orientation tag.
   static const TWICFormat format{&TWICImage::GIFClass, &GUID_ContainerFormatGif, GUID_NULL, msg::InvalidGIF, &CheckGIF,
-                                 &NoOrientation, nullptr};
+                                 &NoOrientation, &NoExif, nullptr};
   return format;
 }
 const TWICFormat& TIFFFormat() {
   // The file is itself the TIFF structure; each page has its own directory.
   static const TWICFormat format{&TWICImage::TIFFClass, &GUID_ContainerFormatTiff, GUID_NULL, msg::InvalidTIFF, &CheckTIFF,
-                                 &formats::TiffPageOrientation, &formats::TiffIccProfile};
+                                 &formats::TiffPageOrientation, &formats::TiffExif, &formats::TiffIccProfile};
   return format;
 }
 
@@ -603,6 +606,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   animation_.reset();
   profile_.clear();
   layout_ = formats::ColourLayout::Bgra32;
+  exif_ = {};
   if (format_->kind == &GIFClass && format_->check(formats::ByteView{data->Memory(), data->Size()}).sound &&
       LoadAnimation(data))
     return;
@@ -612,6 +616,7 @@ void TWICImage::LoadFromStream(ui::TStream& stream) {
   decoded_ = std::move(decoded.bitmap);
   profile_ = std::move(decoded.profile);
   layout_ = decoded.layout;
+  exif_ = format_->exif(file);
   orientation_ = format_->orientation(file, 0);
   shown_.reset();
   // The other pages of a TIFF are decoded when asked for, from the bytes kept.
@@ -787,7 +792,7 @@ void RegisterSystemKind(const CLSID& decoder, const std::wstring& ext) {
   k.name = L"T" + upper + L"Image";
   k.kind = TGraphicClass{k.name.c_str(), &TWICImage::Class, nullptr, &CreateSystemKind};
   k.format = TWICFormat{&k.kind, nullptr, decoder, ui::Format(msg::InvalidSystemKind, {upper}), nullptr,
-                        &NoOrientation, nullptr};
+                        &NoOrientation, &NoExif, nullptr};
   RegisterFormat(ext, ui::Format(msg::SystemKindImages, {upper}), &k.kind);
 }
 

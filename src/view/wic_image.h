@@ -53,6 +53,7 @@ class TWICImage : public TGraphic {
   // that alters the picture notifies a change.
   void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
+  const formats::ExifFacts* Exif() const override { return &exif_; }
 
   // Whether any decoded pixel is less than opaque.
   bool HasAlpha() const { return alpha_; }
@@ -95,6 +96,7 @@ class TWICImage : public TGraphic {
   formats::ColourLayout layout_ = formats::ColourLayout::Bgra32;
   bool alpha_ = false;
   formats::Orientation orientation_ = formats::kAsStored;
+  formats::ExifFacts exif_;
   bool autoOrient_ = true;
   COLORREF background_ = RGB(255, 255, 255);
 

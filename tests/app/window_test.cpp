@@ -229,7 +229,7 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   TForm1& form = App();
   HMENU bar = GetMenu(form.Handle());
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид"}));
+  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид", L"Правка"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 0)),
             (std::vector<std::wstring>{L"Открыть\tF3", L"-", L"Печать", L"Установка печати...", L"-",
                                        L"Выход\tAlt+X"}));
@@ -262,6 +262,10 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
         EXPECT_EQ(GetMenuState(sub, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), 0u);
       }
   }
+  // Правка's commands act on the picture shown: none is at the start.
+  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 3)), (std::vector<std::wstring>{L"-", L"Сведения о файле\tCtrl+I"}));
+  EXPECT_NE(GetMenuState(GetSubMenu(bar, 3), 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+  EXPECT_EQ(GetMenuState(GetSubMenu(bar, 3), 1, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_EQ(form.Open1->ShortCut(), 114);
   EXPECT_EQ(form.Exit1->ShortCut(), 32856);
 }
