@@ -38,6 +38,11 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"RotateLeft1Click", &TForm1::RotateLeft1Click),
+      Handler(L"RotateRight1Click", &TForm1::RotateRight1Click),
+      Handler(L"FlipHorizontal1Click", &TForm1::FlipHorizontal1Click),
+      Handler(L"FlipVertical1Click", &TForm1::FlipVertical1Click),
+      Handler(L"SaveTurn1Click", &TForm1::SaveTurn1Click),
   };
 }
 
@@ -128,6 +133,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  EnableTurnCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

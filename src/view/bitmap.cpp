@@ -111,6 +111,11 @@ void TBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
 
 void TBitmap::Draw(HDC dc, const RECT& r) {
   if (!bitmap_) return;
+  if (Turn() == formats::kAsStored) DrawStored(dc, r);
+  else DrawTurned(dc, r, 0, [this](HDC to, const RECT& at) { DrawStored(to, at); });
+}
+
+void TBitmap::DrawStored(HDC dc, const RECT& r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w == width_ && h == height_) {
     RECT clip;

@@ -50,6 +50,12 @@ class TWICImage : public TGraphic {
   // Whether the orientation tag is followed (on by default); a change
   // that alters the picture notifies a change.
   void SetAutoOrient(bool value) override;
+
+ protected:
+  // The shown bitmap is made again, turned as it now shows.
+  void TurnChanged(formats::Orientation) override;
+
+ public:
   formats::Orientation FileOrientation() const { return orientation_; }
 
   // Whether any decoded pixel is less than opaque.
@@ -78,7 +84,9 @@ class TWICImage : public TGraphic {
   struct TAnimation;
   bool LoadAnimation(std::shared_ptr<ui::TMemoryStream> data);
   bool ComposeNext();
-  formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
+  formats::Orientation ShownOrientation() const {
+    return formats::Compose(autoOrient_ ? orientation_ : formats::kAsStored, Turn());
+  }
 
   const TWICFormat* format_;
   std::shared_ptr<TAnimation> animation_;
