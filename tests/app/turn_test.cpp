@@ -338,6 +338,18 @@ TEST_F(Turning, TheEditMenuComesAfterViewWithTheTurnsAndTheirKeys) {
       {form_->FlipVertical1, ui::scCtrl | ui::scShift | 'H'},
       {form_->SaveTurn1, ui::scCtrl | 'S'}};
   for (const auto& [item, key] : items) EXPECT_EQ(item->ShortCut(), key);
+  // The block's items in order, each with its key's text at the right.
+  HMENU edit = GetSubMenu(bar, count - 1);
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < GetMenuItemCount(edit); ++i) {
+    GetMenuStringW(edit, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    texts.push_back(text);
+  }
+  const std::vector<std::wstring> block = {
+      L"Повернуть влево\tCtrl+L", L"Повернуть вправо\tCtrl+R", L"Отразить слева направо\tCtrl+H",
+      L"Отразить сверху вниз\tShift+Ctrl+H", L"Сохранить поворот\tCtrl+S"};
+  auto at = std::search(texts.begin(), texts.end(), block.begin(), block.end());
+  EXPECT_NE(at, texts.end()) << "the turns' block in the Edit menu";
 }
 
 // ---- saving

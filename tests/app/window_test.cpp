@@ -229,7 +229,7 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   TForm1& form = App();
   HMENU bar = GetMenu(form.Handle());
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид"}));
+  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид", L"Правка"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 0)),
             (std::vector<std::wstring>{L"Открыть\tF3", L"-", L"Печать", L"Установка печати...", L"-",
                                        L"Выход\tAlt+X"}));
