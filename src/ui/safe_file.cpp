@@ -64,7 +64,7 @@ Facts CheckUnchanged(const std::wstring& path, const std::uint8_t* expected, std
   if (have != expectedSize || (expectedSize && std::memcmp(now.data(), expected, expectedSize) != 0))
     throw EInOutError(msg::FileChanged, {FullPath(path)});
   // Read-only is the user's say that the file stays as it is.
-  if (facts.attributes & FILE_ATTRIBUTE_READONLY) RaiseCannotSave(path, ERROR_FILE_READ_ONLY);
+  if (facts.attributes & FILE_ATTRIBUTE_READONLY) RaiseCannotSave(path, ERROR_ACCESS_DENIED);
   return facts;
 }
 

@@ -559,8 +559,8 @@ TEST_F(Turning, EveryFailureOfTheSaveLeavesTheFileByteForByteAndNothingBesideIt)
          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
          return std::function<void()>([path] { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL); });
        },
-       ui::SysErrorMessage(ERROR_FILE_READ_ONLY)},
-      {"held open by another, sharing nothing",
+       ui::SysErrorMessage(ERROR_ACCESS_DENIED)},
+      {"held open, sharing nothing",
        [](const std::wstring& path, Folder&) {
          HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          EXPECT_NE(held, INVALID_HANDLE_VALUE);
@@ -598,6 +598,7 @@ TEST_F(Turning, EveryFailureOfTheSaveLeavesTheFileByteForByteAndNothingBesideIt)
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.saysSystem.empty()) << "the system has words for it";
     const std::wstring path = Open(L"f.jpg", Photo(64, 48, 6));
     Do(Cmd::Left);
     SetCurrentDirectoryW(L"C:\\");  // the browser's folder may have to move
