@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "browser/directory_list_box.h"
+#include "browser/file_list_box.h"
 #include "fixtures/bmp.h"
 #include "fixtures/exif.h"
 #include "fixtures/icc.h"
@@ -29,6 +31,7 @@
 #include "tavik_process.h"
 #include "test_files.h"
 #include "ui/exceptions.h"
+#include "ui/paths.h"
 #include "ui/safe_file.h"
 #include "ui/shortcut.h"
 #include "view/image.h"
@@ -115,6 +118,29 @@ Bytes QuarterEmf(int w, int h) {
   GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
   DeleteEnhMetaFile(emf);
   return bytes;
+}
+
+// A placeable Windows metafile of four filled quarters, 64 by 32 at 96 dpi.
+Bytes QuarterWmf() {
+  const int units = 64;
+  HDC dc = CreateMetaFileW(nullptr);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  SetWindowExtEx(dc, units, units / 2, nullptr);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  const COLORREF colours[4] = {R, G, B, Y};
+  for (int q = 0; q < 4; ++q) {
+    HBRUSH brush = CreateSolidBrush(colours[q]);
+    HGDIOBJ old = SelectObject(dc, brush);
+    const int left = q % 2 ? units / 2 : 0, top = q / 2 ? units / 4 : 0;
+    Rectangle(dc, left, top, left + units / 2 + 1, top + units / 4 + 1);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+  }
+  HMETAFILE wmf = CloseMetaFile(dc);
+  Bytes body(GetMetaFileBitsEx(wmf, 0, nullptr));
+  GetMetaFileBitsEx(wmf, static_cast<UINT>(body.size()), body.data());
+  DeleteMetaFile(wmf);
+  return fixtures::Placeable(body, units, 96);
 }
 
 void PutU32(Bytes& b, std::uint32_t v) {
@@ -239,6 +265,7 @@ const KindCase kKinds[] = {
     {"PNG", L"a.png", [] { return fixtures::Png(QuarterImage(64, 32), fixtures::PngKind::Rgb8); }, 64, 32},
     {"EMF", L"a.emf", [] { return QuarterEmf(64, 32); }, 64, 32},
     {"ICO", L"a.ico", [] { return QuarterIcon(); }, 0, 0},
+    {"WMF", L"a.wmf", [] { return QuarterWmf(); }, 64, 32},
 };
 
 struct TurnCase {
@@ -279,6 +306,34 @@ TEST_F(Turning, EveryKindTurnsOnScreenAtOnceItsSidesSwappedAndTheNextPictureIsUp
       Open(kind.name, kind.file());
       EXPECT_EQ(OnScreen(), kStored) << "shown again: " << Text(OnScreen());
     }
+}
+
+TEST_F(Turning, AStepBackToATurnedPhotoShowsItUprightFromTheCopyKept) {
+  const std::wstring a = folder_.Write(L"a.jpg", fixtures::QuarterJpeg(64, 32));
+  folder_.Write(L"b.jpg", fixtures::QuarterJpeg(48, 32));
+  form_->DirectoryListBox1->SetDirectory(folder_.Path());
+  tavik_test::PumpPending();
+  browser::TFileListBox* list = form_->FileListBox1;
+  list->SetFocus();
+  list->SetItemIndex(0);
+  list->Click();
+  tavik_test::PumpPending();
+  Do(Cmd::Right);
+  ASSERT_EQ(OnScreen(), Apply(Cmd::Right, kStored));
+  const auto shown = [&](int index) {
+    return tavik_test::WaitFor([&] {
+      auto* jpeg = dynamic_cast<view::TJPEGImage*>(image_->Picture()->Graphic());
+      return list->ItemIndex() == index && jpeg && jpeg->DecodedBitmap();
+    });
+  };
+  tavik_test::PostKey(list->Handle(), VK_DOWN);
+  ASSERT_TRUE(shown(1));
+  ASSERT_TRUE(ui::SamePath(form_->ReadAhead().KeptPath(), a)) << "the turned photo is kept";
+  const int handOvers = form_->ReadAheadHandOvers();
+  tavik_test::PostKey(list->Handle(), VK_UP);
+  ASSERT_TRUE(shown(0));
+  EXPECT_EQ(form_->ReadAheadHandOvers(), handOvers + 1) << "shown from the copy kept";
+  EXPECT_EQ(OnScreen(), kStored) << "upright again: " << Text(OnScreen());
 }
 
 TEST_F(Turning, APhotosTurnGoesOnFromItsTagAndFittedOrReDecodedItStays) {
