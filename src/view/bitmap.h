@@ -24,11 +24,8 @@ class TBitmap : public TGraphic {
   void Draw(HDC dc, const RECT& r) override;
 
   HBITMAP Handle() const { return bitmap_.Get(); }
-  // Turned by hand, it draws itself: the handle holds it as stored.
-  std::optional<BitmapOver> AsBitmapOver(COLORREF) override {
-    if (Turn() != formats::kAsStored) return std::nullopt;
-    return BitmapOver{Handle(), nullptr, false};
-  }
+  // The section itself, or, turned by hand, a turned copy of it.
+  std::optional<BitmapOver> AsBitmapOver(COLORREF) override;
 
  private:
   void DrawStored(HDC dc, const RECT& r);
