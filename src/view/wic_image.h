@@ -50,12 +50,6 @@ class TWICImage : public TGraphic {
   // Whether the orientation tag is followed (on by default); a change
   // that alters the picture notifies a change.
   void SetAutoOrient(bool value) override;
-
- protected:
-  // The shown bitmap is made again, turned as it now shows.
-  void TurnChanged(formats::Orientation) override;
-
- public:
   formats::Orientation FileOrientation() const { return orientation_; }
 
   // Whether any decoded pixel is less than opaque.
@@ -87,6 +81,8 @@ class TWICImage : public TGraphic {
   formats::Orientation ShownOrientation() const {
     return formats::Compose(autoOrient_ ? orientation_ : formats::kAsStored, Turn());
   }
+  // The shown bitmap is made again, turned as it now shows.
+  void TurnChanged(formats::Orientation) override;
 
   const TWICFormat* format_;
   std::shared_ptr<TAnimation> animation_;
