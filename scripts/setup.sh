@@ -34,6 +34,8 @@ TOOLCHAIN=$TAVIK_ROOT/cmake/mingw-w64.cmake
 RECIPE=2
 # lcms2's own: raising it rebuilds lcms2 alone, not the others.
 LCMS_RECIPE=1
+# libjpeg-turbo's own (3: transupp in the library, jpegtran for the tests).
+JPEG_RECIPE=3
 
 missing_packages() {
   local installed
@@ -85,9 +87,10 @@ jpeg_up_to_date() {
   have=$(cached_stamp libjpeg-turbo)
   [[ -n $have ]] || return 1
   want=$(jpeg_version_local)
-  # Lists that know no version cannot tell that the cache is stale.
-  [[ -z $want ]] && return 0
-  [[ $have == "$(stamp_for "libjpeg-turbo=$want")" ]]
+  # Lists that know no version cannot tell that the cache is stale, only
+  # that it was built by another recipe.
+  [[ -z $want ]] && [[ $have == *" recipe=$JPEG_RECIPE" ]] && return 0
+  [[ $have == "$(stamp_for "libjpeg-turbo=$want" "$JPEG_RECIPE")" ]]
 }
 
 googletest_up_to_date() {
@@ -186,15 +189,19 @@ publish() {
   mv "$staging" "$final"
 }
 
-# Only what Tavik links and what its tests run: the static library, its
-# headers, and djpeg (the pixel tests compare with it).
+# Only what Tavik links and what its tests run: the static library with
+# the lossless transforms (transupp, which libjpeg-turbo builds only into
+# jpegtran and TurboJPEG) added to it, its headers, and djpeg and jpegtran
+# (the pixel tests compare with them).
 stage_jpeg() {
   local to=$1 tree=$WORK/src/tree build=$WORK/jpeg-build
   # Chained: the caller runs this on the left of ||, where set -e is off.
   mkdir -p "$to/lib" "$to/include" "$to/bin" &&
   cp "$build/libjpeg.a" "$to/lib/" &&
-  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$build/jconfig.h" "$to/include/" &&
-  cp "$build/djpeg-static.exe" "$to/bin/djpeg.exe"
+  x86_64-w64-mingw32-ar rs "$to/lib/libjpeg.a" "$build/transupp.o" &&
+  cp "$tree/jpeglib.h" "$tree/jmorecfg.h" "$tree/jerror.h" "$tree/transupp.h" "$build/jconfig.h" "$to/include/" &&
+  cp "$build/djpeg-static.exe" "$to/bin/djpeg.exe" &&
+  cp "$build/jpegtran-static.exe" "$to/bin/jpegtran.exe"
 }
 
 build_jpeg() {
@@ -207,7 +214,7 @@ build_jpeg() {
   dsc=$SOURCE_DSC
   [[ -n $dsc ]] || die "libjpeg-turbo source: no .dsc was downloaded"
   version=$(sed -n 's/^Version: *//p' "$dsc")
-  stamp=$(stamp_for "libjpeg-turbo=$version")
+  stamp=$(stamp_for "libjpeg-turbo=$version" "$JPEG_RECIPE")
   if [[ $(cached_stamp libjpeg-turbo) == "$stamp" ]]; then
     log "libjpeg-turbo: cached ($version)"
     return 0
@@ -225,7 +232,9 @@ build_jpeg() {
       -DCMAKE_INSTALL_PREFIX="$TAVIK_DEPS/libjpeg-turbo" \
       -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_JPEG8=OFF -DWITH_TURBOJPEG=OFF \
       -DWITH_SIMD=ON -DREQUIRE_SIMD=ON &&
-    cmake --build "$WORK/jpeg-build" --parallel "$(jobs_count)" --target jpeg-static djpeg-static
+    cmake --build "$WORK/jpeg-build" --parallel "$(jobs_count)" --target jpeg-static djpeg-static jpegtran-static &&
+    x86_64-w64-mingw32-gcc-posix -O2 -DNDEBUG -I"$WORK/jpeg-build" -I"$WORK/src/tree" \
+      -c "$WORK/src/tree/transupp.c" -o "$WORK/jpeg-build/transupp.o"
   } >>"$log" 2>&1 || fail_with_log "$log" "libjpeg-turbo: build failed"
   publish libjpeg-turbo "$stamp" stage_jpeg
   log "libjpeg-turbo: $version in $TAVIK_DEPS/libjpeg-turbo"

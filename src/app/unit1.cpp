@@ -44,6 +44,11 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"OrderByFileDate1Click", &TForm1::OrderByFileDate1Click),
       Handler(L"OrderBySize1Click", &TForm1::OrderBySize1Click),
       Handler(L"Info1Click", &TForm1::Info1Click),
+      Handler(L"RotateLeft1Click", &TForm1::RotateLeft1Click),
+      Handler(L"RotateRight1Click", &TForm1::RotateRight1Click),
+      Handler(L"FlipHorizontal1Click", &TForm1::FlipHorizontal1Click),
+      Handler(L"FlipVertical1Click", &TForm1::FlipVertical1Click),
+      Handler(L"SaveTurn1Click", &TForm1::SaveTurn1Click),
   };
 }
 
@@ -137,6 +142,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
   InfoPictureChanged();
+  EnableTurnCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

@@ -77,6 +77,12 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
   ui::TMenuItem* N12 = Field(L"N12", N12);
   ui::TMenuItem* Info1 = Field(L"Info1", Info1);
+  ui::TMenuItem* N11 = Field(L"N11", N11);
+  ui::TMenuItem* RotateLeft1 = Field(L"RotateLeft1", RotateLeft1);
+  ui::TMenuItem* RotateRight1 = Field(L"RotateRight1", RotateRight1);
+  ui::TMenuItem* FlipHorizontal1 = Field(L"FlipHorizontal1", FlipHorizontal1);
+  ui::TMenuItem* FlipVertical1 = Field(L"FlipVertical1", FlipVertical1);
+  ui::TMenuItem* SaveTurn1 = Field(L"SaveTurn1", SaveTurn1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -119,6 +125,14 @@ class TForm1 : public ui::TForm {
   // The strip as it is painted (its window text is what screen readers
   // read); nullptr until first shown.
   const app::TInfoPanel* InfoPanel() const { return infoPanel_; }
+  // Edit > turns and mirrors of the picture shown, on top of its
+  // orientation tag, until another picture shows (turn_commands.cpp);
+  // a JPEG's turn saved into its file without re-encoding.
+  void RotateLeft1Click(ui::TObject* Sender);
+  void RotateRight1Click(ui::TObject* Sender);
+  void FlipHorizontal1Click(ui::TObject* Sender);
+  void FlipVertical1Click(ui::TObject* Sender);
+  void SaveTurn1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -160,6 +174,9 @@ class TForm1 : public ui::TForm {
   // the files, and what the window follows when the list sorts again.
   void SetUpListOrder();
   void ChooseOrder(ui::TMenuItem* item, browser::TFileOrder order);
+  // The turn commands greyed without a picture, saving without a JPEG turned.
+  void EnableTurnCommands();
+  void TurnBy(formats::Orientation by);
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);

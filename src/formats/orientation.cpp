@@ -57,7 +57,60 @@ void CopyAnySize(const PixelRows& stored, const PixelRows& shown, const Walk& w,
   }
 }
 
+// Every orientation as a mirror (or none) followed by quarter turns
+// clockwise: the eight of them form a group where composing is adding
+// turns and xoring mirrors.
+struct Steps {
+  bool mirror;
+  int quarters;
+};
+
+Steps StepsOf(Orientation o) noexcept {
+  switch (o) {
+    case kMirrored: return {true, 0};
+    case kRotated180: return {false, 2};
+    case kFlipped: return {true, 2};
+    case kTransposed: return {true, 3};
+    case kRotated90: return {false, 1};
+    case kTransversed: return {true, 1};
+    case kRotated270: return {false, 3};
+    default: return {false, 0};
+  }
+}
+
+Orientation OrientationOf(Steps s) noexcept {
+  static constexpr Orientation plain[4] = {kAsStored, kRotated90, kRotated180, kRotated270};
+  static constexpr Orientation mirrored[4] = {kMirrored, kTransversed, kFlipped, kTransposed};
+  const int q = ((s.quarters % 4) + 4) % 4;
+  return s.mirror ? mirrored[q] : plain[q];
+}
+
 }  // namespace
+
+Orientation Compose(Orientation first, Orientation then) noexcept {
+  const Steps a = StepsOf(first), b = StepsOf(then);
+  // A mirror after turns runs them the other way: M R = R^-1 M.
+  return OrientationOf({a.mirror != b.mirror, b.quarters + (b.mirror ? -a.quarters : a.quarters)});
+}
+
+Orientation InverseOf(Orientation o) noexcept {
+  if (o == kRotated90) return kRotated270;
+  if (o == kRotated270) return kRotated90;
+  return OrientationOf(StepsOf(o));  // the others undo themselves
+}
+
+PixelRect OrientRect(Orientation o, const PixelRect& r, std::int64_t w, std::int64_t h) noexcept {
+  switch (o) {
+    case kMirrored: return {w - r.right, r.top, w - r.left, r.bottom};
+    case kRotated180: return {w - r.right, h - r.bottom, w - r.left, h - r.top};
+    case kFlipped: return {r.left, h - r.bottom, r.right, h - r.top};
+    case kTransposed: return {r.top, r.left, r.bottom, r.right};
+    case kRotated90: return {h - r.bottom, r.left, h - r.top, r.right};
+    case kTransversed: return {h - r.bottom, w - r.right, h - r.top, w - r.left};
+    case kRotated270: return {r.top, w - r.right, r.bottom, w - r.left};
+    default: return r;
+  }
+}
 
 void OrientPixels(const PixelRows& stored, const PixelRows& shown, unsigned pixelBytes, Orientation o) noexcept {
   if (stored.width == 0 || stored.height == 0 || pixelBytes == 0) return;

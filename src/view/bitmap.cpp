@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "formats/bmp_reader.h"
 #include "ui/exceptions.h"
+#include "ui/graphics.h"
 #include "ui/messages.h"
 #include "ui/streams.h"
 #include "view/view_messages.h"
@@ -111,6 +113,27 @@ void TBitmap::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
 
 void TBitmap::Draw(HDC dc, const RECT& r) {
   if (!bitmap_) return;
+  if (Turn() == formats::kAsStored) DrawStored(dc, r);
+  else DrawTurned(dc, r, 0, [this](HDC to, const RECT& at) { DrawStored(to, at); });
+}
+
+std::optional<TGraphic::BitmapOver> TBitmap::AsBitmapOver(COLORREF) {
+  if (Turn() == formats::kAsStored || !bitmap_) return BitmapOver{Handle(), nullptr, false};
+  const int w = Width(), h = Height();
+  void* bits = nullptr;
+  auto turned = std::make_shared<ui::UniqueBitmap>(ui::CreateTopDownDib(nullptr, w, h, 32, &bits));
+  ui::UniqueDC memory(CreateCompatibleDC(nullptr));
+  if (!*turned || !memory) ui::RaiseLastOSError();
+  {
+    ui::SelectObjectScope select(memory.Get(), turned->Get());
+    Draw(memory.Get(), RECT{0, 0, w, h});
+  }
+  GdiFlush();
+  HBITMAP handle = turned->Get();
+  return BitmapOver{handle, std::move(turned), false};
+}
+
+void TBitmap::DrawStored(HDC dc, const RECT& r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w == width_ && h == height_) {
     RECT clip;

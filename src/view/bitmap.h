@@ -15,8 +15,8 @@ class TBitmap : public TGraphic {
   static const TGraphicClass Class;
   const TGraphicClass& GraphicClass() const override { return Class; }
 
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
+  int Width() const override { return TurnedWidth(width_, height_); }
+  int Height() const override { return TurnedHeight(width_, height_); }
   void LoadFromStream(ui::TStream& stream) override;
   // A whole bitmap file in memory; 0 bytes give an empty bitmap.
   void LoadFromBytes(const std::uint8_t* data, std::size_t size);
@@ -24,9 +24,11 @@ class TBitmap : public TGraphic {
   void Draw(HDC dc, const RECT& r) override;
 
   HBITMAP Handle() const { return bitmap_.Get(); }
-  std::optional<BitmapOver> AsBitmapOver(COLORREF) override { return BitmapOver{Handle(), nullptr, false}; }
+  // The section itself, or, turned by hand, a turned copy of it.
+  std::optional<BitmapOver> AsBitmapOver(COLORREF) override;
 
  private:
+  void DrawStored(HDC dc, const RECT& r);
   ui::UniqueBitmap bitmap_;
   std::vector<std::uint8_t> info_;  // BITMAPINFO of the section: header, masks, colour table
   void* bits_ = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/exif_reader.h"
+#include "formats/orientation.h"
 #include "ui/component.h"
 
 namespace ui {
@@ -87,6 +88,10 @@ class TGraphic : public ui::TObject {
   // What the camera recorded, read with the orientation at load, for
   // kinds that carry it; nullptr for the others.
   virtual const formats::ExifFacts* Exif() const { return nullptr; }
+  // A turn or mirror by hand, on top of whatever the orientation tag did:
+  // every kind shows it, its sizes those of the picture turned.
+  formats::Orientation Turn() const { return turn_; }
+  void SetTurn(formats::Orientation turn);
   // The colour switch or the display's profile changed: kinds that convert
   // their colours drop what they converted and notify a change.
   virtual void ColourChanged() {}
@@ -132,9 +137,20 @@ class TGraphic : public ui::TObject {
   void Progress(TProgressStage stage, std::uint8_t percent, bool redrawNow, const RECT& r, const std::wstring& msg) {
     if (OnProgress) OnProgress(this, stage, percent, redrawNow, r, msg);
   }
+  // Kinds that turn their own pixels redo them; the others only report.
+  virtual void TurnChanged(formats::Orientation) { Changed(); }
+  // For kinds that do not turn their own pixels: draws through drawStored,
+  // which draws the picture as stored into a rectangle, the part of r the
+  // DC shows, turned; pixels left transparent show over the colour.
+  using StoredDraw = std::function<void(HDC dc, const RECT& r)>;
+  void DrawTurned(HDC dc, const RECT& r, COLORREF over, const StoredDraw& drawStored) const;
+  // The picture's own size, swapped by the turn.
+  int TurnedWidth(int width, int height) const { return formats::SwapsAxes(turn_) ? height : width; }
+  int TurnedHeight(int width, int height) const { return formats::SwapsAxes(turn_) ? width : height; }
 
  private:
   bool transparent_ = false;
+  formats::Orientation turn_ = formats::kAsStored;
 };
 
 }  // namespace view

@@ -58,8 +58,19 @@ HICON TIcon::Handle() {
   return icon_.Get();
 }
 
-void TIcon::Draw(HDC dc, const RECT& r) {
-  if (HICON icon = Handle()) DrawIconEx(dc, r.left, r.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+void TIcon::Draw(HDC dc, const RECT& r) { DrawOver(dc, r, background_); }
+
+void TIcon::DrawOver(HDC dc, const RECT& r, COLORREF background) {
+  HICON icon = Handle();
+  if (!icon) return;
+  if (Turn() == formats::kAsStored) {
+    DrawIconEx(dc, r.left, r.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  const RECT own{r.left, r.top, r.left + Width(), r.top + Height()};
+  DrawTurned(dc, own, background, [icon](HDC to, const RECT& at) {
+    DrawIconEx(to, at.left, at.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+  });
 }
 
 std::optional<TGraphic::BitmapOver> TIcon::AsBitmapOver(COLORREF background) {
@@ -75,7 +86,7 @@ std::optional<TGraphic::BitmapOver> TIcon::AsBitmapOver(COLORREF background) {
     ui::SelectObjectScope select(memory.Get(), canvas->Get());
     const RECT all{0, 0, w, h};
     FillRect(memory.Get(), &all, fill.Get());
-    DrawIconEx(memory.Get(), 0, 0, handle, w, h, 0, nullptr, DI_NORMAL);
+    DrawOver(memory.Get(), all, background);
   }
   GdiFlush();
   HBITMAP result = canvas->Get();

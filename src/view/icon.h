@@ -25,10 +25,13 @@ class TIcon : public TGraphic {
   // The icon, made on first use; nullptr once making it has failed.
   HICON Handle();
   bool KeepsTransparency() const override { return true; }
+  void SetBackground(COLORREF colour) override { background_ = colour; }
   // At its own size, drawn over the colour.
   std::optional<BitmapOver> AsBitmapOver(COLORREF background) override;
 
  private:
+  void DrawOver(HDC dc, const RECT& r, COLORREF background);
+  COLORREF background_ = 0;
   ui::TMemoryStream data_;
   ui::UniqueIcon icon_;
   bool failed_ = false;

@@ -273,6 +273,18 @@ void TJPEGImage::SetAutoOrient(bool value) {
   if (orientation_ != formats::kAsStored) SettingChanged(false);
 }
 
+void TJPEGImage::TurnChanged(formats::Orientation old) {
+  if (!bitmap_ || !decodedWhole_) {
+    SettingChanged(false);
+    return;
+  }
+  const formats::Orientation was =
+      formats::Compose(autoOrient_ ? orientation_ : formats::kAsStored, old);
+  if (auto turned = OrientBitmap(*bitmap_, formats::Compose(formats::InverseOf(was), ShownOrientation())))
+    bitmap_ = std::move(turned);
+  Changed();
+}
+
 void TJPEGImage::UpdateScaledSize() const {
   if (scaledSizeValid_) return;
   // A header that cannot be read is reported once; the size then stays 0.
@@ -394,6 +406,12 @@ void TJPEGImage::AdoptDecoded(TJPEGDecoded decoded) {
 
 bool TJPEGImage::ReleaseDecoded(ui::TMemoryStream& bytes, TJPEGDecoded& decoded) {
   if (!bitmap_ || !decodedWhole_) return false;
+  // What is kept is the picture as a new graphic shows it: without the turn by hand.
+  if (Turn() != formats::kAsStored) {
+    const formats::Orientation tagOnly = autoOrient_ ? orientation_ : formats::kAsStored;
+    if (auto upright = OrientBitmap(*bitmap_, formats::Compose(formats::InverseOf(ShownOrientation()), tagOnly)))
+      bitmap_ = std::move(upright);
+  }
   decoded.palette = !bitmap_->Colours().empty();
   decoded.colourTarget = colourTarget_;
   decoded.bitmap = std::move(bitmap_);

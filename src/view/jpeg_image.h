@@ -101,6 +101,12 @@ class TJPEGImage : public TGraphic {
   void SetAutoOrient(bool value) override;
   formats::Orientation FileOrientation() const { return orientation_; }
   const formats::ExifFacts* Exif() const override { return &exif_; }
+  // The tag's orientation where it is followed, then the turn by hand.
+  formats::Orientation ShownOrientation() const {
+    return formats::Compose(autoOrient_ ? orientation_ : formats::kAsStored, Turn());
+  }
+  // The file's bytes as loaded.
+  const ui::TMemoryStream& FileData() const { return data_; }
 
   // Header facts of the loaded file.
   bool GrayscaleFile() const { return grayscaleFile_; }
@@ -151,12 +157,14 @@ class TJPEGImage : public TGraphic {
   void Loaded();
   void SettingChanged(bool touchesPalette);
   void Decode();
+  // A decoded bitmap is turned on from how it shows; without one the next
+  // draw decodes.
+  void TurnChanged(formats::Orientation old) override;
   formats::JpegParameters Parameters() const;
   void UpdateScaledSize() const;
   // The size as decoded, before any turn.
   int StoredWidth() const;
   int StoredHeight() const;
-  formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
   static void ReportRunning(void* self, std::uint8_t percent, bool redrawNow, const formats::JpegRect& r);
 
 

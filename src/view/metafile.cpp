@@ -85,8 +85,12 @@ void TMetafile::LoadFromStream(ui::TStream& stream) {
 
 void TMetafile::Draw(HDC dc, const RECT& r) {
   if (!metafile_) return;
-  const RECT inside{r.left, r.top, r.right - 1, r.bottom - 1};
-  PlayEnhMetaFile(dc, metafile_.Get(), &inside);
+  const auto play = [this](HDC to, const RECT& at) {
+    const RECT inside{at.left, at.top, at.right - 1, at.bottom - 1};
+    PlayEnhMetaFile(to, metafile_.Get(), &inside);
+  };
+  if (Turn() == formats::kAsStored) play(dc, r);
+  else DrawTurned(dc, r, background_, play);
 }
 
 }  // namespace view

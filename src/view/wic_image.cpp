@@ -663,6 +663,11 @@ void TWICImage::SetAutoOrient(bool value) {
   Changed();
 }
 
+void TWICImage::TurnChanged(formats::Orientation) {
+  shown_.reset();
+  Changed();
+}
+
 std::optional<TGraphic::BitmapOver> TWICImage::AsBitmapOver(COLORREF background) {
   std::shared_ptr<const TJPEGBitmap> shown = ShownBitmap(background);
   HBITMAP handle = shown ? shown->Handle() : nullptr;

@@ -82,7 +82,11 @@ class TWICImage : public TGraphic {
   struct TAnimation;
   bool LoadAnimation(std::shared_ptr<ui::TMemoryStream> data);
   bool ComposeNext();
-  formats::Orientation ShownOrientation() const { return autoOrient_ ? orientation_ : formats::kAsStored; }
+  formats::Orientation ShownOrientation() const {
+    return formats::Compose(autoOrient_ ? orientation_ : formats::kAsStored, Turn());
+  }
+  // The shown bitmap is made again, turned as it now shows.
+  void TurnChanged(formats::Orientation) override;
   // The decoded pixels through the transform (none: as they are), over
   // the colour and turned as shown.
   std::shared_ptr<const TJPEGBitmap> Prepared(const formats::ColourTransform* colour, COLORREF background) const;

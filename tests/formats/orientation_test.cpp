@@ -96,4 +96,56 @@ TEST(OrientPixels, AnEmptyPictureWritesNothing) {
   EXPECT_EQ(shown.bytes, std::vector<std::uint8_t>(12, 0xEE));
 }
 
+// A 4 by 3 picture whose every pixel is a letter of its own.
+Picture Lettered() {
+  Picture p(4, 3, 1);
+  for (std::uint32_t i = 0; i < 12; ++i) p.bytes[i] = static_cast<std::uint8_t>('a' + i);
+  return p;
+}
+
+TEST(OrientationGroup, ComposingIsDoingOneAfterTheOtherForAllSixtyFourPairs) {
+  Picture stored = Lettered();
+  for (int first = 1; first <= 8; ++first)
+    for (int then = 1; then <= 8; ++then) {
+      const auto a = static_cast<Orientation>(first), b = static_cast<Orientation>(then);
+      Picture once = Oriented(stored, 1, a);
+      const Picture twice = Oriented(once, 1, b);
+      const Picture composed = Oriented(stored, 1, formats::Compose(a, b));
+      EXPECT_EQ(Letters(composed, 1), Letters(twice, 1)) << first << " then " << then;
+    }
+}
+
+TEST(OrientationGroup, TheInverseUndoesEachOrientationEitherWayRound) {
+  Picture stored = Lettered();
+  for (int o = 1; o <= 8; ++o) {
+    const auto orientation = static_cast<Orientation>(o);
+    EXPECT_EQ(formats::Compose(orientation, formats::InverseOf(orientation)), formats::kAsStored) << o;
+    EXPECT_EQ(formats::Compose(formats::InverseOf(orientation), orientation), formats::kAsStored) << o;
+    Picture shown = Oriented(stored, 1, orientation);
+    EXPECT_EQ(Letters(Oriented(shown, 1, formats::InverseOf(orientation)), 1), Letters(stored, 1)) << o;
+  }
+}
+
+TEST(OrientRect, TheRectangleHoldsExactlyThePixelsItHeldAsStored) {
+  // A 2 by 2 block off every edge of a 7 by 5 picture, and a column at
+  // the left edge: whatever the turn, the marked pixels are the rectangle.
+  const std::uint32_t w = 7, h = 5;
+  const formats::PixelRect rects[] = {{1, 2, 3, 4}, {0, 0, 1, 5}, {4, 0, 7, 2}};
+  for (const formats::PixelRect& r : rects)
+    for (int o = 1; o <= 8; ++o) {
+      Picture stored(w, h, 1);
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+          stored.bytes[y * stored.stride + x] = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+      const Picture shown = Oriented(stored, 1, static_cast<Orientation>(o));
+      const formats::PixelRect got = formats::OrientRect(static_cast<Orientation>(o), r, w, h);
+      for (std::uint32_t y = 0; y < shown.height; ++y)
+        for (std::uint32_t x = 0; x < shown.width; ++x) {
+          const bool inside = x >= got.left && x < got.right && y >= got.top && y < got.bottom;
+          EXPECT_EQ(shown.bytes[y * shown.stride + x] != 0, inside)
+              << "orientation " << o << ", rect " << r.left << "," << r.top << " at " << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
