@@ -10,5 +10,7 @@ inline constexpr const wchar_t* Loading = L"Tavik - Загруженно %d%%";
 inline constexpr const wchar_t* Loaded = L"Tavik - Картинка Загружена";
 // After a step to another page of a picture of several.
 inline constexpr const wchar_t* PageOf = L"Tavik - Страница %d из %d";
+// Shift+Del asks before a file is deleted without the Recycle Bin.
+inline constexpr const wchar_t* DeleteForGood = L"Удалить файл \"%s\" безвозвратно?";
 
 }  // namespace app::msg

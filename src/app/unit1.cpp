@@ -38,6 +38,8 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"Delete1Click", &TForm1::Delete1Click),
+      Handler(L"Rename1Click", &TForm1::Rename1Click),
   };
 }
 
@@ -128,6 +130,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  EnableFileCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

@@ -12,6 +12,7 @@
 #include "ui/form.h"
 #include "ui/menus.h"
 #include "ui/print_dialogs.h"
+#include "ui/rename_dialog.h"
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
 #include "view/animation.h"
@@ -66,6 +67,9 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
   ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
   ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
+  ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
+  ui::TMenuItem* Delete1 = Field(L"Delete1", Delete1);
+  ui::TMenuItem* Rename1 = Field(L"Rename1", Rename1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -95,6 +99,11 @@ class TForm1 : public ui::TForm {
   void ZoomIn1Click(ui::TObject* Sender);
   void ZoomOut1Click(ui::TObject* Sender);
   void FullScreen1Click(ui::TObject* Sender);
+  // Edit > delete the file shown: to the Recycle Bin after the system's
+  // question, or with Shift for good after ours; the next picture shows.
+  void Delete1Click(ui::TObject* Sender);
+  // Edit > rename the file shown, in its place in the list.
+  void Rename1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -132,6 +141,15 @@ class TForm1 : public ui::TForm {
   void ForgetPassedOver();
   bool passedOver_ = false;
   void ApplyOrientation(view::TGraphic& graphic);
+  // The file commands (file_commands.cpp): greyed without a picture
+  // shown; the list and the read-ahead follow the file on disk.
+  void EnableFileCommands();
+  bool FileCommandKey(unsigned vk, bool shift, bool ctrl);
+  void DeleteShown(bool forGood);
+  void DropReadAheadOf(const std::wstring& path);
+  void FileGone(const std::wstring& path);
+  void FileRenamed(const std::wstring& path, const std::wstring& newName);
+  void ShowNothing();
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);
@@ -211,3 +229,5 @@ class TForm1 : public ui::TForm {
 };
 
 extern TForm1* Form1;
+// Asks for the new name of the file shown.
+extern ui::TRenameDialog* RenameDialog;
