@@ -169,11 +169,6 @@ void TForm1::Rename1Click(ui::TObject*) {
   FileRenamed(path, RenameFile(path, name));
 }
 
-void TForm1::DropReadAheadOf(const std::wstring& path) {
-  if (ui::SamePath(readAhead_->Path(), path)) readAhead_->Cancel();
-  if (ui::SamePath(readAhead_->KeptPath(), path)) readAhead_->DropKept();
-}
-
 void TForm1::ShowNothing() {
   // As for a file that is no picture: an empty viewer, the boxes greyed.
   Image1->Picture()->SetGraphic(nullptr);
@@ -189,9 +184,9 @@ void TForm1::ShowNothing() {
 }
 
 void TForm1::FileGone(const std::wstring& path) {
-  DropReadAheadOf(path);
-  // Emptied first, so that nothing of the file is kept for a step back,
-  // and a next picture that fails to load leaves no picture of a file gone.
+  // The read-ahead holds nothing of the picture shown but what a step
+  // away from it would keep: emptied first, the viewer keeps nothing of
+  // the file, and a next picture that fails to load leaves none of a file gone.
   ShowNothing();
   const int index = FileListBox1->IndexOfPath(path);
   if (index < 0) return;
@@ -206,7 +201,7 @@ void TForm1::FileGone(const std::wstring& path) {
 }
 
 void TForm1::FileRenamed(const std::wstring& path, const std::wstring& newName) {
-  DropReadAheadOf(path);
+  // Kept when left, the picture is kept under the name it has now.
   shownPath_ = FolderOf(path) + newName;
   const int index = FileListBox1->IndexOfPath(path);
   if (index < 0) return;

@@ -146,7 +146,6 @@ class TForm1 : public ui::TForm {
   void EnableFileCommands();
   bool FileCommandKey(unsigned vk, bool shift, bool ctrl);
   void DeleteShown(bool forGood);
-  void DropReadAheadOf(const std::wstring& path);
   void FileGone(const std::wstring& path);
   void FileRenamed(const std::wstring& path, const std::wstring& newName);
   void ShowNothing();
