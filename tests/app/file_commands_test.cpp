@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -199,12 +200,33 @@ class FileCommands : public testing::Test {
     tavik_test::PumpPending();
     return tavik_test::CaptureClient(form_->Image1->Handle()).At(5, 5);
   }
-  // Runs the answers on a watcher thread while the key is handled.
-  void WithAnswers(const std::function<void()> press, const std::function<void()>& answers) {
-    tavik_test::Watcher watcher(answers);
+  // Presses, and answers on a watcher thread what the press brings up.
+  // A box beyond those is closed and noted, so that a fault fails the
+  // test rather than holding it up.
+  void WithAnswers(const std::function<void()>& press, const std::function<void()>& answers) {
+    std::atomic<bool> answered{false}, finished{false};
+    std::vector<std::wstring> strays;
+    tavik_test::Watcher watcher([&] {
+      answers();
+      answered = true;
+      while (!finished) {
+        for (HWND box : tavik_test::OwnWindows(L"#32770")) {
+          const tavik_test::BoxView view = tavik_test::ReadMessageBox(box);
+          strays.push_back(view.caption + L": " + view.text);
+          PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+          tavik_test::WaitFor([box] { return !IsWindow(box) || !IsWindowVisible(box); });
+        }
+        Sleep(10);
+      }
+    });
     press();
+    // Asked between two messages of the loop: once the answers are in,
+    // what the press began has ended.
+    EXPECT_TRUE(tavik_test::WaitFor([&] { return answered.load(); }));
+    finished = true;
     EXPECT_TRUE(watcher.Join());
     tavik_test::PumpPending();
+    for (const std::wstring& stray : strays) ADD_FAILURE() << "a box no one asked for: " << Narrow(stray);
   }
 
   TForm1* form_ = nullptr;
