@@ -168,7 +168,7 @@ class FileCommands : public testing::Test {
     list_ = form_->FileListBox1;
   }
   void TearDown() override {
-    tavik_test::CloseUntilQuiet(2000);
+    tavik_test::CloseEverything();
     tavik_test::PumpPending();
     // Out of the test's folder, so that it can go.
     form_->DirectoryListBox1->SetDirectory(tavik_test::TempFolder());
