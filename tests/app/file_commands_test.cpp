@@ -290,6 +290,7 @@ struct DeleteCase {
   std::vector<std::wstring> entries;  // afterwards
   const wchar_t* nowShown;            // afterwards; null: no picture
   COLORREF colour;
+  bool readOnly = false;
 };
 
 TEST_F(FileCommands, DeleteAsksThenTakesTheFileOutOfFolderAndListAndShowsTheNextPicture) {
@@ -301,6 +302,8 @@ TEST_F(FileCommands, DeleteAsksThenTakesTheFileOutOfFolderAndListAndShowsTheNext
        {L"a.bmp", L"b.bmp"}, L"b.bmp", kGreen},
       {"Del on the first", L"a.bmp", Place::Display, false, IDYES, {L"b.bmp", L"c.bmp"}, L"b.bmp", kGreen},
       {"Del answered no", L"b.bmp", Place::List, false, IDNO, all, L"b.bmp", kGreen},
+      {"Del on a read-only file: the bin takes it as the system does", L"b.bmp", Place::List, false, IDYES,
+       {L"a.bmp", L"c.bmp"}, L"c.bmp", kBlue, true},
       {"Shift+Del in the list: for good", L"b.bmp", Place::List, true, IDYES, {L"a.bmp", L"c.bmp"}, L"c.bmp", kBlue},
       {"Shift+Del on the picture, the last", L"c.bmp", Place::Display, true, IDYES, {L"a.bmp", L"b.bmp"}, L"b.bmp",
        kGreen},
@@ -312,6 +315,7 @@ TEST_F(FileCommands, DeleteAsksThenTakesTheFileOutOfFolderAndListAndShowsTheNext
     ShowIn(folder, c.shown);
     const std::wstring path = folder.At(c.shown);
     const std::vector<std::uint8_t> bytes = tavik_test::ReadBytes(path);
+    if (c.readOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
     Box question;
     WithAnswers([&] { PressDelete(*form_, c.place, c.shift); }, [&] { question = Answer(c.answer); });
     // The system asks before the bin, we ask before deleting for good.
