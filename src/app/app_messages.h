@@ -37,4 +37,7 @@ inline constexpr const wchar_t* InfoGigabytes = L"ГБ";
 inline constexpr const wchar_t* InfoSeconds = L"с";
 inline constexpr const wchar_t* InfoMillimetres = L"мм";
 
+// Shift+Del asks before a file is deleted without the Recycle Bin.
+inline constexpr const wchar_t* DeleteForGood = L"Удалить файл \"%s\" безвозвратно?";
+
 }  // namespace app::msg

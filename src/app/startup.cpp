@@ -27,6 +27,7 @@ void CreateForms(ui::TApplication& app) {
   app.CreateForm(Form1);
   app.CreateForm(Form2);
   app.CreateForm(Form3);
+  app.CreateForm(RenameDialog);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"Delete1Click", &TForm1::Delete1Click),
+      Handler(L"Rename1Click", &TForm1::Rename1Click),
       Handler(L"OrderByName1Click", &TForm1::OrderByName1Click),
       Handler(L"OrderLogical1Click", &TForm1::OrderLogical1Click),
       Handler(L"OrderByDateTaken1Click", &TForm1::OrderByDateTaken1Click),
@@ -143,6 +145,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   pageCaption_ = false;
   InfoPictureChanged();
   EnableTurnCommands();
+  EnableFileCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

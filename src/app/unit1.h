@@ -13,6 +13,7 @@
 #include "ui/form.h"
 #include "ui/menus.h"
 #include "ui/print_dialogs.h"
+#include "ui/rename_dialog.h"
 #include "ui/scroll_box.h"
 #include "ui/std_controls.h"
 #include "view/animation.h"
@@ -75,6 +76,8 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* OrderByFileDate1 = Field(L"OrderByFileDate1", OrderByFileDate1);
   ui::TMenuItem* OrderBySize1 = Field(L"OrderBySize1", OrderBySize1);
   ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
+  ui::TMenuItem* Delete1 = Field(L"Delete1", Delete1);
+  ui::TMenuItem* Rename1 = Field(L"Rename1", Rename1);
   ui::TMenuItem* N12 = Field(L"N12", N12);
   ui::TMenuItem* Info1 = Field(L"Info1", Info1);
   ui::TMenuItem* N11 = Field(L"N11", N11);
@@ -133,6 +136,11 @@ class TForm1 : public ui::TForm {
   void FlipHorizontal1Click(ui::TObject* Sender);
   void FlipVertical1Click(ui::TObject* Sender);
   void SaveTurn1Click(ui::TObject* Sender);
+  // Edit > delete the file shown: to the Recycle Bin after the system's
+  // question, or with Shift for good after ours; the next picture shows.
+  void Delete1Click(ui::TObject* Sender);
+  // Edit > rename the file shown, in its place in the list.
+  void Rename1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -177,6 +185,14 @@ class TForm1 : public ui::TForm {
   // The turn commands greyed without a picture, saving without a JPEG turned.
   void EnableTurnCommands();
   void TurnBy(formats::Orientation by);
+  // The file commands (file_commands.cpp): greyed without a picture
+  // shown; the list and the read-ahead follow the file on disk.
+  void EnableFileCommands();
+  bool FileCommandKey(unsigned vk, bool shift, bool ctrl);
+  void DeleteShown(bool forGood);
+  void FileGone(const std::wstring& path);
+  void FileRenamed(const std::wstring& path, const std::wstring& newName);
+  void ShowNothing();
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);
@@ -276,3 +292,5 @@ class TForm1 : public ui::TForm {
 };
 
 extern TForm1* Form1;
+// Asks for the new name of the file shown.
+extern ui::TRenameDialog* RenameDialog;

@@ -84,6 +84,7 @@ bool TForm1::KeyPreview(const MSG& m) {
     WalkFiles(vk == VK_SPACE ? VK_DOWN : VK_UP);
     return true;
   }
+  if (FileCommandKey(vk, shift, ctrl)) return true;
   if (fullScreen_.on && !ctrl && FullScreenKey(vk)) return true;
   if (!ctrl) return false;
   // "+" is Shift and "=" on a US keyboard: Ctrl with it zooms in as well.

@@ -65,6 +65,36 @@ bool TBrowserListBox::FillMore(size_t n) {
   return Filled();
 }
 
+void TBrowserListBox::RemoveShown(int index) {
+  if (index < 0 || index >= Count()) return;
+  // Every entry in the control first, so that its indices are ours.
+  FillMore(shown_.size());
+  shown_.erase(shown_.begin() + index);
+  if (!HandleAllocated()) return;
+  filled_ = shown_.size();
+  SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+
+void TBrowserListBox::ReplaceShown(int index, std::wstring text) {
+  if (index < 0 || index >= Count()) return;
+  FillMore(shown_.size());
+  const auto at = static_cast<size_t>(index);
+  shown_[at] = std::move(text);
+  if (!HandleAllocated()) return;
+  // The control's own copy too, for screen readers; its selection and
+  // scroll place stay as they were.
+  HWND wnd = Handle();
+  const LRESULT selected = SendMessageW(wnd, LB_GETCURSEL, 0, 0);
+  const LRESULT top = SendMessageW(wnd, LB_GETTOPINDEX, 0, 0);
+  SendMessageW(wnd, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(wnd, LB_DELETESTRING, at, 0);
+  SendMessageW(wnd, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(shown_[at].c_str()));
+  if (selected == index) SendMessageW(wnd, LB_SETCURSEL, at, 0);
+  SendMessageW(wnd, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+  SendMessageW(wnd, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(wnd, nullptr, TRUE);
+}
+
 void TBrowserListBox::InitHandle() {
   TListBox::InitHandle();
   // A new control is empty already; nothing listed yet means nothing to send.

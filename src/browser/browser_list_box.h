@@ -33,6 +33,10 @@ class TBrowserListBox : public ui::TListBox {
   void SetShown(std::vector<std::wstring> texts, size_t firstPart = static_cast<size_t>(-1));
   // Puts up to n more of the entries into the control; true once all are in.
   bool FillMore(size_t n);
+  // One entry out, or another text in an entry's place; the others stay
+  // where they are, and so does the selection of another entry.
+  void RemoveShown(int index);
+  void ReplaceShown(int index, std::wstring text);
   bool Filled() const { return filled_ == shown_.size(); }
   // A message that reads the control's entries or moves in them.
   static bool NeedsEveryEntry(UINT msg);

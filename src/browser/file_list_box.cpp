@@ -208,6 +208,17 @@ bool TFileListBox::SelectName(const std::wstring& name) {
   return false;
 }
 
+int TFileListBox::IndexOfPath(const std::wstring& path) {
+  Settle();
+  for (int i = 0; i < Count(); ++i)
+    if (ui::SamePath(ui::JoinPath(directory_, Item(i)), path)) return i;
+  return -1;
+}
+
+void TFileListBox::RemoveEntry(int index) { RemoveShown(index); }
+
+void TFileListBox::RenameEntry(int index, const std::wstring& name) { ReplaceShown(index, name); }
+
 void TFileListBox::CommandNotify(WORD code) {
   if (code == LBN_SELCHANGE) Click();
 }

@@ -39,6 +39,14 @@ class TFileListBox : public TBrowserListBox {
   // Selects the entry of that name (letter case ignored) without loading
   // it, listing first if the folder has not been listed; false if absent.
   bool SelectName(const std::wstring& name);
+  // The entry of the file at path (the list's folder and a name in it),
+  // listing first if the folder has not been listed; -1 if it has none.
+  int IndexOfPath(const std::wstring& path);
+  // What a file deleted or renamed leaves: the entry goes, or takes the
+  // new name in its place, and the others stay where they are. A removed
+  // entry leaves nothing selected; a renamed one stays as selected as it was.
+  void RemoveEntry(int index);
+  void RenameEntry(int index, const std::wstring& name);
   // The entries were listed anew (another folder, or the same again).
   std::function<void()> OnListed;
 

@@ -235,6 +235,16 @@ std::wstring TEdit::Text() const {
   return text;
 }
 
+void TEdit::SetText(const std::wstring& text) {
+  caption_ = text;
+  if (HandleAllocated()) SetWindowTextW(Handle(), caption_.c_str());
+}
+
+void TEdit::SetEntrySelection(int start, int end) {
+  entryStart_ = start;
+  entryEnd_ = end;
+}
+
 const PropertyTable& TEdit::Properties() const {
   using V = const DescValue&;
   static const PropertyTableOf<TEdit> table(
@@ -265,9 +275,9 @@ void TEdit::FillCreateParams(CreateParams& p) {
 
 LRESULT TEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_SETFOCUS) {
-    // Entering the field selects its whole text, by keyboard or on opening.
+    // Entering the field selects its text, by keyboard or on opening.
     LRESULT r = TControl::WndProc(msg, wp, lp);
-    SendMessageW(Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(entryStart_), entryEnd_);
     return r;
   }
   return TControl::WndProc(msg, wp, lp);

@@ -87,6 +87,10 @@ class TEdit : public TControl {
   TEdit();
   const wchar_t* ClassName() const override { return L"TEdit"; }
   std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  // What entering the field selects, from start up to end (-1: its end):
+  // the whole text unless set otherwise.
+  void SetEntrySelection(int start, int end);
   bool ReadOnly() const { return readOnly_; }
   const PropertyTable& Properties() const override;
 
@@ -96,6 +100,7 @@ class TEdit : public TControl {
 
  private:
   bool readOnly_ = false;
+  int entryStart_ = 0, entryEnd_ = -1;
   bool border_ = true;
   bool ctl3d_ = true;
 };

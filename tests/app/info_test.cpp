@@ -290,7 +290,9 @@ TEST_F(Info, WithNoPictureShownTheCommandIsGreyedAndTheStripGoesUntilOneIs) {
   EXPECT_FALSE(form_->Info1->Checked());
   HMENU edit = GetSubMenu(GetMenu(form_->Handle()), 3);
   ASSERT_NE(edit, nullptr);
-  EXPECT_NE(GetMenuState(edit, 1, MF_BYPOSITION) & MF_GRAYED, 0u);
+  // The command is the menu's last item.
+  const UINT info = static_cast<UINT>(GetMenuItemCount(edit) - 1);
+  EXPECT_NE(GetMenuState(edit, info, MF_BYPOSITION) & MF_GRAYED, 0u);
   EXPECT_FALSE(IsWindowVisible(Strip()));
   EXPECT_EQ(tavik_test::RectInParent(box_->Handle()).bottom, strip.bottom);
   EXPECT_EQ(AccessibleName(image_->Handle()), L"");
@@ -301,8 +303,8 @@ TEST_F(Info, WithNoPictureShownTheCommandIsGreyedAndTheStripGoesUntilOneIs) {
   Open(L"photo2.jpg", Photo(fixtures::TypicalCamera()));
   EXPECT_TRUE(form_->Info1->Enabled());
   EXPECT_TRUE(form_->Info1->Checked());
-  EXPECT_EQ(GetMenuState(edit, 1, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), 0u);
-  EXPECT_NE(GetMenuState(edit, 1, MF_BYPOSITION) & MF_CHECKED, 0u);
+  EXPECT_EQ(GetMenuState(edit, info, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED), 0u);
+  EXPECT_NE(GetMenuState(edit, info, MF_BYPOSITION) & MF_CHECKED, 0u);
   EXPECT_TRUE(IsWindowVisible(Strip()));
   const RECT boxAgain = tavik_test::RectInParent(box_->Handle());
   EXPECT_TRUE(EqualRect(&boxAgain, &box));

@@ -263,9 +263,17 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
       }
   }
   // Правка's commands act on the picture shown: none is at the start.
-  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 3)), (std::vector<std::wstring>{L"-", L"Сведения о файле\tCtrl+I"}));
-  EXPECT_NE(GetMenuState(GetSubMenu(bar, 3), 1, MF_BYPOSITION) & MF_GRAYED, 0u);
-  EXPECT_EQ(GetMenuState(GetSubMenu(bar, 3), 1, MF_BYPOSITION) & MF_CHECKED, 0u);
+  HMENU edit = GetSubMenu(bar, 3);
+  EXPECT_EQ(DropDownTexts(edit),
+            (std::vector<std::wstring>{L"Удалить\tDel", L"Переименовать\tF2", L"-", L"Повернуть влево\tCtrl+L",
+                                       L"Повернуть вправо\tCtrl+R", L"Отразить слева направо\tCtrl+H",
+                                       L"Отразить сверху вниз\tShift+Ctrl+H", L"Сохранить поворот\tCtrl+S", L"-",
+                                       L"Сведения о файле\tCtrl+I"}));
+  for (int i = 0; i < GetMenuItemCount(edit); ++i)
+    if (!(GetMenuState(edit, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR)) {
+      EXPECT_NE(GetMenuState(edit, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED, 0u) << "item " << i;
+      EXPECT_EQ(GetMenuState(edit, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED, 0u) << "item " << i;
+    }
   EXPECT_EQ(form.Open1->ShortCut(), 114);
   EXPECT_EQ(form.Exit1->ShortCut(), 32856);
 }

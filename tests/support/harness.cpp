@@ -209,8 +209,10 @@ std::vector<HWND> ErrorBoxes() { return OwnWindows(L"#32770", ui::Application->T
 void CloseEverything() {
   // A box with only OK takes Cancel as its close too.
   for (HWND box : OwnWindows(L"#32770")) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-  for (ui::TForm* form : {static_cast<ui::TForm*>(Form2), static_cast<ui::TForm*>(Form3)})
-    if (form && IsWindowVisible(form->Handle())) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+  for (ui::TForm* form :
+       {static_cast<ui::TForm*>(Form2), static_cast<ui::TForm*>(Form3), static_cast<ui::TForm*>(RenameDialog)})
+    if (form && form->HandleAllocated() && IsWindowVisible(form->Handle()))
+      PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
 }
 
 BoxSentry::BoxSentry()
@@ -236,7 +238,8 @@ std::vector<std::wstring> BoxSentry::Stop() {
 void CloseUntilQuiet(int timeoutMs) {
   auto anything = [] {
     return !OwnWindows(L"#32770").empty() || (Form2 && IsWindowVisible(Form2->Handle())) ||
-           (Form3 && IsWindowVisible(Form3->Handle()));
+           (Form3 && IsWindowVisible(Form3->Handle())) ||
+           (RenameDialog && RenameDialog->HandleAllocated() && IsWindowVisible(RenameDialog->Handle()));
   };
   const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int quiet = 0;

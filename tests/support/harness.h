@@ -97,7 +97,7 @@ std::vector<HWND> ErrorBoxes();
 
 // Ends whatever modal thing the GUI thread may be stuck in, so that a
 // failing test fails instead of hanging: boxes get OK, dialogs Cancel,
-// the Help and About windows a close request.
+// the Help, About and rename windows a close request.
 void CloseEverything();
 // Closes things until nothing new has shown up for a while.
 void CloseUntilQuiet(int timeoutMs = 10000);

@@ -49,6 +49,7 @@ std::vector<LabelCase> Labels() {
       {"Form2.Label3", Form2->Label3, 121}, {"Form2.Label4", Form2->Label4, 105}, {"Form2.Label5", Form2->Label5, 165},
       {"Form2.Label6", Form2->Label6, 246}, {"Form2.Label7", Form2->Label7, 172}, {"Form3.Label2", Form3->Label2, 232},
       {"Form3.Label3", Form3->Label3, 118}, {"Form3.Label4", Form3->Label4, 233},
+      {"RenameDialog.Label1", RenameDialog->Label1, 58},
   };
 }
 
