@@ -32,6 +32,8 @@ void TForm1::TurnBy(formats::Orientation by) {
   if (!graphic || graphic->Empty()) return;
   graphic->SetTurn(formats::Compose(graphic->Turn(), by));
   EnableTurnCommands();
+  // A quarter turn swaps the sides the strip names.
+  InfoRefresh();
 }
 
 void TForm1::RotateLeft1Click(ui::TObject*) { TurnBy(formats::kRotated270); }

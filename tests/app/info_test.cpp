@@ -176,6 +176,16 @@ TEST_F(Info, AScaledJpegSaysItsDecodedSizeAndTheZoom) {
   tavik_test::PumpPending();
   const std::wstring zoomed = StripText();
   EXPECT_NE(zoomed.find(L"; Масштаб: 66,7%\r\n"), std::wstring::npos);
+  // Turned by hand, the sides swap, and the strip is painted again to say so.
+  tavik_test::PumpPending();
+  ValidateRect(Strip(), nullptr);
+  form_->RotateRight1Click(form_);
+  RECT dirty{};
+  EXPECT_TRUE(GetUpdateRect(Strip(), &dirty, FALSE)) << "the strip is not painted again after a turn";
+  tavik_test::PumpPending();
+  const std::wstring turned = StripText();
+  EXPECT_NE(turned.find(L"Размеры: 64 x 48"), std::wstring::npos)
+      << "sides not swapped in: " << turned.size() << " characters";
 }
 
 // The camera's values as photographers write them.
