@@ -38,6 +38,9 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"AnimationPause1Click", &TForm1::AnimationPause1Click),
       Handler(L"NextPage1Click", &TForm1::NextPage1Click),
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
+      Handler(L"CopyToFolder1Click", &TForm1::CopyToFolder1Click),
+      Handler(L"MoveToFolder1Click", &TForm1::MoveToFolder1Click),
+      Handler(L"Copy1Click", &TForm1::Copy1Click),
   };
 }
 
@@ -128,6 +131,7 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  EnableCopyCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

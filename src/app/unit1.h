@@ -66,6 +66,12 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* AnimationPause1 = Field(L"AnimationPause1", AnimationPause1);
   ui::TMenuItem* NextPage1 = Field(L"NextPage1", NextPage1);
   ui::TMenuItem* PrevPage1 = Field(L"PrevPage1", PrevPage1);
+  ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
+  ui::TMenuItem* N10 = Field(L"N10", N10);
+  ui::TMenuItem* CopyToFolder1 = Field(L"CopyToFolder1", CopyToFolder1);
+  ui::TMenuItem* MoveToFolder1 = Field(L"MoveToFolder1", MoveToFolder1);
+  ui::TMenuItem* Copy1 = Field(L"Copy1", Copy1);
+  ui::TFolderDialog* FolderDialog1 = Field(L"FolderDialog1", FolderDialog1);
 
   void FileListBox1DblClick(ui::TObject* Sender);
   void SetJPEGOptions(ui::TObject* Sender);
@@ -95,6 +101,11 @@ class TForm1 : public ui::TForm {
   void ZoomIn1Click(ui::TObject* Sender);
   void ZoomOut1Click(ui::TObject* Sender);
   void FullScreen1Click(ui::TObject* Sender);
+  // Edit > copy, move the file shown to a folder picked (copy_commands.cpp);
+  // copy the picture as shown and its file to the clipboard.
+  void CopyToFolder1Click(ui::TObject* Sender);
+  void MoveToFolder1Click(ui::TObject* Sender);
+  void Copy1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -132,6 +143,12 @@ class TForm1 : public ui::TForm {
   void ForgetPassedOver();
   bool passedOver_ = false;
   void ApplyOrientation(view::TGraphic& graphic);
+  // Copying (copy_commands.cpp): the items greyed with no picture shown;
+  // a file moved away leaves the list, and the entry after it shows (the
+  // one before when it was the last).
+  void EnableCopyCommands();
+  void CopyShownTo(bool move);
+  void ShownFileLeft(const std::wstring& path);
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);

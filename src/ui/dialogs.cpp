@@ -2,11 +2,14 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <shobjidl.h>
 
 #include <vector>
 
 #include "ui/application.h"
 #include "ui/barrier.h"
+#include "ui/exceptions.h"
+#include "ui/handles.h"
 
 namespace ui {
 
@@ -89,6 +92,57 @@ bool TOpenDialog::Execute() {
   if (!GetOpenFileNameW(&ofn)) return false;
   FileName = file.c_str();
   FilterIndex = static_cast<int>(ofn.nFilterIndex);
+  return true;
+}
+
+namespace {
+
+// COM for the calling thread for a scope, balanced whatever it answered
+// but a thread already in another apartment, which keeps its own.
+class ComScope {
+ public:
+  ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (initialised_) CoUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+void Check(HRESULT hr) {
+  if (FAILED(hr)) RaiseOSError(static_cast<unsigned long>(hr));
+}
+
+}  // namespace
+
+bool TFolderDialog::Execute() {
+  ComScope com;
+  UniqueCom<IFileOpenDialog> dialog;
+  Check(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                         reinterpret_cast<void**>(dialog.Put())));
+  FILEOPENDIALOGOPTIONS options = 0;
+  Check(dialog->GetOptions(&options));
+  Check(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR));
+  if (!Title.empty()) Check(dialog->SetTitle(Title.c_str()));
+  // A folder gone since is not offered: the dialog starts where it would.
+  UniqueCom<IShellItem> start;
+  if (!Folder.empty() &&
+      SUCCEEDED(SHCreateItemFromParsingName(Folder.c_str(), nullptr, IID_IShellItem,
+                                            reinterpret_cast<void**>(start.Put()))))
+    dialog->SetFolder(start.Get());
+  TForm* owner = Application ? Application->ActiveForm() : nullptr;
+  const HRESULT shown = dialog->Show(owner ? owner->Handle() : GetActiveWindow());
+  if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
+  Check(shown);
+  UniqueCom<IShellItem> chosen;
+  Check(dialog->GetResult(chosen.Put()));
+  wchar_t* path = nullptr;
+  Check(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path));
+  Folder = path;
+  CoTaskMemFree(path);
   return true;
 }
 
