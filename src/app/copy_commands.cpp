@@ -36,8 +36,15 @@ bool AskReplace(HWND owner, const std::wstring& target) {
 // The file replaced stays whole until the copy is: the copy is made
 // beside it under a name of its own and only then put in its place.
 void CopyReplacing(const std::wstring& source, const std::wstring& target) {
+  const std::wstring folder = FolderOf(target);
   wchar_t temp[MAX_PATH + 1] = {};
-  if (!GetTempFileNameW(FolderOf(target).c_str(), L"tvk", 0, temp)) ui::RaiseLastOSError();
+  if (!GetTempFileNameW(folder.c_str(), L"tvk", 0, temp)) {
+    const DWORD error = GetLastError();
+    // Of a folder that is gone the system says its name is invalid: it is not there.
+    ui::RaiseOSError(error == ERROR_DIRECTORY && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES
+                         ? ERROR_PATH_NOT_FOUND
+                         : error);
+  }
   if (CopyFileW(source.c_str(), temp, FALSE) &&
       MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return;
@@ -117,6 +124,9 @@ void TForm1::CopyShownTo(bool move) {
   // A folder of that name is not replaced: the system's refusal says so.
   const DWORD there = GetFileAttributesW(target.c_str());
   const bool replace = there != INVALID_FILE_ATTRIBUTES && !IsFolder(there);
+  // A read-only file is not replaced, as the system refuses to delete it;
+  // not every file system refuses a replacing move.
+  if (replace && (there & FILE_ATTRIBUTE_READONLY)) ui::RaiseOSError(ERROR_ACCESS_DENIED);
   if (replace && !AskReplace(Handle(), target)) return;
   if (!move) {
     CopyTo(source, target, replace);
@@ -143,6 +153,8 @@ void TForm1::ShownFileLeft(const std::wstring& path) {
     EnableCopyCommands();
     return;
   }
+  // The picture of the file gone is not kept for a step back to it.
+  shownGraphic_ = nullptr;
   FileListBox1->SetItemIndex(index < count ? index : count - 1);
   NoteListStep();
   LoadPicture(FileListBox1->SelectedFilePath());

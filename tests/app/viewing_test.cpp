@@ -511,7 +511,7 @@ TEST_F(Viewing, FullScreenIsBlackToEveryEdgeOfTheScreen) {
 
 TEST_F(Viewing, TheViewMenuComesAfterTheOthersWithShortcutTexts) {
   HMENU bar = GetMenu(form_->Handle());
-  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  ASSERT_EQ(GetMenuItemCount(bar), 4);
   wchar_t text[128] = {};
   GetMenuStringW(bar, 2, text, 128, MF_BYPOSITION);
   EXPECT_STREQ(text, L"Вид");

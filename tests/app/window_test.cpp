@@ -229,7 +229,7 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   TForm1& form = App();
   HMENU bar = GetMenu(form.Handle());
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид"}));
+  EXPECT_EQ(DropDownTexts(bar), (std::vector<std::wstring>{L"Файл", L":: ??? ::", L"Вид", L"Правка"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 0)),
             (std::vector<std::wstring>{L"Открыть\tF3", L"-", L"Печать", L"Установка печати...", L"-",
                                        L"Выход\tAlt+X"}));
@@ -241,6 +241,9 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
                                        L"Следующая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT),
                                        L"Предыдущая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_PRIOR),
                                        L"-", L"Поворот по EXIF", L"Управление цветом"}));
+  EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 3)),
+            (std::vector<std::wstring>{L"-", L"Копировать в папку...\tCtrl+Shift+C",
+                                       L"Переместить в папку...\tCtrl+Shift+M", L"Копировать\tCtrl+C"}));
   // The page keys are named as the keys of their own block, not the number pad's.
   const std::wstring pageDown = ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT);
   EXPECT_EQ(pageDown.find(L"KP_"), std::wstring::npos) << std::string(pageDown.begin(), pageDown.end());
