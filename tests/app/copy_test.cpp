@@ -261,9 +261,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, CopyToFolder, testing::ValuesIn(FolderCases()),
 TEST_F(CopyToFolder, TheLastFolderOfTheRunIsOfferedFirst) {
   Folder target(L"first-target");
   Show(L"b.jpg");
+  RECT rect{};
   const auto copyTo = [&](const std::wstring& typed) {
+    tavik_test::LoopMark mark;
     tavik_test::Watcher watcher([&] {
-      if (HWND picker = WaitForPicker(app::msg::CopyToFolderTitle)) Pick(picker, typed);
+      HWND picker = WaitForPicker(app::msg::CopyToFolderTitle);
+      if (!picker) return;
+      // Placed by the time the GUI thread handles a mark posted now.
+      mark.Post();
+      if (!WaitFor([&] { return mark.Handled(); })) return;
+      GetWindowRect(picker, &rect);
+      Pick(picker, typed);
     });
     PostMessageW(form_->Handle(), WM_COMMAND, EditCommand(form_->CopyToFolder1), 0);
     EXPECT_TRUE(watcher.Join());
@@ -271,6 +279,14 @@ TEST_F(CopyToFolder, TheLastFolderOfTheRunIsOfferedFirst) {
   };
   copyTo(target.Path());
   ASSERT_EQ(NamesIn(target.Path()), std::vector<std::wstring>{L"b.jpg"});
+  // Where the Open dialog opens: centred across the monitor, a third of
+  // the free height above.
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &mi);
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  EXPECT_NEAR(rect.left, mi.rcMonitor.left + (mi.rcMonitor.right - mi.rcMonitor.left - w) / 2, 1);
+  EXPECT_NEAR(rect.top, mi.rcMonitor.top + (mi.rcMonitor.bottom - mi.rcMonitor.top - h) / 3, 1);
   form_->OpenPath(source_.Path() + L"\\c.jpg");
   tavik_test::PumpPending();
   // "." is the folder the picker opens in.

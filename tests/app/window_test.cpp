@@ -242,8 +242,10 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
                                        L"Предыдущая страница\t" + ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_PRIOR),
                                        L"-", L"Поворот по EXIF", L"Управление цветом"}));
   EXPECT_EQ(DropDownTexts(GetSubMenu(bar, 3)),
-            (std::vector<std::wstring>{L"-", L"Копировать в папку...\tCtrl+Shift+C",
-                                       L"Переместить в папку...\tCtrl+Shift+M", L"Копировать\tCtrl+C"}));
+            (std::vector<std::wstring>{
+                L"-", L"Копировать в папку...\t" + ui::ShortCutToText(ui::scCtrl | ui::scShift | 'C'),
+                L"Переместить в папку...\t" + ui::ShortCutToText(ui::scCtrl | ui::scShift | 'M'),
+                L"Копировать\tCtrl+C"}));
   // The page keys are named as the keys of their own block, not the number pad's.
   const std::wstring pageDown = ui::ShortCutToText(ui::scCtrl | ui::scAlt | VK_NEXT);
   EXPECT_EQ(pageDown.find(L"KP_"), std::wstring::npos) << std::string(pageDown.begin(), pageDown.end());
