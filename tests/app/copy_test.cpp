@@ -107,6 +107,20 @@ std::wstring AnswerBox(int answer) {
   return text;
 }
 
+// Whatever a watcher leaves open would hold the GUI thread for good: a
+// failing test fails instead of hanging.
+void CancelWhatIsLeft() {
+  WaitFor([] {
+    const std::vector<HWND> left = tavik_test::OwnWindows(L"#32770");
+    for (HWND d : left) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    return left.empty();
+  });
+}
+// Put first in a watcher's body, whichever way it ends.
+struct CancelLeftOnExit {
+  ~CancelLeftOnExit() { CancelWhatIsLeft(); }
+};
+
 enum class Target {
   Fresh,             // no file of the name there
   Existing,          // a file of the name there
@@ -194,6 +208,7 @@ TEST_P(CopyToFolder, TheFileGoesWhereTheUserSaysAndNowhereElse) {
   bool picked = false;
   const wchar_t* title = row.move ? app::msg::MoveToFolderTitle : app::msg::CopyToFolderTitle;
   tavik_test::Watcher watcher([&] {
+    CancelLeftOnExit cancelLeft;
     HWND picker = WaitForPicker(title);
     if (!picker) return;
     picked = true;
@@ -265,6 +280,7 @@ TEST_F(CopyToFolder, TheLastFolderOfTheRunIsOfferedFirst) {
   const auto copyTo = [&](const std::wstring& typed) {
     tavik_test::LoopMark mark;
     tavik_test::Watcher watcher([&] {
+      CancelLeftOnExit cancelLeft;
       HWND picker = WaitForPicker(app::msg::CopyToFolderTitle);
       if (!picker) return;
       // Placed by the time the GUI thread handles a mark posted now.
