@@ -40,4 +40,10 @@ inline constexpr const wchar_t* InfoMillimetres = L"мм";
 // Shift+Del asks before a file is deleted without the Recycle Bin.
 inline constexpr const wchar_t* DeleteForGood = L"Удалить файл \"%s\" безвозвратно?";
 
+// The folder pickers of Edit > copy, move to a folder.
+inline constexpr const wchar_t* CopyToFolderTitle = L"Копировать в папку";
+inline constexpr const wchar_t* MoveToFolderTitle = L"Переместить в папку";
+// Asked before a file of the same name in the folder chosen is replaced.
+inline constexpr const wchar_t* ReplaceFile = L"Файл «%s» уже есть в папке «%s».\r\nЗаменить его?";
+
 }  // namespace app::msg

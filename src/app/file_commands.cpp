@@ -180,10 +180,12 @@ void TForm1::ShowNothing() {
   animator_->Restart();
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
-  EnableFileCommands();
+  EditCommandsFollowPicture();
 }
 
 void TForm1::FileGone(const std::wstring& path) {
+  // Deleted or moved away, the file leaves the list and the entry after it
+  // shows (the one before when it was the last).
   // The read-ahead holds nothing of the picture shown but what a step
   // away from it would keep: emptied first, the viewer keeps nothing of
   // the file, and a next picture that fails to load leaves none of a file gone.

@@ -40,6 +40,9 @@ std::vector<ui::HandlerBinding> TForm1::Handlers() {
       Handler(L"PrevPage1Click", &TForm1::PrevPage1Click),
       Handler(L"Delete1Click", &TForm1::Delete1Click),
       Handler(L"Rename1Click", &TForm1::Rename1Click),
+      Handler(L"CopyToFolder1Click", &TForm1::CopyToFolder1Click),
+      Handler(L"MoveToFolder1Click", &TForm1::MoveToFolder1Click),
+      Handler(L"Copy1Click", &TForm1::Copy1Click),
       Handler(L"OrderByName1Click", &TForm1::OrderByName1Click),
       Handler(L"OrderLogical1Click", &TForm1::OrderLogical1Click),
       Handler(L"OrderByDateTaken1Click", &TForm1::OrderByDateTaken1Click),
@@ -143,9 +146,14 @@ void TForm1::LoadPicture(const std::wstring& path) {
   // The page number was the last picture's.
   if (pageCaption_) SetCaption(captionBeforePages_);
   pageCaption_ = false;
+  EditCommandsFollowPicture();
+}
+
+void TForm1::EditCommandsFollowPicture() {
   InfoPictureChanged();
   EnableTurnCommands();
   EnableFileCommands();
+  EnableCopyCommands();
 }
 
 void TForm1::ApplyOrientation(view::TGraphic& graphic) {

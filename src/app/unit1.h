@@ -78,6 +78,11 @@ class TForm1 : public ui::TForm {
   ui::TMenuItem* Edit1 = Field(L"Edit1", Edit1);
   ui::TMenuItem* Delete1 = Field(L"Delete1", Delete1);
   ui::TMenuItem* Rename1 = Field(L"Rename1", Rename1);
+  ui::TMenuItem* N10 = Field(L"N10", N10);
+  ui::TMenuItem* CopyToFolder1 = Field(L"CopyToFolder1", CopyToFolder1);
+  ui::TMenuItem* MoveToFolder1 = Field(L"MoveToFolder1", MoveToFolder1);
+  ui::TMenuItem* Copy1 = Field(L"Copy1", Copy1);
+  ui::TFolderDialog* FolderDialog1 = Field(L"FolderDialog1", FolderDialog1);
   ui::TMenuItem* N12 = Field(L"N12", N12);
   ui::TMenuItem* Info1 = Field(L"Info1", Info1);
   ui::TMenuItem* N11 = Field(L"N11", N11);
@@ -141,6 +146,11 @@ class TForm1 : public ui::TForm {
   void Delete1Click(ui::TObject* Sender);
   // Edit > rename the file shown, in its place in the list.
   void Rename1Click(ui::TObject* Sender);
+  // Edit > copy, move the file shown to a folder picked (copy_commands.cpp);
+  // copy the picture as shown and its file to the clipboard.
+  void CopyToFolder1Click(ui::TObject* Sender);
+  void MoveToFolder1Click(ui::TObject* Sender);
+  void Copy1Click(ui::TObject* Sender);
 
   // A file is shown and selected in the browser, a folder is browsed to:
   // what Windows asks for with a path on the command line or a drop.
@@ -193,6 +203,12 @@ class TForm1 : public ui::TForm {
   void FileGone(const std::wstring& path);
   void FileRenamed(const std::wstring& path, const std::wstring& newName);
   void ShowNothing();
+  // Copying (copy_commands.cpp): the items greyed with no picture shown;
+  // a file moved away leaves the list as a deleted one does.
+  void EnableCopyCommands();
+  void CopyShownTo(bool move);
+  // The Edit menu and the information strip follow the picture shown.
+  void EditCommandsFollowPicture();
   // Colour (colour_setting.cpp): the display's profile is read again when
   // the window reaches another monitor or the display settings change.
   void DisplayMaybeMoved(bool settingsChanged);

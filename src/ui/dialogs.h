@@ -24,6 +24,18 @@ class TOpenDialog : public TComponent {
   const PropertyTable& Properties() const override;
 };
 
+// The system's folder picker. Folder is offered first when it still
+// exists, and holds the folder chosen once Execute confirms one.
+class TFolderDialog : public TComponent {
+ public:
+  const wchar_t* ClassName() const override { return L"TFolderDialog"; }
+  std::wstring Title;
+  std::wstring Folder;
+  // Runs the dialog; false when it is cancelled. A failure of the dialog
+  // itself raises EOSError.
+  bool Execute();
+};
+
 // Where the system's dialogs open: centred across the monitor that shows
 // the active window, with a third of the free height above them.
 POINT CommonDialogPosition(HWND activeWindow, SIZE dialog);

@@ -30,6 +30,7 @@ std::map<std::wstring, ComponentFactory>& Registry() {
     r[L"TMainMenu"] = [] { return std::make_unique<TMainMenu>(); };
     r[L"TMenuItem"] = [] { return std::make_unique<TMenuItem>(); };
     r[L"TOpenDialog"] = [] { return std::make_unique<TOpenDialog>(); };
+    r[L"TFolderDialog"] = [] { return std::make_unique<TFolderDialog>(); };
     r[L"TPrintDialog"] = [] { return std::make_unique<TPrintDialog>(); };
     r[L"TPrinterSetupDialog"] = [] { return std::make_unique<TPrinterSetupDialog>(); };
     return r;

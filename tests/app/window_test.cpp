@@ -265,7 +265,9 @@ TEST(StartupState, MenuBarAndDropDownsShowTheirTextsWithShortcutsAtTheRight) {
   // Правка's commands act on the picture shown: none is at the start.
   HMENU edit = GetSubMenu(bar, 3);
   EXPECT_EQ(DropDownTexts(edit),
-            (std::vector<std::wstring>{L"Удалить\tDel", L"Переименовать\tF2", L"-", L"Повернуть влево\tCtrl+L",
+            (std::vector<std::wstring>{L"Удалить\tDel", L"Переименовать\tF2", L"-",
+                                       L"Копировать в папку...\tShift+Ctrl+C", L"Переместить в папку...\tShift+Ctrl+M",
+                                       L"Копировать\tCtrl+C", L"-", L"Повернуть влево\tCtrl+L",
                                        L"Повернуть вправо\tCtrl+R", L"Отразить слева направо\tCtrl+H",
                                        L"Отразить сверху вниз\tShift+Ctrl+H", L"Сохранить поворот\tCtrl+S", L"-",
                                        L"Сведения о файле\tCtrl+I"}));
