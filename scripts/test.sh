@@ -19,9 +19,11 @@ export WINEPREFIX=$TAVIK_BUILD/test-wineprefix
 SPOOLER_DIR=$TAVIK_BUILD/spooler
 XVFB_PID=
 SERVER_PID=
+HOLDER_PID=
 finish() {
   if [[ -n $SERVER_PID ]]; then
     wineserver -k 2>/dev/null || true
+    stop_pid "$HOLDER_PID"
     stop_pid "$SERVER_PID"
   fi
   bash "$TAVIK_ROOT/scripts/spooler.sh" teardown "$SPOOLER_DIR" || true
@@ -46,6 +48,13 @@ wineserver -f -p </dev/null >"$TAVIK_BUILD/wineserver.log" 2>&1 &
 SERVER_PID=$!
 wine cmd /c exit </dev/null >/dev/null 2>&1
 log "wineserver primed (pid $SERVER_PID)"
+
+# Wine closes the desktop a second after its last program ends, and a
+# program starting meanwhile may be ended with it (exit code 0, no window):
+# on a busy machine the gap between two cases' processes lasts that long.
+# One program kept running keeps the desktop up for the whole run.
+wine "$TAVIK_BUILD/tests/support/desktop_holder.exe" </dev/null >/dev/null 2>&1 &
+HOLDER_PID=$!
 
 # Wine lists the queue when a program first loads its spooler; the queue
 # is the spooler's default, and so Wine's. Named here too, whatever an

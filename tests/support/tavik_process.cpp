@@ -320,25 +320,76 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
          d(GetBValue(a), GetBValue(b)) <= tolerance;
 }
 
+namespace {
+GUITHREADINFO GuiOf(DWORD threadId) {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof(gti);
+  if (!GetGUIThreadInfo(threadId, &gti)) gti = GUITHREADINFO{};
+  return gti;
+}
+
+// The main window in front, active on its thread with the keyboard in it,
+// and no menu, capture or move under way there.
+bool InFrontWithTheKeyboard(DWORD threadId, HWND main) {
+  const GUITHREADINFO gti = GuiOf(threadId);
+  return IsWindowEnabled(main) && GetForegroundWindow() == main && gti.hwndActive == main && gti.hwndFocus &&
+         (gti.hwndFocus == main || IsChild(main, gti.hwndFocus)) && !gti.hwndCapture &&
+         !(gti.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_INMOVESIZE | GUI_SYSTEMMENUMODE));
+}
+
+// A visible popup menu of the process, or null.
+HWND MenuPopupOf(DWORD pid) {
+  const std::vector<HWND> popups = TopLevelWindows(pid, L"#32768");
+  return popups.empty() ? nullptr : popups.front();
+}
+}  // namespace
+
 std::string OpenFromSecondMenu(const Process& tavik, HWND main, bool last) {
-  // A window shown modally before gives the main window back enabled.
-  if (!WaitFor([&] { return IsWindowEnabled(main); })) return "the main window stayed disabled";
-  SetForegroundWindow(main);
-  if (!WaitFor([&] { return GetForegroundWindow() == main && tavik.Focus() != nullptr; }))
-    return "the main window did not come to the foreground";
-  PressKeys({VK_MENU});
-  if (!WaitFor([&] {
-        GUITHREADINFO gti{};
-        gti.cbSize = sizeof(gti);
-        return GetGUIThreadInfo(tavik.ThreadId(), &gti) && (gti.flags & GUI_INMENUMODE);
-      }))
-    return "Alt did not enter the menu bar";
-  PressKeys({VK_RIGHT});
-  PressKeys({VK_DOWN});
-  if (!tavik.FindWindowOf(L"#32768", nullptr)) return "Down did not open the menu";
-  if (last) PressKeys({VK_UP});
-  PressKeys({VK_RETURN});
-  return {};
+  // Menu mode ends when the window loses the activation or the keyboard
+  // focus changes under it. An activation still on its way (a window shown
+  // modally before hands the activation back by itself; SetForegroundWindow
+  // reaches the program as a message) would close the menu Alt opens and
+  // send the arrows to the file list: the program settles first, and each
+  // time the menu is closed before its popup showed it is opened again.
+  const DWORD thread = tavik.ThreadId();
+  std::string failed;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!WaitFor([&] { return IsWindowEnabled(main) && GuiOf(thread).hwndActive == main; }))
+      return "the main window stayed disabled or inactive";
+    if (GetForegroundWindow() != main) SetForegroundWindow(main);
+    // A message sent now is handled after all sent before it, the
+    // activation among them.
+    if (!WaitFor([&] {
+          DWORD_PTR ignored = 0;
+          return InFrontWithTheKeyboard(thread, main) &&
+                 SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, kHungMs, &ignored) &&
+                 InFrontWithTheKeyboard(thread, main);
+        }))
+      return "the main window did not come to the foreground with the keyboard";
+    PressKeys({VK_MENU});
+    if (!WaitFor([&] {
+          const GUITHREADINFO gti = GuiOf(thread);
+          return (gti.flags & GUI_INMENUMODE) && gti.hwndMenuOwner == main;
+        }))
+      return "Alt did not enter the menu bar";
+    PressKeys({VK_RIGHT});
+    PressKeys({VK_DOWN});
+    HWND popup = nullptr;
+    WaitFor([&] {
+      popup = MenuPopupOf(tavik.Id());
+      return popup || !(GuiOf(thread).flags & GUI_INMENUMODE);
+    });
+    if (popup && (GuiOf(thread).flags & GUI_INMENUMODE)) {
+      if (last) PressKeys({VK_UP});
+      PressKeys({VK_RETURN});
+      return {};
+    }
+    failed = "Down did not open the menu";
+    // Whatever the arrows did outside the menu is done before the next go.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, kHungMs, &ignored);
+  }
+  return failed + " (the menu closed before its popup showed, three times)";
 }
 
 }  // namespace tavik_test

@@ -148,9 +148,11 @@ class LoopMark {
 };
 
 // Opens an item of the program's second menu with the keyboard, its first
-// or its last (Help, About). Keys go to the foreground window; each waits
-// for what the one before does where that shows, and the rest follow in
-// the order pressed. Empty when done, else what did not happen.
+// or its last (Help, About). Keys go to the foreground window: it first
+// waits until the main window is in front with the keyboard focus and its
+// thread has handled what was sent to it; each key then waits for what the
+// one before does where that shows, and the rest follow in the order
+// pressed. Empty when done, else what did not happen.
 std::string OpenFromSecondMenu(const Process& tavik, HWND main, bool last);
 
 // Each channel within the tolerance.
