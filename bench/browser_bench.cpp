@@ -3,8 +3,10 @@
 // doing the least the same result needs in the same run: one bare
 // FindFirstFile / FindNextFile pass over the folder, the names sorted by
 // sort keys, and a bare owner-drawn list of the same size and font given
-// the count and painted. The file list has the program's own mask. And walking
-// 200 small pictures with the Down arrow, each picture loaded and painted.
+// the count and painted; and a second floor whose list holds a copy of
+// each name, as the file list does. The file list has the program's own
+// mask. And walking 200 small pictures with the Down arrow, each picture
+// loaded and painted.
 // Run: wine browser_bench.exe [largest]
 // The folders are kept in %TEMP%\tavik-browser-bench for the next run; they
 // are made from the Unix side when Wine tells where that is (Wine makes
@@ -128,18 +130,21 @@ LRESULT CALLBACK FloorProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(wnd, msg, wp, lp);
 }
 
-HWND MakeFloorList() {
+// With names, the list holds a copy of each, as the file list does for
+// screen readers; without, it is given the count alone.
+HWND MakeFloorList(bool names, int x) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = FloorProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"TavikListFloor";
   wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   RegisterClassW(&wc);
-  HWND frame = CreateWindowExW(0, wc.lpszClassName, L"floor", WS_POPUP | WS_VISIBLE | WS_BORDER, 700, 100, 160, 280,
+  HWND frame = CreateWindowExW(0, wc.lpszClassName, L"floor", WS_POPUP | WS_VISIBLE | WS_BORDER, x, 100, 160, 280,
                                nullptr, nullptr, wc.hInstance, nullptr);
-  floorFont = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
+  if (!floorFont) floorFont = CreateFontW(-10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
+  const DWORD kind = names ? LBS_HASSTRINGS : LBS_NODATA;
   HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA, 1, 1,
+                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | kind, 1, 1,
                               143, 259, frame, reinterpret_cast<HMENU>(1), wc.hInstance, nullptr);
   return list;
 }
@@ -174,8 +179,19 @@ double FloorListing(HWND list, const std::wstring& dir, std::vector<std::wstring
   sorted.reserve(names.size());
   for (auto& k : keys) sorted.push_back(std::move(names[k.second]));
   names = std::move(sorted);
-  // A list without strings takes the new count in one step.
-  SendMessageW(list, LB_SETCOUNT, names.size(), 0);
+  if (GetWindowLongW(list, GWL_STYLE) & LBS_NODATA) {
+    // A list without strings takes the new count in one step.
+    SendMessageW(list, LB_SETCOUNT, names.size(), 0);
+  } else {
+    // Each name copied in, with redrawing off and the storage made once.
+    size_t chars = 0;
+    for (const std::wstring& n : names) chars += n.size() + 1;
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_INITSTORAGE, names.size(), static_cast<LPARAM>(chars * sizeof(wchar_t)));
+    for (const std::wstring& n : names) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  }
   InvalidateRect(list, nullptr, TRUE);
   UpdateWindow(list);
   GdiFlush();
@@ -208,7 +224,8 @@ int wmain(int argc, wchar_t** argv) {
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
   browser::TFileListBox& list = *Form1->FileListBox1;
-  HWND floorList = MakeFloorList();
+  HWND floorList = MakeFloorList(false, 700);
+  HWND namesList = MakeFloorList(true, 880);
   std::vector<std::wstring> names;
   floorNames = &names;
   bench::Pump();
@@ -219,8 +236,9 @@ int wmain(int argc, wchar_t** argv) {
     Form1->DirectoryListBox1->SetDirectory(dir);
     bench::Pump();
     FloorListing(floorList, dir, names);
+    FloorListing(namesList, dir, names);
     bench::Pump();
-    bench::Pairs p;
+    bench::Pairs p, q;
     for (int run = 0; run < 7; ++run) {
       const auto start = Clock::now();
       list.ReadFileNames();
@@ -230,11 +248,16 @@ int wmain(int argc, wchar_t** argv) {
       bench::Pump();
       const double f = FloorListing(floorList, dir, names);
       bench::Pump();
+      const double g = FloorListing(namesList, dir, names);
+      bench::Pump();
       p.Add(t, f);
+      q.Add(t, g);
     }
-    char label[48];
+    char label[64];
     std::snprintf(label, sizeof label, "  %d files (%d listed)", n, list.Count());
     bench::PrintPairs(label, p, "ms");
+    std::snprintf(label, sizeof label, "  the same, floor holding the names");
+    bench::PrintPairs(label, q, "ms");
   }
 
   Form1->DirectoryListBox1->SetDirectory(walk);

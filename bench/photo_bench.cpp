@@ -13,7 +13,11 @@
 // the walk also with a thread of its own that reads the next picture ahead.
 // Tavik and floor run in turn, in interleaved pairs. The photos are made
 // once and kept in the build folder.
-// Run: wine photo_bench.exe [pairs]
+// Also Down from one small photo to the next (400 x 400 and 1 Mpx), each
+// decoded afresh as the 24 Mpx steps are.
+// Run: wine photo_bench.exe [pairs] [big] [small] [mega] [held] [back] [pause] [nolist]
+// (the figures named only; all of them by default; nolist: a floor without
+// the list of files beside its picture)
 #include <windows.h>
 
 #include <algorithm>
@@ -34,6 +38,7 @@
 #include "browser/directory_list_box.h"
 #include "browser/file_list_box.h"
 #include "ui/application.h"
+#include "ui/streams.h"
 #include "view/image.h"
 #include "view/jpeg_image.h"
 
@@ -89,6 +94,25 @@ void StepParts(const std::vector<std::wstring>& files, int rounds) {
   std::printf("  before the paint: key handled %.1f ms; alone: release of the shown picture %.1f ms, "
               "loading the file %.1f ms, bare ReadFile %.1f ms (medians of %d)\n",
               bench::Median(key), bench::Median(release), bench::Median(load), bench::Median(read), rounds);
+  // The decode alone, the window's and the floor's, of the same bytes in turn.
+  const std::vector<std::uint8_t> bytes = bench::ReadBytes(files[1]);
+  bench::Pairs decode;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    {
+      ui::TMemoryStream copy;
+      copy.SetSize(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), copy.Writable());
+      view::TJPEGImage jpeg;
+      jpeg.LoadFromMemory(std::move(copy));
+      jpeg.DIBNeeded();
+      const double t = Ms(start);
+      start = Clock::now();
+      bench::FloorPicture floorPicture = bench::FloorDecode(bytes, {});
+      decode.Add(t, Ms(start));
+    }
+  }
+  bench::PrintPairs("  decode alone, 1:1 (the window's / libjpeg's)", decode, "ms");
 }
 
 // A thread reading the marker at one point of the screen, over and over,
@@ -173,7 +197,9 @@ class Watch {
 // after the one shown, and a step to it only blits.
 class Floor {
  public:
-  Floor(POINT at, SIZE client) {
+  // With listSize, a list of the files beside the picture, its selection
+  // moved by every key as the file list's is.
+  Floor(POINT at, SIZE client, SIZE listSize = {0, 0}) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Proc;
@@ -182,11 +208,14 @@ class Floor {
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = L"TavikPhotoFloor";
     RegisterClassExW(&wc);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE;
-    RECT r{0, 0, client.cx, client.cy};
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN;
+    RECT r{0, 0, client.cx + listSize.cx, std::max(client.cy, listSize.cy)};
     AdjustWindowRect(&r, style, FALSE);
     wnd_ = CreateWindowExW(0, wc.lpszClassName, L"floor", style, at.x, at.y, r.right - r.left, r.bottom - r.top,
                            nullptr, nullptr, wc.hInstance, this);
+    if (listSize.cx > 0)
+      list_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY,
+                              client.cx, 0, listSize.cx, listSize.cy, wnd_, nullptr, wc.hInstance, nullptr);
     worker_ = std::thread([this] { Work(); });
   }
   ~Floor() {
@@ -202,14 +231,21 @@ class Floor {
   void SetReadAhead(bool on) { readAhead_ = on; }
   void SetFiles(const std::vector<std::wstring>& files, const bench::JpegSettings& s) {
     WaitAhead();
-    std::lock_guard<std::mutex> lock(mutex_);
-    files_ = files;
-    settings_ = s;
-    done_ = -1;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      files_ = files;
+      settings_ = s;
+      done_ = -1;
+    }
+    if (!list_) return;
+    SendMessageW(list_, LB_RESETCONTENT, 0, 0);
+    for (const std::wstring& f : files)
+      SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.c_str() + f.rfind(L'\\') + 1));
   }
   // Shows the photo now, and asks for the next one ahead.
   void ShowAt(int index) {
     index_ = index;
+    if (list_) SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
     bench::FloorPicture picture;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -218,7 +254,10 @@ class Floor {
       if (done_ == index) picture = std::move(result_);
       done_ = -1;
     }
-    if (!picture.dib) picture = bench::FloorDecode(bench::ReadBytes(files_[static_cast<size_t>(index)]), settings_);
+    if (!picture.dib) {
+      std::vector<std::uint8_t> bytes = bench::ReadBytes(files_[static_cast<size_t>(index)]);
+      picture = bench::FloorDecode(bytes, settings_);
+    }
     bench::FloorBlit(picture, wnd_);
     shown_ = std::move(picture);
     if (readAhead_ && index + 1 < static_cast<int>(files_.size())) {
@@ -255,6 +294,7 @@ class Floor {
   void Step(int by) {
     if (index_ + by < 0 || index_ + by >= static_cast<int>(files_.size())) return;
     index_ += by;
+    if (list_) SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(index_), 0);
     // A picture passed over while keys wait costs nothing.
     MSG m;
     if (PeekMessageW(&m, wnd_, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return;
@@ -284,6 +324,7 @@ class Floor {
   bool readAhead_ = false;
   int index_ = 0;
   bench::FloorPicture shown_;
+  HWND list_ = nullptr;
   std::mutex mutex_;
   std::condition_variable ready_;
   int wanted_ = -1, job_ = -1, done_ = -1;
@@ -455,8 +496,13 @@ void StepFigure(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare
   bench::PrintPairs(label, p, "ms");
 }
 
+struct Chosen {
+  bool big = true, small = true, mega = true, held = true, back = true, pause = true;
+  bool list = true;
+};
+
 void WalkFigures(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bare, Floor& floor,
-                 const std::vector<std::wstring>& files, int pairs) {
+                 const std::vector<std::wstring>& files, int pairs, const Chosen& chosen) {
   ChooseSettings({});
   floor.SetFiles(files, {});
   std::printf("4000 x 3000 JPEGs, 200 of them, 1:1, key to the new picture's pixels on screen (%d rounds):\n", pairs);
@@ -464,26 +510,30 @@ void WalkFigures(ui::TApplication& app, Watch& watch, Walker& tavik, Walker& bar
   bench::Pairs heldPass, heldAhead, lastPass, lastAhead, ratePass, rateAhead, pausePlain, pauseAhead;
   for (int i = 0; i < pairs; ++i) {
     // The held key, from a new place each round.
-    const int from = (i * 67) % (kWalk - kHeldRepeats - 1);
-    floor.SetReadAhead(false);
-    const Held fp = HoldDown(app, watch, bare, from);
-    const Held t = HoldDown(app, watch, tavik, from);
-    floor.SetReadAhead(true);
-    const Held fa = HoldDown(app, watch, bare, from);
-    heldPass.Add(t.shown, fp.shown);
-    heldAhead.Add(t.shown, fa.shown);
-    lastPass.Add(t.lastMs, fp.lastMs);
-    lastAhead.Add(t.lastMs, fa.lastMs);
+    if (chosen.held) {
+      const int from = (i * 67) % (kWalk - kHeldRepeats - 1);
+      floor.SetReadAhead(false);
+      const Held fp = HoldDown(app, watch, bare, from);
+      const Held t = HoldDown(app, watch, tavik, from);
+      floor.SetReadAhead(true);
+      const Held fa = HoldDown(app, watch, bare, from);
+      heldPass.Add(t.shown, fp.shown);
+      heldAhead.Add(t.shown, fa.shown);
+      lastPass.Add(t.lastMs, fp.lastMs);
+      lastAhead.Add(t.lastMs, fa.lastMs);
+    }
 
-    floor.SetReadAhead(false);
-    const double rp = BackToBack(app, watch, bare);
-    const double rt = BackToBack(app, watch, tavik);
-    floor.SetReadAhead(true);
-    const double ra = BackToBack(app, watch, bare);
-    if (rt > 0 && rp > 0) ratePass.Add(rt, rp);
-    if (rt > 0 && ra > 0) rateAhead.Add(rt, ra);
+    if (chosen.back) {
+      floor.SetReadAhead(false);
+      const double rp = BackToBack(app, watch, bare);
+      const double rt = BackToBack(app, watch, tavik);
+      floor.SetReadAhead(true);
+      const double ra = BackToBack(app, watch, bare);
+      if (rt > 0 && rp > 0) ratePass.Add(rt, rp);
+      if (rt > 0 && ra > 0) rateAhead.Add(rt, ra);
+    }
 
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3 && chosen.pause; ++k) {
       const int at = 3 * (3 * i + k) % (kWalk - 3);
       const auto pause = [&] { RunFor(app, 1500); };
       floor.SetReadAhead(false);
@@ -529,39 +579,84 @@ std::vector<std::wstring> MakePhotos(const std::wstring& dir, int count, int w, 
 
 int wmain(int argc, wchar_t** argv) {
   const int pairs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
+  Chosen chosen;
+  if (argc > 2) {
+    chosen = {false, false, false, false, false, false, true};
+    for (int i = 2; i < argc; ++i) {
+      const std::wstring a = argv[i];
+      if (a == L"nolist") chosen.list = false;
+      chosen.big |= a == L"big";
+      chosen.small |= a == L"small";
+      chosen.mega |= a == L"mega";
+      chosen.held |= a == L"held";
+      chosen.back |= a == L"back";
+      chosen.pause |= a == L"pause";
+    }
+  }
   const std::wstring cache = bench::WindowsPath(BENCH_CACHE_DIR);
   CreateDirectoryW(cache.c_str(), nullptr);
   std::printf("making the pictures (kept in the build folder for the next run)...\n");
   std::fflush(stdout);
   const std::wstring big = cache + L"\\step-24mpx";
-  const std::vector<std::wstring> bigFiles = MakePhotos(big, pairs + 2, 6000, 4000);
+  const std::vector<std::wstring> bigFiles =
+      chosen.big ? MakePhotos(big, pairs + 2, 6000, 4000) : std::vector<std::wstring>();
   const std::wstring walk = cache + L"\\walk-200-12mpx";
   const std::vector<std::wstring> walkFiles = MakePhotos(walk, kWalk, 4000, 3000);
+  const std::wstring small = cache + L"\\step-400";
+  const std::vector<std::wstring> smallFiles = MakePhotos(small, pairs + 2, 400, 400);
+  const std::wstring mega = cache + L"\\step-1mpx";
+  const std::vector<std::wstring> megaFiles = MakePhotos(mega, pairs + 2, 1200, 900);
 
   ui::TApplication app;
   CreateTavikForms(app);
   Form1->ShowState(SW_SHOWNORMAL);
   bench::Settle(300);
-  // Side by side, neither over the other's picture.
-  SetWindowPos(Form1->Handle(), nullptr, 620, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  RunFor(app, 300);
   browser::TFileListBox& list = *Form1->FileListBox1;
+  // The floor's list as large as the file list, unless asked for the bare picture alone.
+  const SIZE listSize = chosen.list ? SIZE{list.Width(), list.Height()} : SIZE{0, 0};
+  Floor floor({10, 40}, Form1->ScrollBox1->FullClientSize(), listSize);
+  // Side by side, neither over the other's picture.
+  RECT floorRect{};
+  GetWindowRect(floor.Handle(), &floorRect);
+  SetWindowPos(Form1->Handle(), nullptr, std::max(620L, floorRect.right + 10), 40, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RunFor(app, 300);
   // Inside the markers' block at every scale (32 x 32 at 1:8).
   POINT tavikAt{12, 12};
   ClientToScreen(Form1->Image1->Handle(), &tavikAt);
-  Floor floor({10, 40}, Form1->ScrollBox1->FullClientSize());
   POINT floorAt{12, 12};
   ClientToScreen(floor.Handle(), &floorAt);
   Walker tavik{"Tavik", list.Handle(), tavikAt, [&](int i) { ShowEntry(list, i); }};
   Walker bare{"floor", floor.Handle(), floorAt, [&](int i) { floor.ShowAt(i); }};
   Watch watch;
 
-  Form1->DirectoryListBox1->SetDirectory(big);
-  bench::Pump();
-  list.SetFocus();
-  std::printf("6000 x 4000 JPEGs, Down in the file list to a picture not held, to its pixels on screen:\n");
-  StepFigure(app, watch, tavik, bare, floor, "  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
-  StepFigure(app, watch, tavik, bare, floor, "  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
+  if (chosen.big) {
+    Form1->DirectoryListBox1->SetDirectory(big);
+    bench::Pump();
+    list.SetFocus();
+    std::printf("6000 x 4000 JPEGs, Down in the file list to a picture not held, to its pixels on screen:\n");
+    StepFigure(app, watch, tavik, bare, floor, "  1:8, 24-bit, quality", bigFiles, {3, 0, false, 0}, pairs);
+    StepFigure(app, watch, tavik, bare, floor, "  1:1, 24-bit, quality", bigFiles, {0, 0, false, 0}, pairs);
+  }
+  if (chosen.small || chosen.mega)
+    std::printf("small JPEGs, Down in the file list to a picture not held, to its pixels on screen:\n");
+  if (chosen.small) {
+    Form1->DirectoryListBox1->SetDirectory(small);
+    bench::Pump();
+    list.SetFocus();
+    StepFigure(app, watch, tavik, bare, floor, "  400 x 400, 1:1", smallFiles, {0, 0, false, 0}, pairs);
+  }
+  if (chosen.mega) {
+    Form1->DirectoryListBox1->SetDirectory(mega);
+    bench::Pump();
+    list.SetFocus();
+    StepFigure(app, watch, tavik, bare, floor, "  1200 x 900, 1:1", megaFiles, {0, 0, false, 0}, pairs);
+    StepFigure(app, watch, tavik, bare, floor, "  1200 x 900, 1:2", megaFiles, {1, 0, false, 0}, pairs);
+  }
+  if (!chosen.held && !chosen.back && !chosen.pause) {
+    Form1->Image1->Picture()->SetGraphic(nullptr);
+    return 0;
+  }
 
   Form1->DirectoryListBox1->SetDirectory(walk);
   bench::Pump();
@@ -569,7 +664,7 @@ int wmain(int argc, wchar_t** argv) {
   ChooseSettings({});
   std::printf("4000 x 3000 JPEGs, where a step's time goes:\n");
   StepParts(walkFiles, pairs);
-  WalkFigures(app, watch, tavik, bare, floor, walkFiles, std::max(3, pairs / 2));
+  WalkFigures(app, watch, tavik, bare, floor, walkFiles, std::max(3, pairs / 2), chosen);
   Form1->Image1->Picture()->SetGraphic(nullptr);
   return 0;
 }

@@ -4,6 +4,7 @@
 // picture left stays decoded, for a step back.
 #include <windows.h>
 
+#include <cstring>
 #include <utility>
 
 #include "app/unit1.h"
@@ -106,7 +107,12 @@ std::unique_ptr<view::TGraphic> TForm1::ReadAheadLoadStamped(const std::wstring&
   {
     ui::TFileStream file(path);
     loadedStamp_ = view::StampOfOpenFile(file.Handle(), path, asked);
-    bytes.LoadFromStream(file);
+    // The block is touched before the read: Wine reads into pages never
+    // touched at half the speed of the same read into touched ones.
+    const std::uint64_t size = file.Remaining();
+    bytes.SetSize(size);
+    if (size != 0) std::memset(bytes.Writable(), 0, size);
+    file.ReadBuffer(bytes.Writable(), size);
   }
   return Image1->Picture()->LoadByExtension(path, std::move(bytes), prepare);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <mutex>
 #include <utility>
 
 #include "formats/exif_reader.h"
@@ -78,6 +79,32 @@ bool KeepsExactTimes(HANDLE file, const std::wstring& path) {
 
 std::uint64_t Join(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
 
+std::atomic<int> volumeAsks{0};
+
+// Asked once for a folder on a volume, not for every file stamped: the
+// drive's type goes through the mount manager, which costs more than the
+// rest of a step to a small picture. The answer is the folder's as long as
+// the volume there is the same one.
+bool FolderKeepsExactTimes(HANDLE file, const std::wstring& path, DWORD serial) {
+  static std::mutex mutex;
+  static std::wstring folder;
+  static DWORD folderSerial = 0;
+  static bool known = false, exact = false;
+  const std::wstring here = path.substr(0, path.find_last_of(L'\\') + 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (known && folderSerial == serial && ui::EqualNoCase(folder, here)) return exact;
+  }
+  const bool answer = KeepsExactTimes(file, path);
+  ++volumeAsks;
+  std::lock_guard<std::mutex> lock(mutex);
+  folder = here;
+  folderSerial = serial;
+  exact = answer;
+  known = true;
+  return answer;
+}
+
 TFileStamp StampThrough(HANDLE file, const std::wstring& path, std::uint64_t askedAfter) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file, &info)) return {};
@@ -87,7 +114,8 @@ TFileStamp StampThrough(HANDLE file, const std::wstring& path, std::uint64_t ask
   s.valid = true;
   s.askedAfter = askedAfter;
   FILE_BASIC_INFO basic{};
-  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) && KeepsExactTimes(file, path)) {
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+      FolderKeepsExactTimes(file, path, info.dwVolumeSerialNumber)) {
     s.exact = true;
     s.volume = info.dwVolumeSerialNumber;
     s.fileId = Join(info.nFileIndexHigh, info.nFileIndexLow);
@@ -190,6 +218,8 @@ TFileStamp StampOf(const std::wstring& path) {
 TFileStamp StampOfOpenFile(HANDLE file, const std::wstring& path, std::uint64_t askedAfter) {
   return StampThrough(file, path, askedAfter);
 }
+
+int VolumeFactsAsked() { return volumeAsks.load(); }
 
 bool SurelySameVersion(const TFileStamp& earlier, const TFileStamp& later) {
   // Times tick with the system's clock (on NTFS up to 15.6 ms): a change

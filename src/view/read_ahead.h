@@ -62,6 +62,9 @@ TFileStamp StampOf(const std::wstring& path);
 // The same through a file the caller opened so, asked no sooner than
 // askedAfter (a system time).
 TFileStamp StampOfOpenFile(HANDLE file, const std::wstring& path, std::uint64_t askedAfter);
+// How often a stamp asked the system what its file's volume keeps: once
+// for a folder on one volume, however many of its files are stamped.
+int VolumeFactsAsked();
 // Whether later, taken of the same path, is surely the version earlier was
 // taken of, on the facts alone: both exact and alike, and earlier's times
 // so far before it was asked that a change since would show in them.

@@ -924,6 +924,20 @@ TEST(FileStamp, AFileOnALocalVolumeIsKnownByItsIdentityAndChangeTime) {
   EXPECT_FALSE(view::StampOf(path + L".gone").valid);
 }
 
+// What a volume keeps is asked once for a folder, not for each file a
+// step stamps; another folder is asked anew, and its files are as exact.
+TEST(FileStamp, AFoldersVolumeIsAskedOnceForAllItsFiles) {
+  const TempDir one, two;
+  const std::vector<std::uint8_t> photo = Photo(16, 16);
+  const std::wstring a = one.Write(L"a.jpg", photo), b = one.Write(L"b.jpg", photo),
+                     c = one.Write(L"c.jpg", photo), d = two.Write(L"d.jpg", photo);
+  const int before = view::VolumeFactsAsked();
+  for (const std::wstring& path : {a, b, c, a}) EXPECT_TRUE(view::StampOf(path).exact);
+  EXPECT_EQ(view::VolumeFactsAsked() - before, 1) << "the volume was asked for each file of one folder";
+  EXPECT_TRUE(view::StampOf(d).exact);
+  EXPECT_EQ(view::VolumeFactsAsked() - before, 2) << "another folder was taken for the one before";
+}
+
 // The read-ahead on its own: however it ends, it leaves no bitmap or
 // other GDI object behind.
 TEST(ReadAhead, LeavesNoGdiObjectBehindHoweverItEnds) {
