@@ -12,6 +12,7 @@
 #include "app/app_messages.h"
 #include "app/info_panel.h"
 #include "app/unit1.h"
+#include "ui/format.h"
 #include "ui/paths.h"
 #include "view/format_table.h"
 
@@ -212,6 +213,9 @@ std::vector<app::TInfoLine> TForm1::InfoLines() const {
               {m::InfoKind, KindText(path)},
               {m::InfoPixels, pixels},
               {m::InfoZoom, zoom}};
+  // A TIFF's pages; an animation's frame changes too often to be named.
+  if (graphic->PageCount() > 1 && graphic->FrameDelayMs() == 0)
+    lines[1].push_back({m::InfoPage, ui::Format(m::InfoPageOf, {graphic->PageIndex() + 1, graphic->PageCount()})});
 
   const formats::ExifFacts* exif = graphic->Exif();
   if (!exif || !exif->AnyPhotoFact()) return lines;

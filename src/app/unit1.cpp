@@ -186,6 +186,7 @@ void TForm1::StepPage(int by) {
   pageCaption_ = true;
   SetCaption(ui::Format(app::msg::PageOf, {page + 1, graphic->PageCount()}));
   animator_->Restart();
+  InfoRefresh();
 }
 
 void TForm1::FileListBox1DblClick(ui::TObject*) {

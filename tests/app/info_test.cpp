@@ -12,6 +12,8 @@
 #include "fixtures/bmp.h"
 #include "fixtures/exif.h"
 #include "fixtures/jpeg.h"
+#include "fixtures/textures.h"
+#include "fixtures/tiff.h"
 #include "harness.h"
 #include "tavik_process.h"
 #include "test_files.h"
@@ -186,6 +188,25 @@ TEST_F(Info, AScaledJpegSaysItsDecodedSizeAndTheZoom) {
   const std::wstring turned = StripText();
   EXPECT_NE(turned.find(L"Размеры: 64 x 48"), std::wstring::npos)
       << "sides not swapped in: " << turned.size() << " characters";
+}
+
+TEST_F(Info, AMultiPageTiffSaysWhichPageShows) {
+  const auto page = [](int w, int h) {
+    return fixtures::MakeImage(w, h, [](int, int) { return fixtures::Rgba{40, 80, 120, 255}; });
+  };
+  Open(L"pages.tif", fixtures::Tiff({page(30, 20), page(50, 40)}, true));
+  form_->Info1Click(form_);
+  tavik_test::PumpPending();
+  EXPECT_NE(StripText().find(L"Размеры: 30 x 20; Масштаб: 100%; Страница: 1 из 2"), std::wstring::npos);
+  ValidateRect(Strip(), nullptr);
+  form_->NextPage1Click(form_);
+  RECT dirty{};
+  EXPECT_TRUE(GetUpdateRect(Strip(), &dirty, FALSE)) << "the strip is not painted again for another page";
+  tavik_test::PumpPending();
+  EXPECT_NE(StripText().find(L"Размеры: 50 x 40; Масштаб: 100%; Страница: 2 из 2"), std::wstring::npos);
+  // One page: no page named.
+  Open(L"one.tif", fixtures::Tiff({page(30, 20)}, true));
+  EXPECT_EQ(StripText().find(L"Страница"), std::wstring::npos);
 }
 
 // The camera's values as photographers write them.
