@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/date_taken.h"
 #include "formats/exif_reader.h"
 #include "formats/orientation.h"
 #include "fuzz_check.h"
@@ -76,7 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The container told by the first bytes is one of the three.
   const formats::ExifFacts any = formats::FileExif(file);
   RequireSane(any);
-  Require(formats::DateTaken(file).Key() == any.taken.Key());
+  // The list's reader of dates finds the facts' date, but for a PNG's
+  // block after its pixels, which it does not look for; given only the
+  // start of the file, the same answer or a call for more.
+  formats::ExifDateTime whole, part;
+  const formats::Taken taken = formats::DateTaken(file, size, whole);
+  Require(taken != formats::Taken::NeedMore);
+  Require(taken == formats::Taken::Found ? whole == any.taken : (file.U8(0) == 0x89 || !any.taken.Known()));
+  const std::size_t start = size == 0 ? 0 : data[size - 1] * size / 256;
+  const formats::Taken early = formats::DateTaken({data, start}, size, part);
+  Require(early == formats::Taken::NeedMore || (early == taken && (taken != formats::Taken::Found || part == whole)));
   // The three containers cannot all claim the same bytes.
   Require(found[0] == formats::kAsStored || found[1] == formats::kAsStored);
   TurnAndBack(data, size, found[0] != formats::kAsStored ? found[0] : found[2]);

@@ -41,7 +41,7 @@ bool ReadDateTaken(const std::wstring& path, std::uint64_t& taken) {
       got += n;
     }
     head.resize(got);
-    formats::TakenAt at;
+    formats::ExifDateTime at;
     const formats::Taken found = formats::DateTaken({head.data(), head.size()}, fileSize, at);
     if (found == formats::Taken::None) return false;
     if (found == formats::Taken::NeedMore) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,10 +10,10 @@
 #include "browser/directory_list_box.h"
 #include "browser/file_system.h"
 #include "browser/link.h"
-#include "ui/barrier.h"
 #include "ui/format.h"
 #include "ui/handles.h"
 #include "ui/paths.h"
+#include "ui/threads.h"
 
 namespace browser {
 
@@ -34,22 +33,6 @@ class NoCriticalErrorPrompts {
  private:
   DWORD old_ = 0;
 };
-
-// Runs body on a thread of the system's that nobody joins. Not a detached
-// std::thread: under load, its runtime now and then lost one before it ran
-// (seen under Wine, one in a few dozen starts), and its label never came.
-void StartDetached(std::function<void()> body) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
-  const auto entry = [](void* param) -> DWORD {
-    std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(param));
-    ui::Barrier([&] { (*run)(); }, ui::Answer());
-    return 0;
-  };
-  HANDLE thread = CreateThread(nullptr, 0, entry, owned.get(), 0, nullptr);
-  if (!thread) return;
-  owned.release();
-  CloseHandle(thread);
-}
 
 std::wstring RootOf(wchar_t letter) { return std::wstring(1, letter) + L":\\"; }
 
@@ -168,13 +151,15 @@ void TDriveComboBox::ReadLabelsAside(FileSystem& fs, const std::vector<wchar_t>&
     // Nothing waits for the thread: one stuck in the network's time-out
     // ends with the process, and meanwhile holds only the mailbox. Without
     // a thread to spare, the drive keeps the text of one without a label.
-    StartDetached([mailbox = mailbox_, from = &fs, letter] {
-      std::wstring label = ReadLabel(*from, letter);
-      std::lock_guard<std::mutex> lock(mailbox->mutex);
-      if (!mailbox->window) return;
-      mailbox->labels.emplace_back(letter, std::move(label));
-      PostMessageW(mailbox->window, kLabelsArrived, 0, 0);
-    });
+    ui::StartDetached(
+        [mailbox = mailbox_, from = &fs, letter] {
+          std::wstring label = ReadLabel(*from, letter);
+          std::lock_guard<std::mutex> lock(mailbox->mutex);
+          if (!mailbox->window) return;
+          mailbox->labels.emplace_back(letter, std::move(label));
+          PostMessageW(mailbox->window, kLabelsArrived, 0, 0);
+        },
+        THREAD_PRIORITY_NORMAL);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "ui/barrier.h"
 #include "ui/paths.h"
+#include "ui/threads.h"
 
 namespace browser {
 
@@ -91,22 +92,6 @@ struct Job {
   std::uint64_t written, size;
 };
 
-// A thread of the system's that nobody joins: one stuck on a network
-// folder's time-out holds nothing up.
-void StartDetached(std::function<void()> body) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
-  const auto entry = [](void* param) -> DWORD {
-    std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(param));
-    ui::Barrier([&] { (*run)(); }, ui::Answer());
-    return 0;
-  };
-  HANDLE thread = CreateThread(nullptr, 0, entry, owned.get(), 0, nullptr);
-  if (!thread) return;
-  owned.release();
-  SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-  CloseHandle(thread);
-}
-
 }  // namespace
 
 TDatesTaken::TDatesTaken() : shared_(std::make_shared<Shared>()) {}
@@ -141,27 +126,30 @@ bool TDatesTaken::Fill(std::vector<TFileEntry>& entries, const std::wstring& fol
     if (jobs.empty() || !reader) return true;
     shared_->reading = true;
   }
-  StartDetached([shared = shared_, reader, jobs = std::move(jobs), ticket] {
-    // A drive without its medium answers at once rather than asking the user.
-    DWORD oldMode = 0;
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
-    std::vector<std::pair<const Job*, std::uint64_t>> read;
-    read.reserve(jobs.size());
-    for (const Job& job : jobs) {
-      // Another reading is wanted: what this one read is kept all the same.
-      if (shared->wanted != ticket) break;
-      std::uint64_t taken = 0;
-      if (!ui::Barrier([&] { return reader(job.path, taken); }, ui::Answer(false)))
-        taken = LocalWallTime(job.written);
-      read.emplace_back(&job, taken);
-    }
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    // A folder's dates are kept while the program runs, a few dozen bytes each.
-    if (shared->known.size() > 200000) shared->known.clear();
-    for (const auto& r : read) shared->known[r.first->key] = {r.first->written, r.first->size, r.second};
-    if (read.size() == jobs.size() && shared->wanted == ticket && shared->window)
-      PostMessageW(shared->window, shared->message, ticket, 0);
-  });
+  // Below the program's own thread: the list and the picture come first.
+  ui::StartDetached(
+      [shared = shared_, reader, jobs = std::move(jobs), ticket] {
+        // A drive without its medium answers at once rather than asking the user.
+        DWORD oldMode = 0;
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
+        std::vector<std::pair<const Job*, std::uint64_t>> read;
+        read.reserve(jobs.size());
+        for (const Job& job : jobs) {
+          // Another reading is wanted: what this one read is kept all the same.
+          if (shared->wanted != ticket) break;
+          std::uint64_t taken = 0;
+          if (!ui::Barrier([&] { return reader(job.path, taken); }, ui::Answer(false)))
+            taken = LocalWallTime(job.written);
+          read.emplace_back(&job, taken);
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        // A folder's dates are kept while the program runs, a few dozen bytes each.
+        if (shared->known.size() > 200000) shared->known.clear();
+        for (const auto& r : read) shared->known[r.first->key] = {r.first->written, r.first->size, r.second};
+        if (read.size() == jobs.size() && shared->wanted == ticket && shared->window)
+          PostMessageW(shared->window, shared->message, ticket, 0);
+      },
+      THREAD_PRIORITY_BELOW_NORMAL);
   return false;
 }
 

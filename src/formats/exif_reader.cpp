@@ -95,17 +95,27 @@ void CopyText(const OrderedView& t, const Entry& e, char (&out)[kExifTextSize]) 
   out[n] = 0;
 }
 
-// "YYYY:MM:DD HH:MM:SS", each field in range; cameras that do not know
-// the time write spaces or zeros, which stay unknown.
+constexpr std::uint32_t kDateLength = 19;  // "YYYY:MM:DD HH:MM:SS"
+
+int DaysIn(int year, int month) noexcept {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Each field in range, the day one its month has, the second up to a leap
+// second's 60.
 ExifDateTime DateTime(const OrderedView& t, const Entry& e) noexcept {
-  if (!e.whole || e.type != kTypeAscii || e.count < 19) return {};
+  if (!e.whole || e.type != kTypeAscii || e.count < kDateLength) return {};
+  // d: a digit; '-' and 'T' stand for what some writers put instead.
   const char* pattern = "dddd:dd:dd dd:dd:dd";
   int fields[6] = {};
   int field = 0;
-  for (std::size_t i = 0; i < 19; ++i) {
+  for (std::size_t i = 0; i < kDateLength; ++i) {
     const std::uint8_t c = t.bytes.U8(e.value + i);
     if (pattern[i] != 'd') {
-      if (c != static_cast<std::uint8_t>(pattern[i])) return {};
+      const bool other = (pattern[i] == ':' && i < 10 && c == '-') || (pattern[i] == ' ' && c == 'T');
+      if (c != static_cast<std::uint8_t>(pattern[i]) && !other) return {};
       ++field;
       continue;
     }
@@ -113,30 +123,34 @@ ExifDateTime DateTime(const OrderedView& t, const Entry& e) noexcept {
     fields[field] = fields[field] * 10 + (c - '0');
   }
   ExifDateTime d{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
-      d.second > 60)
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysIn(d.year, d.month) || d.hour > 23 ||
+      d.minute > 59 || d.second > 60)
     return {};
   return d;
 }
 
 // Calls take(entry) for each entry of the directory at `at` that lies
 // inside the bytes; a count that runs past the end is a cut directory:
-// what is there counts.
+// what is there counts. Answers the end of the first range it lacked, 0
+// when the directory was all there.
 template <class Take>
-void EachEntry(const OrderedView& t, std::uint64_t at, Take take) noexcept {
-  if (!t.bytes.Has(at, 2)) return;
+std::uint64_t EachEntry(const OrderedView& t, std::uint64_t at, Take take) noexcept {
+  if (!t.bytes.Has(at, 2)) return at + 2;
   const std::uint32_t count = t.U16(at);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t entry = at + 2 + std::uint64_t{i} * kEntrySize;
-    if (!t.bytes.Has(entry, kEntrySize)) return;
+    if (!t.bytes.Has(entry, kEntrySize)) return entry + kEntrySize;
     take(ReadEntry(t, entry));
   }
+  return 0;
 }
 
-void ReadExifDirectory(const OrderedView& t, std::uint64_t at, ExifFacts& facts) noexcept {
+// Answers where the way to the date went past the bytes, as TiffExifOfStart.
+std::uint64_t ReadExifDirectory(const OrderedView& t, std::uint64_t at, ExifFacts& facts) noexcept {
   // The first entry of a tag decides, as it does for the orientation.
   bool exposure = false, fNumber = false, iso = false, taken = false, focal = false;
-  EachEntry(t, at, [&](const Entry& e) {
+  std::uint64_t takenNeeds = 0;
+  const std::uint64_t cut = EachEntry(t, at, [&](const Entry& e) {
     if (e.tag == kExposureTimeTag && !exposure) {
       exposure = true;
       facts.exposure = Rational(t, e);
@@ -149,11 +163,96 @@ void ReadExifDirectory(const OrderedView& t, std::uint64_t at, ExifFacts& facts)
     } else if (e.tag == kDateTimeOriginalTag && !taken) {
       taken = true;
       facts.taken = DateTime(t, e);
+      // So long a text always stands where the entry points.
+      if (!e.whole && e.type == kTypeAscii && e.count >= kDateLength) takenNeeds = e.value + e.count;
     } else if (e.tag == kFocalLengthTag && !focal) {
       focal = true;
       facts.focalLength = Rational(t, e);
     }
   });
+  return taken ? takenNeeds : cut;
+}
+
+// The start of a file of fileSize bytes, and where a range of it lies.
+struct Head {
+  ByteView bytes;
+  std::uint64_t fileSize;
+  enum Lies { kInHead, kPastHead, kPastFile };
+  Lies Where(std::uint64_t offset, std::uint64_t count) const noexcept {
+    if (bytes.Has(offset, count)) return kInHead;
+    if (offset <= fileSize && count <= fileSize - offset) return kPastHead;
+    return kPastFile;
+  }
+  // A block that lies inside the file, as far as the head holds it.
+  ExifBlock Block(std::uint64_t offset, std::uint64_t size) const noexcept {
+    std::uint64_t atHand = offset < bytes.size ? bytes.size - offset : 0;
+    if (atHand > size) atHand = size;
+    ExifBlock block;
+    if (atHand > 0) block.tiff = bytes.Slice({offset, atHand});
+    block.size = size;
+    return block;
+  }
+};
+
+ExifBlock PastHead() noexcept {
+  ExifBlock block;
+  block.pastHead = true;
+  return block;
+}
+
+// The first APP1 block that starts with "Exif\0\0", looked for among the
+// markers before the first scan.
+ExifBlock JpegBlock(const Head& head) noexcept {
+  const ByteView& file = head.bytes;
+  if (file.U8(0) != 0xFF || file.U8(1) != 0xD8) return {};
+  std::uint64_t at = 2;
+  for (;;) {
+    if (const Head::Lies lies = head.Where(at, 4); lies != Head::kInHead)
+      return lies == Head::kPastHead ? PastHead() : ExifBlock{};
+    if (file.U8(at) != 0xFF) return {};
+    const std::uint8_t marker = file.U8(at + 1);
+    // Fill bytes before a marker.
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    // The first scan, or the end: no more headers.
+    if (marker == 0xDA || marker == 0xD9) return {};
+    const std::uint32_t length = static_cast<std::uint32_t>(file.U8(at + 2)) << 8 | file.U8(at + 3);
+    if (length < 2) return {};
+    const std::uint64_t body = at + 4, bodySize = length - 2;
+    // A block that runs past the end of the file is cut: ignored whole.
+    if (head.Where(body, bodySize) == Head::kPastFile) return {};
+    if (marker == 0xE1 && bodySize >= 6) {
+      if (head.Where(body, 6) != Head::kInHead) return PastHead();
+      if (StartsWith(file, body, "Exif\0\0", 6)) return head.Block(body + 6, bodySize - 6);
+    }
+    at = body + bodySize;
+  }
+}
+
+ExifBlock PngBlock(const Head& head, bool afterPixels) noexcept {
+  const ByteView& file = head.bytes;
+  if (!StartsWith(file, 0, "\x89PNG\r\n\x1a\n", 8)) return {};
+  std::uint64_t at = 8;
+  for (;;) {
+    if (const Head::Lies lies = head.Where(at, 8); lies != Head::kInHead)
+      return lies == Head::kPastHead ? PastHead() : ExifBlock{};
+    const std::uint64_t length = OrderedView{file, true}.U32(at);
+    const std::uint64_t data = at + 8;
+    if (head.Where(data, length) == Head::kPastFile) return {};
+    if (StartsWith(file, at + 4, "eXIf", 4)) return head.Block(data, length);
+    if (StartsWith(file, at + 4, "IEND", 4) || (!afterPixels && StartsWith(file, at + 4, "IDAT", 4))) return {};
+    at = data + length + 4;  // and the chunk's CRC
+  }
+}
+
+ExifBlock AnyBlock(const Head& head, bool afterPixels) noexcept {
+  // Too little to tell the kind by.
+  if (head.Where(0, 8) == Head::kPastHead) return PastHead();
+  if (head.bytes.U8(0) == 0xFF && head.bytes.U8(1) == 0xD8) return JpegBlock(head);
+  if (head.bytes.U8(0) == 0x89) return PngBlock(head, afterPixels);
+  return head.Block(0, head.fileSize);
 }
 
 }  // namespace
@@ -170,15 +269,20 @@ bool ExifFacts::AnyPhotoFact() const {
          iso != 0;
 }
 
-ExifFacts TiffExif(ByteView tiff) noexcept {
+ExifFacts TiffExifOfStart(ByteView tiff, std::uint64_t& takenNeeds) noexcept {
   ExifFacts facts;
+  takenNeeds = 0;
+  if (!tiff.Has(0, 8)) {
+    takenNeeds = 8;
+    return facts;
+  }
   OrderedView t{tiff, false};
   if (StartsWith(tiff, 0, "MM", 2)) t.bigEndian = true;
   else if (!StartsWith(tiff, 0, "II", 2)) return facts;
   if (t.U16(2) != 42) return facts;
   bool orientation = false, make = false, model = false, exif = false;
   std::uint64_t exifAt = 0;
-  EachEntry(t, t.U32(4), [&](const Entry& e) {
+  const std::uint64_t cut = EachEntry(t, t.U32(4), [&](const Entry& e) {
     if (e.tag == kOrientationTag && !orientation) {
       orientation = true;
       if (e.count != 1 || !e.whole) return;
@@ -198,56 +302,24 @@ ExifFacts TiffExif(ByteView tiff) noexcept {
     }
   });
   // Offset 0 is the header, never a directory.
-  if (exifAt != 0) ReadExifDirectory(t, exifAt, facts);
+  if (exifAt != 0) takenNeeds = ReadExifDirectory(t, exifAt, facts);
+  else if (!exif) takenNeeds = cut;
   return facts;
 }
 
-ExifFacts JpegExif(ByteView file) noexcept {
-  if (file.U8(0) != 0xFF || file.U8(1) != 0xD8) return {};
-  std::uint64_t at = 2;
-  while (file.Has(at, 4)) {
-    if (file.U8(at) != 0xFF) return {};
-    const std::uint8_t marker = file.U8(at + 1);
-    // Fill bytes before a marker.
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    // The first scan, or the end: no more headers.
-    if (marker == 0xDA || marker == 0xD9) return {};
-    const std::uint32_t length = static_cast<std::uint32_t>(file.U8(at + 2)) << 8 | file.U8(at + 3);
-    if (length < 2) return {};
-    const std::uint64_t body = at + 4, bodySize = length - 2;
-    // A block that runs past the end of the file is cut: ignored whole.
-    if (!file.Has(body, bodySize)) return {};
-    if (marker == 0xE1 && bodySize >= 6 && StartsWith(file, body, "Exif\0\0", 6))
-      return TiffExif(file.Slice({body + 6, bodySize - 6}));
-    at = body + bodySize;
-  }
-  return {};
+ExifFacts TiffExif(ByteView tiff) noexcept {
+  std::uint64_t takenNeeds = 0;
+  return TiffExifOfStart(tiff, takenNeeds);
 }
 
-ExifFacts PngExif(ByteView file) noexcept {
-  if (!StartsWith(file, 0, "\x89PNG\r\n\x1a\n", 8)) return {};
-  std::uint64_t at = 8;
-  while (file.Has(at, 8)) {
-    const std::uint64_t length = OrderedView{file, true}.U32(at);
-    const std::uint64_t data = at + 8;
-    if (!file.Has(data, length)) return {};
-    if (StartsWith(file, at + 4, "eXIf", 4)) return TiffExif(file.Slice({data, length}));
-    if (StartsWith(file, at + 4, "IEND", 4)) return {};
-    at = data + length + 4;  // and the chunk's CRC
-  }
-  return {};
-}
+// A whole file has no block past its head: each finds its block or none.
+ExifFacts JpegExif(ByteView file) noexcept { return TiffExif(JpegBlock({file, file.size}).tiff); }
+ExifFacts PngExif(ByteView file) noexcept { return TiffExif(PngBlock({file, file.size}, true).tiff); }
+ExifFacts FileExif(ByteView file) noexcept { return TiffExif(AnyBlock({file, file.size}, true).tiff); }
 
-ExifFacts FileExif(ByteView file) noexcept {
-  if (file.U8(0) == 0xFF && file.U8(1) == 0xD8) return JpegExif(file);
-  if (file.U8(0) == 0x89) return PngExif(file);
-  return TiffExif(file);
+ExifBlock FindExifBlock(ByteView head, std::uint64_t fileSize, bool afterPixels) noexcept {
+  return AnyBlock({head, fileSize < head.size ? head.size : fileSize}, afterPixels);
 }
-
-ExifDateTime DateTaken(ByteView file) noexcept { return FileExif(file).taken; }
 
 Orientation TiffOrientation(ByteView tiff) noexcept { return TiffExif(tiff).orientation; }
 Orientation JpegOrientation(ByteView file) noexcept { return JpegExif(file).orientation; }

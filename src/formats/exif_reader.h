@@ -42,12 +42,18 @@ struct ExifRational {
 };
 
 // DateTimeOriginal: the camera's local time, without a zone. Unknown
-// (all 0) when the text is not a real "YYYY:MM:DD HH:MM:SS".
+// (all 0) when the text is not a real "YYYY:MM:DD HH:MM:SS" (some writers
+// put "-" between the date's parts or "T" before the time): cameras whose
+// clock was never set write blanks or zeros.
 struct ExifDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   bool Known() const { return year != 0; }
   // One number that orders the times: YYYYMMDDhhmmss; 0 when unknown.
   std::uint64_t Key() const;
+  bool operator==(const ExifDateTime& o) const {
+    return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
+           second == o.second;
+  }
 };
 
 // Make and Model hold up to this many characters less one, printable
@@ -76,9 +82,22 @@ ExifFacts JpegExif(ByteView file) noexcept;
 ExifFacts PngExif(ByteView file) noexcept;
 // Whichever of the three the bytes start as; nothing known for others.
 ExifFacts FileExif(ByteView file) noexcept;
-// When the photo in these bytes (a JPEG, PNG or TIFF file, or enough of
-// its start to hold the Exif block) was taken, for ordering photos.
-ExifDateTime DateTaken(ByteView file) noexcept;
+
+// Where a file's TIFF structure lies (in its Exif block, or the file
+// itself), when `head` may be only the first bytes of a file of fileSize
+// bytes. A block that runs past the end of the file is cut: none.
+struct ExifBlock {
+  ByteView tiff;           // what the head holds of it
+  std::uint64_t size = 0;  // all of it, in the file
+  bool pastHead = false;   // looking for it ran past the head
+};
+// `afterPixels`: whether a PNG's eXIf chunk counts after its image data,
+// which a reader of heads would have to read through to find none.
+ExifBlock FindExifBlock(ByteView head, std::uint64_t fileSize, bool afterPixels) noexcept;
+// TiffExif of the start of a structure; `takenNeeds` is where the way to
+// DateTimeOriginal went past the bytes given (the end of the first range
+// it lacked), 0 when it did not.
+ExifFacts TiffExifOfStart(ByteView start, std::uint64_t& takenNeeds) noexcept;
 
 // The orientation alone, as the facts above hold it.
 Orientation TiffOrientation(ByteView tiff) noexcept;

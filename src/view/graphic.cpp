@@ -5,6 +5,7 @@
 #include "ui/graphics.h"
 #include "ui/handles.h"
 #include "ui/streams.h"
+#include "view/pixel_canvas.h"
 
 namespace view {
 
@@ -27,38 +28,6 @@ void TGraphic::SetTurn(formats::Orientation turn) {
   TurnChanged(old);
 }
 
-namespace {
-
-// A 32-bit top-down DIB section selected into a memory DC of its own.
-class Canvas {
- public:
-  Canvas(HDC like, SIZE size) : dc_(CreateCompatibleDC(like)) {
-    void* bits = nullptr;
-    bitmap_ = ui::CreateTopDownDib(like, size.cx, size.cy, 32, &bits);
-    bits_ = static_cast<std::uint8_t*>(bits);
-    if (dc_ && bitmap_) old_ = SelectObject(dc_.Get(), bitmap_.Get());
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  ~Canvas() {
-    if (old_) SelectObject(dc_.Get(), old_);
-  }
-  bool Valid() const { return old_ && bits_; }
-  HDC Dc() const { return dc_.Get(); }
-  formats::PixelRows Rows(SIZE size) const {
-    return {bits_, static_cast<std::size_t>(size.cx) * 4, static_cast<std::uint32_t>(size.cx),
-            static_cast<std::uint32_t>(size.cy)};
-  }
-
- private:
-  ui::UniqueDC dc_;
-  ui::UniqueBitmap bitmap_;
-  std::uint8_t* bits_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
-
-}  // namespace
-
 void TGraphic::DrawTurned(HDC dc, const RECT& r, COLORREF over, const StoredDraw& drawStored) const {
   const std::int64_t shownW = r.right - r.left, shownH = r.bottom - r.top;
   if (shownW <= 0 || shownH <= 0) return;
@@ -72,7 +41,7 @@ void TGraphic::DrawTurned(HDC dc, const RECT& r, COLORREF over, const StoredDraw
   const formats::PixelRect stored = formats::OrientRect(formats::InverseOf(turn_), part, shownW, shownH);
   const SIZE partSize{static_cast<LONG>(part.right - part.left), static_cast<LONG>(part.bottom - part.top)};
   const SIZE storedSize{static_cast<LONG>(stored.right - stored.left), static_cast<LONG>(stored.bottom - stored.top)};
-  Canvas from(dc, storedSize), to(dc, partSize);
+  PixelCanvas from(dc, storedSize), to(dc, partSize);
   if (!from.Valid() || !to.Valid()) return;
   ui::UniqueBrush brush(CreateSolidBrush(over));
   const RECT all{0, 0, storedSize.cx, storedSize.cy};
@@ -83,7 +52,7 @@ void TGraphic::DrawTurned(HDC dc, const RECT& r, COLORREF over, const StoredDraw
   const LONG dx = static_cast<LONG>(stored.left), dy = static_cast<LONG>(stored.top);
   drawStored(from.Dc(), RECT{-dx, -dy, storedW - dx, storedH - dy});
   GdiFlush();
-  formats::OrientPixels(from.Rows(storedSize), to.Rows(partSize), 4, turn_);
+  formats::OrientPixels(from.Rows(), to.Rows(), 4, turn_);
   BitBlt(dc, visible.left, visible.top, partSize.cx, partSize.cy, to.Dc(), 0, 0, SRCCOPY);
 }
 

@@ -6,34 +6,10 @@
 #include "ui/graphics.h"
 #include "ui/handles.h"
 #include "ui/scroll_box.h"
+#include "view/pixel_canvas.h"
 #include "view/reduce.h"
 
 namespace view {
-
-// A 32-bit top-down DIB section in a memory DC of its own.
-class PixelCanvas {
- public:
-  PixelCanvas(HDC like, SIZE size) : dc_(CreateCompatibleDC(like)) {
-    void* bits = nullptr;
-    bitmap_ = ui::CreateTopDownDib(like, size.cx, size.cy, 32, &bits);
-    bits_ = static_cast<std::uint32_t*>(bits);
-    if (dc_ && bitmap_) old_ = SelectObject(dc_.Get(), bitmap_.Get());
-  }
-  PixelCanvas(const PixelCanvas&) = delete;
-  PixelCanvas& operator=(const PixelCanvas&) = delete;
-  ~PixelCanvas() {
-    if (old_) SelectObject(dc_.Get(), old_);
-  }
-  bool Valid() const { return old_ && bits_; }
-  HDC Dc() const { return dc_.Get(); }
-  std::uint32_t* Bits() const { return bits_; }
-
- private:
-  ui::UniqueDC dc_;
-  ui::UniqueBitmap bitmap_;
-  std::uint32_t* bits_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
 
 namespace {
 SIZE SizeOf(const TPicture& p) { return {p.Width(), p.Height()}; }

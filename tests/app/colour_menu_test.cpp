@@ -10,12 +10,12 @@
 #include "fixtures/jpeg.h"
 #include "harness.h"
 #include "test_files.h"
-#include "ui/handles.h"
 #include "ui/menus.h"
 
 namespace {
 
 using fixtures::Bytes;
+using tavik_test::ScreenPixel;
 using tavik_test::WaitFor;
 
 constexpr COLORREF kNumbers = RGB(200, 70, 40);
@@ -29,13 +29,6 @@ Bytes FlatP3Jpeg() {
   shape.solid = true;
   shape.colour[0] = GetRValue(kNumbers), shape.colour[1] = GetGValue(kNumbers), shape.colour[2] = GetBValue(kNumbers);
   return fixtures::WithIccChunks(fixtures::MakeJpeg(shape), fixtures::IccProfile(fixtures::IccSpace::DisplayP3));
-}
-
-COLORREF ScreenPixel(HWND w, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(w, &p);
-  ui::WindowDC screen(nullptr);
-  return GetPixel(screen.Get(), p.x, p.y);
 }
 
 std::string Hex(COLORREF c) {

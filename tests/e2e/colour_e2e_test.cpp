@@ -19,6 +19,7 @@ using fixtures::Bytes;
 using fixtures::IccProfile;
 using fixtures::IccSpace;
 using tavik_test::ChildrenOfClass;
+using tavik_test::ScreenPixel;
 using tavik_test::TextOf;
 using tavik_test::WaitFor;
 
@@ -31,13 +32,6 @@ Bytes FlatJpeg() {
   shape.solid = true;
   shape.colour[0] = 200, shape.colour[1] = 70, shape.colour[2] = 40;
   return fixtures::MakeJpeg(shape);
-}
-
-COLORREF ScreenPixel(HWND w, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(w, &p);
-  ui::WindowDC screen(nullptr);
-  return GetPixel(screen.Get(), p.x, p.y);
 }
 
 COLORREF Lcms(COLORREF numbers, const Bytes& from, const Bytes& to) {

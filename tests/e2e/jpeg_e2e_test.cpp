@@ -14,6 +14,7 @@
 namespace {
 
 using tavik_test::ChildrenOfClass;
+using tavik_test::ScreenPixel;
 using tavik_test::TextOf;
 using tavik_test::WaitFor;
 
@@ -21,14 +22,6 @@ SIZE SizeOf(HWND w) {
   RECT r;
   GetWindowRect(w, &r);
   return {r.right - r.left, r.bottom - r.top};
-}
-
-// What the screen shows of a window at (x, y) of its client area.
-COLORREF ScreenPixel(HWND w, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(w, &p);
-  ui::WindowDC screen(nullptr);
-  return GetPixel(screen.Get(), p.x, p.y);
 }
 
 bool Near(COLORREF a, COLORREF b) { return tavik_test::Near(a, b, 24); }

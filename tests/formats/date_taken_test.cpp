@@ -15,9 +15,11 @@ using fixtures::ByteWriter;
 using fixtures::DateTakenFields;
 using fixtures::DateTakenTiff;
 using formats::Taken;
-using formats::TakenAt;
+using formats::ExifDateTime;
 
-Taken Read(const fixtures::Bytes& file, TakenAt& at) { return formats::DateTaken({file.data(), file.size()}, file.size(), at); }
+Taken Read(const fixtures::Bytes& file, ExifDateTime& at) {
+  return formats::DateTaken({file.data(), file.size()}, file.size(), at);
+}
 
 // The three containers around one TIFF structure.
 struct Container {
@@ -35,7 +37,7 @@ TEST(DateTaken, DatesTheCamerasWriteAndTheOnesThatAreNone) {
     const char* what;
     void (*change)(DateTakenFields&);
     bool found;
-    TakenAt at;
+    ExifDateTime at;
   } cases[] = {
       {"as cameras write it", [](DateTakenFields&) {}, true, {2021, 5, 1, 10, 20, 30}},
       {"big-endian", [](DateTakenFields& f) { f.bigEndian = true; }, true, {2021, 5, 1, 10, 20, 30}},
@@ -66,7 +68,7 @@ TEST(DateTaken, DatesTheCamerasWriteAndTheOnesThatAreNone) {
       SCOPED_TRACE(std::string(c.what) + " in " + container.name);
       DateTakenFields f;
       c.change(f);
-      TakenAt at{1, 1, 1, 1, 1, 1};
+      ExifDateTime at{1, 1, 1, 1, 1, 1};
       const Taken taken = Read(container.wrap(DateTakenTiff(f)), at);
       EXPECT_EQ(taken, c.found ? Taken::Found : Taken::None);
       if (c.found) {
@@ -77,7 +79,7 @@ TEST(DateTaken, DatesTheCamerasWriteAndTheOnesThatAreNone) {
 }
 
 TEST(DateTaken, FilesWithoutAnyAreNone) {
-  TakenAt at;
+  ExifDateTime at;
   const fixtures::Bytes plainJpeg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x02};
   const fixtures::Bytes bmp = {'B', 'M', 0, 0, 0, 0};
   EXPECT_EQ(Read(plainJpeg, at), Taken::None);
@@ -100,9 +102,9 @@ TEST(DateTaken, TheStartOfAFileAsksForMoreAndACutFileHasNone) {
       for (std::size_t n = 0; n < file.size(); ++n) {
         SCOPED_TRACE(std::string(container.name) + (big ? " MM" : " II") + ", first " + std::to_string(n) +
                      " bytes of " + std::to_string(file.size()));
-        TakenAt at;
+        ExifDateTime at;
         const Taken part = formats::DateTaken({file.data(), n}, file.size(), at);
-        EXPECT_TRUE(part == Taken::NeedMore || (part == Taken::Found && at == TakenAt{2021, 5, 1, 10, 20, 30}))
+        EXPECT_TRUE(part == Taken::NeedMore || (part == Taken::Found && at == ExifDateTime{2021, 5, 1, 10, 20, 30}))
             << static_cast<int>(part);
         const fixtures::Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
         EXPECT_NE(Read(cut, at), Taken::NeedMore);

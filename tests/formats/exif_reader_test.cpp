@@ -10,6 +10,7 @@
 #include "fixtures/bytes.h"
 #include "fixtures/exif.h"
 #include "fixtures/tiff.h"
+#include "formats/date_taken.h"
 #include "printers.h"
 
 namespace {
@@ -260,7 +261,12 @@ TEST(ExifFacts, CameraBlocksGiveEveryFactInBothByteOrdersAndAllThreeContainers) 
       ExpectFacts(formats::FileExif(MakeExifJpeg(tiff).View()), c.expected, name + " JPEG, told by its start");
       ExpectFacts(formats::FileExif(MakeExifPng(tiff).View()), c.expected, name + " PNG, told by its start");
       ExpectFacts(formats::FileExif(tiff.View()), c.expected, name + " TIFF, told by its start");
-      EXPECT_EQ(formats::DateTaken(MakeExifJpeg(tiff).View()).Key(), c.expected.taken) << name;
+      // The list's reader of dates agrees, given the whole file.
+      const ByteWriter jpeg = MakeExifJpeg(tiff);
+      formats::ExifDateTime at;
+      const formats::Taken taken = formats::DateTaken(jpeg.View(), jpeg.size(), at);
+      EXPECT_EQ(taken, c.expected.taken ? formats::Taken::Found : formats::Taken::None) << name;
+      EXPECT_EQ(at.Key(), c.expected.taken) << name;
       EXPECT_EQ(formats::JpegOrientation(MakeExifJpeg(tiff).View()), c.expected.orientation) << name;
     }
 }

@@ -249,6 +249,13 @@ Shot CaptureWindow(HWND wnd) {
   return CaptureScreen(r);
 }
 
+COLORREF ScreenPixel(HWND wnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(wnd, &p);
+  ui::WindowDC screen(nullptr);
+  return GetPixel(screen.Get(), p.x, p.y);
+}
+
 void PressKeys(std::initializer_list<WORD> downThenUp) {
   std::vector<INPUT> in;
   for (WORD vk : downThenUp) {

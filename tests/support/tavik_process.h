@@ -110,6 +110,8 @@ Shot CaptureScreen(const RECT& screenRect);
 Shot CaptureClient(HWND wnd);
 // Over the whole window, frame included.
 Shot CaptureWindow(HWND wnd);
+// What the screen shows of a window at (x, y) of its client area.
+COLORREF ScreenPixel(HWND wnd, int x, int y);
 
 // Presses the keys in order, then releases them in reverse: {VK_MENU, 'X'} is Alt+X.
 void PressKeys(std::initializer_list<WORD> downThenUp);
