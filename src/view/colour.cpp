@@ -1,6 +1,8 @@
 #include "view/colour.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cwchar>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -135,7 +137,104 @@ std::shared_ptr<const formats::ColourTransform> ColourTransformInto(formats::Byt
   return formats::ColourTransform::Make(source, device, in);
 }
 
+namespace {
+
+// mscms's, which mingw-w64 does not declare.
+constexpr int kScopeCurrentUser = 1;       // WCS_PROFILE_MANAGEMENT_SCOPE_CURRENT_USER
+constexpr int kProfileIcc = 0;             // CPT_ICC
+constexpr int kStandardColourMode = 7;     // CPST_STANDARD_DISPLAY_COLOR_MODE
+constexpr int kExtendedColourMode = 8;     // CPST_EXTENDED_DISPLAY_COLOR_MODE
+
+std::atomic<DisplayDefaultProfileSource> standIn{nullptr};
+
+// Late Windows 10 and Windows 11 have it; Wine and older Windows do not.
+DisplayDefaultProfileSource SystemSource() {
+  static const DisplayDefaultProfileSource source = [] {
+    HMODULE mscms = LoadLibraryExW(L"mscms.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!mscms) return DisplayDefaultProfileSource{nullptr};
+    return reinterpret_cast<DisplayDefaultProfileSource>(
+        reinterpret_cast<void*>(GetProcAddress(mscms, "ColorProfileGetDisplayDefault")));
+  }();
+  return source;
+}
+
+struct TDisplayPath {
+  LUID adapter{};
+  UINT32 source = 0;
+  bool advanced = false;  // advanced colour (HDR) is on
+};
+
+// The active display path whose source is the monitor's GDI device.
+bool PathOf(HMONITOR monitor, TDisplayPath& found) {
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) return false;
+  std::vector<DISPLAYCONFIG_PATH_INFO> paths;
+  std::vector<DISPLAYCONFIG_MODE_INFO> modes;
+  LONG status = ERROR_INSUFFICIENT_BUFFER;
+  // The set of paths can change between asking its size and reading it.
+  for (int tries = 0; tries < 3 && status == ERROR_INSUFFICIENT_BUFFER; ++tries) {
+    UINT32 pathCount = 0, modeCount = 0;
+    if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount) != ERROR_SUCCESS) return false;
+    paths.resize(pathCount);
+    modes.resize(modeCount);
+    status = QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths.data(), &modeCount, modes.data(), nullptr);
+    paths.resize(pathCount);
+  }
+  if (status != ERROR_SUCCESS) return false;
+  for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
+    DISPLAYCONFIG_SOURCE_DEVICE_NAME name{};
+    name.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
+    name.header.size = sizeof name;
+    name.header.adapterId = path.sourceInfo.adapterId;
+    name.header.id = path.sourceInfo.id;
+    if (DisplayConfigGetDeviceInfo(&name.header) != ERROR_SUCCESS) continue;
+    if (std::wcscmp(name.viewGdiDeviceName, info.szDevice) != 0) continue;
+    found.adapter = path.targetInfo.adapterId;
+    found.source = path.sourceInfo.id;
+    DISPLAYCONFIG_GET_ADVANCED_COLOR_INFO colour{};
+    colour.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO;
+    colour.header.size = sizeof colour;
+    colour.header.adapterId = path.targetInfo.adapterId;
+    colour.header.id = path.targetInfo.id;
+    found.advanced = DisplayConfigGetDeviceInfo(&colour.header) == ERROR_SUCCESS && colour.advancedColorEnabled;
+    return true;
+  }
+  return false;
+}
+
+std::wstring ColourDirectory() {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(system, length) + L"\\spool\\drivers\\color";
+}
+
+// Empty when there is no such default or its file cannot be read.
+std::vector<std::uint8_t> DisplayDefaultProfile(HWND window) {
+  DisplayDefaultProfileSource source = standIn.load();
+  if (!source) source = SystemSource();
+  if (!source) return {};
+  TDisplayPath path;
+  if (!PathOf(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), path)) return {};
+  LPWSTR name = nullptr;
+  const HRESULT got = source(kScopeCurrentUser, path.adapter, path.source, kProfileIcc,
+                             path.advanced ? kExtendedColourMode : kStandardColourMode, &name);
+  if (!name) return {};
+  std::wstring file(name);
+  LocalFree(name);
+  if (FAILED(got) || file.empty()) return {};
+  if (file.find(L'\\') == std::wstring::npos) file = ColourDirectory() + L"\\" + file;
+  return ReadWholeFile(file);
+}
+
+}  // namespace
+
+void SetDisplayDefaultProfileSource(DisplayDefaultProfileSource source) { standIn.store(source); }
+
 std::vector<std::uint8_t> MonitorProfile(HWND window) {
+  std::vector<std::uint8_t> byDefault = DisplayDefaultProfile(window);
+  if (!byDefault.empty()) return byDefault;
   HDC dc = GetDC(window);
   if (!dc) return {};
   std::vector<std::uint8_t> profile = DeviceProfile(dc);

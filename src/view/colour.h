@@ -44,9 +44,18 @@ bool DisplayServes(formats::ByteView device);
 std::shared_ptr<const formats::ColourTransform> ColourTransformInto(formats::ByteView source, formats::ColourLayout in,
                                                                     formats::ByteView device);
 
-// The profile Windows gives for the monitor the window is on (through the
-// window's device context); empty when there is none or it cannot be read.
+// The profile Windows gives for the monitor the window is on: the display's
+// default (advanced colour's, where Windows has it), else the window's
+// device context's; empty when there is none or it cannot be read.
 std::vector<std::uint8_t> MonitorProfile(HWND window);
+
+// What asks Windows for a display's default profile: mscms's
+// ColorProfileGetDisplayDefault's arguments (scope, the target's adapter,
+// the source's id, profile type, subtype, the name, freed with LocalFree).
+using DisplayDefaultProfileSource = HRESULT(WINAPI*)(int scope, LUID adapter, UINT32 source, int type, int subtype,
+                                                     LPWSTR* name);
+// Stands in for mscms's (tests); nullptr: the system's, where it has one.
+void SetDisplayDefaultProfileSource(DisplayDefaultProfileSource source);
 // The same for any device context: a printer's.
 std::vector<std::uint8_t> DeviceProfile(HDC dc);
 

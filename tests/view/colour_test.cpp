@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,135 @@ TEST(ColourMonitor, TheMonitorsProfileIsWhatWindowsGivesForTheWindow) {
     EXPECT_EQ(view::MonitorProfile(window.Get()), p3);
   }
   EXPECT_EQ(view::MonitorProfile(window.Get()), before);
+}
+
+// A stand-in for the system's default display profile: what it was asked
+// and what it answers.
+struct TDefaultAsked {
+  int calls = 0;
+  int scope = -1;
+  LUID adapter{};
+  UINT32 source = 0;
+  int type = -1;
+  int subtype = -1;
+};
+TDefaultAsked defaultAsked;
+std::wstring defaultName;  // empty: no name given
+HRESULT defaultResult = S_OK;
+
+HRESULT WINAPI DefaultStandIn(int scope, LUID adapter, UINT32 source, int type, int subtype, LPWSTR* name) {
+  defaultAsked = {defaultAsked.calls + 1, scope, adapter, source, type, subtype};
+  *name = nullptr;
+  if (defaultName.empty()) return defaultResult;
+  const std::size_t bytes = (defaultName.size() + 1) * sizeof(wchar_t);
+  *name = static_cast<LPWSTR>(LocalAlloc(LMEM_FIXED, bytes));
+  std::memcpy(*name, defaultName.c_str(), bytes);
+  return defaultResult;
+}
+
+class DefaultSourceScope {
+ public:
+  DefaultSourceScope() {
+    defaultAsked = {};
+    defaultName.clear();
+    defaultResult = S_OK;
+    view::SetDisplayDefaultProfileSource(&DefaultStandIn);
+  }
+  ~DefaultSourceScope() { view::SetDisplayDefaultProfileSource(nullptr); }
+  DefaultSourceScope(const DefaultSourceScope&) = delete;
+  DefaultSourceScope& operator=(const DefaultSourceScope&) = delete;
+};
+
+std::wstring ColourDirectory() {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  return std::wstring(system) + L"\\spool\\drivers\\color";
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_EQ(written, bytes.size());
+}
+
+// The adapter and source of the display path that shows the window's monitor.
+bool PathOfWindow(HWND window, LUID& adapter, UINT32& source) {
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info)) return false;
+  UINT32 pathCount = 0, modeCount = 0;
+  if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &pathCount, &modeCount) != ERROR_SUCCESS) return false;
+  std::vector<DISPLAYCONFIG_PATH_INFO> paths(pathCount);
+  std::vector<DISPLAYCONFIG_MODE_INFO> modes(modeCount);
+  if (QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &pathCount, paths.data(), &modeCount, modes.data(), nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  for (UINT32 i = 0; i < pathCount; ++i) {
+    DISPLAYCONFIG_SOURCE_DEVICE_NAME name{};
+    name.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
+    name.header.size = sizeof name;
+    name.header.adapterId = paths[i].sourceInfo.adapterId;
+    name.header.id = paths[i].sourceInfo.id;
+    if (DisplayConfigGetDeviceInfo(&name.header) == ERROR_SUCCESS &&
+        std::wstring(name.viewGdiDeviceName) == info.szDevice) {
+      adapter = paths[i].targetInfo.adapterId;
+      source = paths[i].sourceInfo.id;
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(ColourMonitor, TheDisplaysDefaultProfileComesFirstWhereWindowsHasOne) {
+  const Bytes p3 = IccProfile(IccSpace::DisplayP3);
+  const Bytes adobe = IccProfile(IccSpace::AdobeRgb);
+  ui::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(window);
+  LUID adapter{};
+  UINT32 source = 0;
+  ASSERT_TRUE(PathOfWindow(window.Get(), adapter, source)) << "no display path shows the window's monitor";
+
+  const std::wstring inDirectory = ColourDirectory() + L"\\tavik-test-default.icm";
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring elsewhere = std::wstring(temp) + L"tavik-test-default-elsewhere.icm";
+  WriteBytes(inDirectory, adobe);
+  WriteBytes(elsewhere, adobe);
+
+  const tavik_test::MonitorProfileScope device(p3);  // what GetICMProfileW gives
+  struct Case {
+    const char* name;
+    std::wstring given;
+    HRESULT result;
+    bool served;  // the default's bytes, not the device context's
+  } cases[] = {
+      {"a name in the colour directory", L"tavik-test-default.icm", S_OK, true},
+      {"a full path", elsewhere, S_OK, true},
+      {"a name of no file", L"tavik-test-no-such-profile.icm", S_OK, false},
+      {"a failure with no name", L"", E_FAIL, false},
+      {"a failure with a name", L"tavik-test-default.icm", E_FAIL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DefaultSourceScope standIn;
+    defaultName = c.given;
+    defaultResult = c.result;
+    EXPECT_EQ(view::MonitorProfile(window.Get()), c.served ? adobe : p3);
+    ASSERT_EQ(defaultAsked.calls, 1);
+    EXPECT_EQ(defaultAsked.adapter.LowPart, adapter.LowPart);
+    EXPECT_EQ(defaultAsked.adapter.HighPart, adapter.HighPart);
+    EXPECT_EQ(defaultAsked.source, source);
+    EXPECT_EQ(defaultAsked.type, 0) << "an ICC profile";
+    EXPECT_EQ(defaultAsked.subtype, 7) << "the standard colour mode: Wine has no advanced colour";
+    EXPECT_EQ(defaultAsked.scope, 1) << "the current user's";
+  }
+  // No stand-in: Wine's mscms has no such export, so the device context's.
+  EXPECT_EQ(view::MonitorProfile(window.Get()), p3);
+  DeleteFileW(inDirectory.c_str());
+  DeleteFileW(elsewhere.c_str());
 }
 
 }  // namespace
