@@ -16,19 +16,12 @@
 
 namespace {
 
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-
 bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool AskReplace(HWND owner, const std::wstring& target) {
-  const std::wstring text = ui::Format(app::msg::ReplaceFile, {NameOf(target), FolderOf(target)});
+  const std::wstring text = ui::Format(app::msg::ReplaceFile, {ui::NamePart(target), ui::FolderPart(target)});
   return MessageBoxW(owner, text.c_str(), ui::Application->Title().c_str(),
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
@@ -36,7 +29,7 @@ bool AskReplace(HWND owner, const std::wstring& target) {
 // The file replaced stays whole until the copy is: the copy is made
 // beside it under a name of its own and only then put in its place.
 void CopyReplacing(const std::wstring& source, const std::wstring& target) {
-  const std::wstring folder = FolderOf(target);
+  const std::wstring folder = ui::FolderPart(target);
   wchar_t temp[MAX_PATH + 1] = {};
   if (!GetTempFileNameW(folder.c_str(), L"tvk", 0, temp)) {
     const DWORD error = GetLastError();
@@ -118,7 +111,7 @@ void TForm1::CopyShownTo(bool move) {
   const std::wstring source = ui::FullPath(shownPath_);
   FolderDialog1->Title = move ? app::msg::MoveToFolderTitle : app::msg::CopyToFolderTitle;
   if (!FolderDialog1->Execute()) return;
-  const std::wstring target = ui::JoinPath(FolderDialog1->Folder, NameOf(source));
+  const std::wstring target = ui::JoinPath(FolderDialog1->Folder, ui::NamePart(source));
   // Its own folder: the file is there already.
   if (ui::SamePath(ui::FullPath(target), source)) return;
   // A folder of that name is not replaced: the system's refusal says so.

@@ -21,10 +21,6 @@ ui::TRenameDialog* RenameDialog = nullptr;
 
 namespace {
 
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
-
 // What would stop a delete or a rename, in the system's words, before
 // anything is asked or done: a file gone, or held open by a program that
 // lets no one else delete or rename it.
@@ -71,7 +67,7 @@ bool Recycle(HWND owner, const std::wstring& path) {
 }
 
 bool AskDeleteForGood(HWND owner, const std::wstring& path) {
-  const std::wstring text = ui::Format(app::msg::DeleteForGood, {NameOf(path)});
+  const std::wstring text = ui::Format(app::msg::DeleteForGood, {ui::NamePart(path)});
   // No is the default: nothing brings the file back.
   return MessageBoxW(owner, text.c_str(), ui::Application->Title().c_str(),
                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
@@ -91,7 +87,7 @@ void RaiseIfNoFileName(const std::wstring& name) {
 std::wstring NameOnDisk(const std::wstring& path) {
   WIN32_FIND_DATAW found{};
   const ui::UniqueFind find(FindFirstFileW(path.c_str(), &found));
-  return find ? std::wstring(found.cFileName) : NameOf(path);
+  return find ? std::wstring(found.cFileName) : ui::NamePart(path);
 }
 
 void MoveOrRaise(const std::wstring& from, const std::wstring& to) {
@@ -118,7 +114,7 @@ void ChangeCase(const std::wstring& from, const std::wstring& to) {
 // Renames the file in its folder; the new name as the folder has it.
 std::wstring RenameFile(const std::wstring& path, const std::wstring& name) {
   RaiseIfNoFileName(name);
-  const std::wstring target = FolderOf(path) + name;
+  const std::wstring target = ui::SiblingPath(path, name);
   MoveOrRaise(path, target);
   const std::wstring now = NameOnDisk(target);
   if (ui::SamePath(path, target) && now != name) {
@@ -163,8 +159,8 @@ void TForm1::DeleteShown(bool forGood) {
 void TForm1::Rename1Click(ui::TObject*) {
   const std::wstring path = shownPath_;
   if (path.empty() || !Image1->Picture()->Graphic()) return;
-  std::wstring name = NameOf(path);
-  if (!RenameDialog->Execute(name) || name == NameOf(path)) return;
+  std::wstring name = ui::NamePart(path);
+  if (!RenameDialog->Execute(name) || name == ui::NamePart(path)) return;
   RaiseIfUntouchable(path);
   FileRenamed(path, RenameFile(path, name));
 }
@@ -204,7 +200,7 @@ void TForm1::FileGone(const std::wstring& path) {
 
 void TForm1::FileRenamed(const std::wstring& path, const std::wstring& newName) {
   // Kept when left, the picture is kept under the name it has now.
-  shownPath_ = FolderOf(path) + newName;
+  shownPath_ = ui::SiblingPath(path, newName);
   const int index = FileListBox1->IndexOfPath(path);
   if (index < 0) return;
   FileListBox1->RenameEntry(index, newName);

@@ -128,7 +128,7 @@ void TForm1::InfoPictureChanged() {
   // window's text is read as a label's, where "&" marks the access key.
   std::wstring name;
   if (shown)
-    for (wchar_t c : shownPath_.substr(shownPath_.find_last_of(L"\\/") + 1)) {
+    for (wchar_t c : ui::NamePart(shownPath_)) {
       name += c;
       if (c == L'&') name += c;
     }
@@ -184,9 +184,8 @@ std::vector<app::TInfoLine> TForm1::InfoLines() const {
   const view::TGraphic* graphic = Image1->Picture()->Graphic();
   if (!graphic) return {};
   const std::wstring& path = shownPath_;
-  const std::size_t slash = path.find_last_of(L"\\/");
-  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  const std::wstring name = ui::NamePart(path);
+  const std::wstring folder = ui::FolderPart(path);
 
   std::vector<app::TInfoLine> lines(3);
   lines[0] = {{m::InfoName, name}, {m::InfoFolder, folder}};

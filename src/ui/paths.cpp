@@ -80,6 +80,20 @@ std::wstring JoinPath(const std::wstring& dir, const std::wstring& name) {
   return dir + L"\\" + name;
 }
 
+std::wstring NamePart(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring FolderPart(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring SiblingPath(const std::wstring& path, const std::wstring& name) {
+  return path.substr(0, path.size() - NamePart(path).size()) + name;
+}
+
 namespace {
 
 wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }

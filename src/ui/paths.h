@@ -35,6 +35,12 @@ std::wstring FullPath(const std::wstring& path);
 std::wstring PathExtension(const std::wstring& path);
 // The folder, "\" unless it ends in one, and the name.
 std::wstring JoinPath(const std::wstring& dir, const std::wstring& name);
+// A path's last part, after its last "\" or "/" (the whole path without one),
+// and what comes before that separator ("" without one).
+std::wstring NamePart(const std::wstring& path);
+std::wstring FolderPart(const std::wstring& path);
+// The path of another name in the same folder.
+std::wstring SiblingPath(const std::wstring& path, const std::wstring& name);
 // Whether the path names a device rather than a file: a reserved name (CON,
 // PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$) as its last
 // part, with or without an extension, in any folder, or a path in the

@@ -93,6 +93,23 @@ TEST(FormatTable, NewestRegistrationWinsAndStringsKeepBoth) {
   EXPECT_EQ(mask, L"*.bmp;*.bmp");
 }
 
+TEST(PathParts, NameFolderAndSiblingSplitAtTheLastSeparator) {
+  const struct {
+    const wchar_t *path, *name, *folder, *sibling;
+  } cases[] = {
+      {L"C:\\pics\\photo.jpg", L"photo.jpg", L"C:\\pics", L"C:\\pics\\new.jpg"},
+      {L"C:\\photo.jpg", L"photo.jpg", L"C:", L"C:\\new.jpg"},
+      {L"C:/pics/photo.jpg", L"photo.jpg", L"C:/pics", L"C:/pics/new.jpg"},
+      {L"photo.jpg", L"photo.jpg", L"", L"new.jpg"},
+      {L"\\\\server\\share\\a b.jpg", L"a b.jpg", L"\\\\server\\share", L"\\\\server\\share\\new.jpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::NamePart(c.path), c.name);
+    EXPECT_EQ(ui::FolderPart(c.path), c.folder);
+    EXPECT_EQ(ui::SiblingPath(c.path, L"new.jpg"), c.sibling);
+  }
+}
+
 TEST(PathExtension, TakesTheTextAfterTheLastDotOfTheName) {
   const struct {
     const wchar_t *path, *ext;
