@@ -41,9 +41,8 @@ void TInfoPanel::SetDark(bool on) {
 
 int TInfoPanel::NeededHeight() {
   ui::WindowDC dc(Handle());
-  const HGDIOBJ old = SelectObject(dc.Get(), FontHandle());
+  ui::SelectObjectScope font(dc.Get(), FontHandle());
   const int line = LineHeight(dc.Get());
-  SelectObject(dc.Get(), old);
   return (dark_ ? kFullScreenLines : kWindowLines) * line + 2 * kMargin + 1;
 }
 
@@ -75,7 +74,7 @@ void TInfoPanel::Paint(HDC dc, const RECT& area) {
     top.bottom = top.top + 1;
     FillRect(dc, &top, GetSysColorBrush(COLOR_BTNSHADOW));
   }
-  const HGDIOBJ oldFont = SelectObject(dc, FontHandle());
+  ui::SelectObjectScope font(dc, FontHandle());
   SetBkMode(dc, TRANSPARENT);
   const int lineHeight = LineHeight(dc);
   const int lines = dark_ ? kFullScreenLines : kWindowLines;
@@ -107,7 +106,6 @@ void TInfoPanel::Paint(HDC dc, const RECT& area) {
     }
     if (line >= lines) break;
   }
-  SelectObject(dc, oldFont);
 }
 
 LRESULT TInfoPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -125,10 +123,9 @@ LRESULT TInfoPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         Paint(paint.Dc(), r);
         return 0;
       }
-      const HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
+      ui::SelectObjectScope select(memory.Get(), bitmap.Get());
       Paint(memory.Get(), r);
       BitBlt(paint.Dc(), 0, 0, r.right, r.bottom, memory.Get(), 0, 0, SRCCOPY);
-      SelectObject(memory.Get(), old);
       return 0;
     }
     case WM_GETTEXTLENGTH:

@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include <shobjidl.h>
 
+#include <memory>
 #include <vector>
 
 #include "ui/application.h"
@@ -188,8 +189,8 @@ bool TFolderDialog::Execute() {
   Check(dialog->GetResult(chosen.Put()));
   wchar_t* path = nullptr;
   Check(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path));
+  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
   Folder = path;
-  CoTaskMemFree(path);
   return true;
 }
 

@@ -235,11 +235,8 @@ void SetDisplayDefaultProfileSource(DisplayDefaultProfileSource source) { standI
 std::vector<std::uint8_t> MonitorProfile(HWND window) {
   std::vector<std::uint8_t> byDefault = DisplayDefaultProfile(window);
   if (!byDefault.empty()) return byDefault;
-  HDC dc = GetDC(window);
-  if (!dc) return {};
-  std::vector<std::uint8_t> profile = DeviceProfile(dc);
-  ReleaseDC(window, dc);
-  return profile;
+  const ui::WindowDC dc(window);
+  return DeviceProfile(dc.Get());
 }
 
 std::vector<std::uint8_t> DeviceProfile(HDC dc) {
